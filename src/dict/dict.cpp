@@ -1,0 +1,148 @@
+#include "dict/dict.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace halvex::dict {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 1 << 20;
+
+Result<std::vector<std::string>> readGzip(std::span<const unsigned char> gz) {
+  z_stream zs{};
+  // 16 + MAX_WBITS: a gzip wrapper is required, raw zlib data is refused.
+  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return Fail("dict: cannot start the gzip decoder");
+  struct Closer {
+    z_stream* z;
+    ~Closer() { inflateEnd(z); }
+  } closer{&zs};
+
+  zs.next_in = const_cast<unsigned char*>(gz.data());
+  zs.avail_in = static_cast<uInt>(gz.size());
+
+  std::vector<std::string> lines;
+  std::string line;
+  line.reserve(64 * 1024);
+  std::vector<unsigned char> buf(256 * 1024);
+  bool streamEnd = false;
+  auto flushLine = [&]() {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  while (!streamEnd) {
+    zs.next_out = buf.data();
+    zs.avail_out = static_cast<uInt>(buf.size());
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      streamEnd = true;
+    } else if (rc == Z_DATA_ERROR) {
+      return Fail(std::string("dict: gzip: ") + (zs.msg ? zs.msg : "invalid data"));
+    } else if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
+      return Fail("dict: gzip: unexpected end of data");
+    } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      return Fail(std::string("dict: gzip: ") + (zs.msg ? zs.msg : "decoder failure"));
+    }
+    const std::size_t n = buf.size() - zs.avail_out;
+    const char* p = reinterpret_cast<const char*>(buf.data());
+    const char* end = p + n;
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* stop = nl ? nl : end;
+      line.append(p, stop);
+      if (line.size() > kMaxLine) return Fail("dict: line too long");
+      if (nl) {
+        flushLine();
+        p = nl + 1;
+      } else {
+        p = end;
+      }
+    }
+  }
+  flushLine();
+  return lines;
+}
+
+RankMap buildRank(const std::vector<std::string>& ranked) {
+  RankMap m;
+  m.reserve(ranked.size());
+  std::int32_t pos = 0;
+  for (const auto& w : ranked) {
+    ++pos;
+    m.try_emplace(w, pos);
+  }
+  return m;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> ReadGzipLines(std::span<const unsigned char> gz) { return readGzip(gz); }
+
+Result<std::vector<std::string>> ReadList(std::string_view name) {
+  auto bytes = EmbeddedFile(name);
+  if (bytes.empty()) return Fail("dict: open " + std::string(name) + ": file does not exist");
+  return readGzip(bytes);
+}
+
+Result<Dict> Load() {
+  Dict d;
+  struct Slot {
+    const char* name;
+    std::vector<std::string>* into;
+  };
+  const Slot slots[] = {
+      {"embedded/en_valid.txt.gz", &d.EnValid}, {"embedded/fa_valid.txt.gz", &d.FaValid},
+      {"embedded/en_rank.txt.gz", &d.EnRanked}, {"embedded/fa_rank.txt.gz", &d.FaRanked},
+      {"embedded/names.txt.gz", &d.Names},
+  };
+  for (const Slot& s : slots) {
+    auto lines = ReadList(s.name);
+    if (!lines) return std::unexpected(lines.error());
+    *s.into = std::move(*lines);
+  }
+  d.EnRank = buildRank(d.EnRanked);
+  d.FaRank = buildRank(d.FaRanked);
+  if (!std::is_sorted(d.EnValid.begin(), d.EnValid.end())) std::sort(d.EnValid.begin(), d.EnValid.end());
+  if (!std::is_sorted(d.FaValid.begin(), d.FaValid.end())) std::sort(d.FaValid.begin(), d.FaValid.end());
+  return d;
+}
+
+bool Dict::Known(int script, std::string_view word) const {
+  const std::vector<std::string>* list = nullptr;
+  if (script == text::ScriptLatin) {
+    list = &EnValid;
+  } else if (script == text::ScriptPersian) {
+    list = &FaValid;
+  } else {
+    return false;
+  }
+  auto it = std::lower_bound(list->begin(), list->end(), word,
+                             [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
+  return it != list->end() && *it == word;
+}
+
+std::int32_t Dict::Rank(int script, std::string_view word) const {
+  const RankMap* m = nullptr;
+  if (script == text::ScriptLatin) {
+    m = &EnRank;
+  } else if (script == text::ScriptPersian) {
+    m = &FaRank;
+  } else {
+    return kUnranked;
+  }
+  auto it = m->find(word);
+  return it == m->end() ? kUnranked : it->second;
+}
+
+const std::vector<std::string>& Dict::Ranked(int script) const {
+  return script == text::ScriptPersian ? FaRanked : EnRanked;
+}
+
+std::size_t Dict::TotalWords() const {
+  return EnValid.size() + FaValid.size() + EnRanked.size() + FaRanked.size() + Names.size();
+}
+
+}  // namespace halvex::dict

@@ -1,0 +1,126 @@
+// Entry point: dispatches on the first argument.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run.hpp"
+#include "cli/cli.hpp"
+#include "startup/startup.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr std::string_view kProgram = "HalvexAutoCorrect";
+constexpr std::string_view kVersion = "2.1.0";
+
+constexpr std::string_view kUsage =
+    " \u2014 tray autocorrector for English and Persian\n"
+    "\n"
+    "  (no arguments)   start the tray app and the keyboard hook\n"
+    "  watch            same, but observe and log instead of typing corrections\n"
+    "  explain W [W..]  print the decision for each word without touching the keyboard\n"
+    "                   (use \"prev::word\" to test a Persian half-space join)\n"
+    "  sentence S [S..] show the whole sentence as the corrector would leave it\n"
+    "                   (start S with ^ to mark the beginning of a sentence)\n"
+    "  selftest         run the accuracy and latency contract\n"
+    "  startup on|off|status   control whether the app starts at sign-in\n"
+    "\n"
+    "Settings live in config.json inside the folder opened from the tray menu.\n";
+static_assert(kUsage.size() == 685);
+
+void write(std::FILE* f, std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), f);
+  std::fflush(f);
+}
+
+void printHelp() {
+  std::string text;
+  text.append(kProgram).append(" ").append(kVersion).append(kUsage);
+  write(stderr, text);
+}
+
+}  // namespace
+
+int Dispatch(const std::vector<std::string>& argv) {
+  const std::string verb = argv.size() > 1 ? argv[1] : std::string();
+  const std::vector<std::string> rest(argv.size() > 2 ? argv.begin() + 2 : argv.end(), argv.end());
+
+  if (verb.empty()) return halvex::app::runApp(false, "");
+  if (verb == "watch") return halvex::app::runApp(true, "");
+  if (verb == "explain") return halvex::cli::Explain(rest);
+  if (verb == "sentence") return halvex::cli::Sentence(rest);
+  if (verb == "selftest") return halvex::cli::Selftest();
+  if (verb == "startup") return halvex::startup::runStartup(rest);
+  if (verb == "version" || verb == "-v" || verb == "--version") {
+    std::string line;
+    line.append(kProgram).append(" ").append(kVersion).append("\n");
+    write(stdout, line);
+    return 0;
+  }
+  if (verb == "help" || verb == "-h" || verb == "--help") {
+    printHelp();
+    return 0;
+  }
+  write(stderr, "unknown mode: " + verb + "\n");
+  printHelp();
+  return 2;
+}
+
+#ifdef _WIN32
+namespace {
+
+std::string toUtf8(const wchar_t* w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string s(static_cast<std::size_t>(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+bool validHandle(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// The GUI build has no console of its own. For a command-line verb it borrows
+// the console of the program that started it, unless its output is already
+// redirected to a file or pipe.
+void attachConsole() {
+#ifndef HALVEX_CONSOLE_TWIN
+  const bool out = validHandle(STD_OUTPUT_HANDLE);
+  const bool err = validHandle(STD_ERROR_HANDLE);
+  if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+    if (!err) std::freopen("CONOUT$", "w", stderr);
+    if (!validHandle(STD_INPUT_HANDLE)) std::freopen("CONIN$", "r", stdin);
+  }
+#endif
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+  // Exact bytes: no LF to CRLF translation.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) args.push_back(toUtf8(argv[i]));
+  if (args.size() > 1 && args[1] != "watch") attachConsole();
+  return Dispatch(args);
+}
+#else
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  return Dispatch(args);
+}
+#endif

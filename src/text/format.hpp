@@ -1,0 +1,68 @@
+// Message formatting with the placeholders used throughout the program:
+//   %d integer   %s string   %q quoted string (or 'c' for a char32_t)
+//   %v plain value (bool as true/false, Error as its message)   %x lower hex
+//   %w error message   %f / %.Nf floating point   %% a percent sign
+// A width after the percent sign pads with spaces to that many code points
+// (never cutting); a minus sign left-aligns.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace halvex::text {
+
+// Quotes s in double quotes with backslash escapes for quotes, backslashes and
+// characters that are not printable (U+200C becomes \u200c).
+std::string Quote(std::string_view s);
+// Quotes one code point in single quotes.
+std::string QuoteRune(char32_t r);
+
+// Duration in the compact notation: 0s, 850ns, 12µs, 1.5ms, 1.234s, 1m2.5s, 1h0m0s.
+std::string Duration(std::chrono::nanoseconds d);
+
+namespace detail {
+using Arg = std::variant<long long, unsigned long long, double, bool, std::string_view, char32_t,
+                         const Error*>;
+
+template <typename T>
+Arg ToArg(const T& v) {
+  using D = std::decay_t<T>;
+  if constexpr (std::is_same_v<D, bool>) {
+    return Arg(v);
+  } else if constexpr (std::is_same_v<D, char32_t>) {
+    return Arg(v);
+  } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
+    return Arg(static_cast<long long>(v));
+  } else if constexpr (std::is_integral_v<D>) {
+    return Arg(static_cast<unsigned long long>(v));
+  } else if constexpr (std::is_enum_v<D>) {
+    return Arg(static_cast<long long>(v));
+  } else if constexpr (std::is_floating_point_v<D>) {
+    return Arg(static_cast<double>(v));
+  } else if constexpr (std::is_same_v<D, Error>) {
+    return Arg(&v);
+  } else {
+    return Arg(std::string_view(v));
+  }
+}
+
+std::string FormatArgs(std::string_view fmt, const std::vector<Arg>& args);
+}  // namespace detail
+
+template <typename... Ts>
+std::string Format(std::string_view fmt, const Ts&... args) {
+  return detail::FormatArgs(fmt, std::vector<detail::Arg>{detail::ToArg(args)...});
+}
+
+// Pads s with spaces to width code points: on the right when left is true,
+// otherwise on the left. Never cuts.
+std::string Pad(std::string_view s, int width, bool left);
+
+}  // namespace halvex::text

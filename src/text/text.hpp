@@ -1,0 +1,33 @@
+// Script detection, lookup keys and case helpers shared by every module.
+// All functions are pure and thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace halvex::text {
+
+enum Script : int {
+  ScriptNone = 0,
+  ScriptLatin = 1,
+  ScriptPersian = 2,
+};
+
+inline constexpr char32_t kZWNJ = 0x200C;
+
+bool IsPersian(char32_t r);
+bool IsLatinLetter(char32_t r);
+Script ScriptOf(std::string_view s);  // the Script operation; named apart from the enum
+int RuneLen(std::string_view s);
+bool IsWordChar(char32_t r);
+std::string NormalizeFa(std::string_view s);
+std::string LookupKey(std::string_view s);
+bool HasDigit(std::string_view s);
+bool IsAllCaps(std::string_view s);
+std::string RestoreCase(std::string_view typed, std::string_view fix);
+
+// Whole-string Unicode case mapping (simple mappings, code point by code point).
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
+
+}  // namespace halvex::text
