@@ -83,10 +83,12 @@ std::string toUtf8(const wchar_t* w) {
   return s;
 }
 
+#ifndef HALVEX_CONSOLE_TWIN
 bool validHandle(DWORD which) {
   HANDLE h = GetStdHandle(which);
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
+#endif
 
 // The GUI build has no console of its own. For a command-line verb it borrows
 // the console of the program that started it, unless its output is already
