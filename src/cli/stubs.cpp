@@ -17,9 +17,6 @@ int Explain(const std::vector<std::string>&) { return notYet("explain"); }
 int Sentence(const std::vector<std::string>&) { return notYet("sentence"); }
 int Selftest() { return notYet("selftest"); }
 }  // namespace cli
-namespace startup {
-int runStartup(const std::vector<std::string>&) { return notYet("startup"); }
-}  // namespace startup
 namespace app {
 int runApp(bool, const std::string&) { return notYet("the tray application"); }
 }  // namespace app

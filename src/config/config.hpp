@@ -1,0 +1,141 @@
+// The settings file "config.json", the correction modes and the derivation of
+// the engine's settings from the user's.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "correct/config.hpp"
+
+namespace halvex::config {
+
+// Name of the settings folder and of the file inside it.
+inline constexpr std::string_view kFolderName = "HalvexAutoCorrect";
+inline constexpr std::string_view kFileName = "config.json";
+
+// Programs that are never inspected or typed into, unless the user edits the list.
+inline constexpr std::string_view kDefaultIgnore[] = {
+    "mstsc.exe",      "vmware.exe",         "virtualboxvm.exe", "vncviewer.exe",
+    "tightvncviewer.exe", "taskmgr.exe",    "regedit.exe",      "mmc.exe",
+    "seclogon.exe",   "logonui.exe",        "1password.exe",    "keepass.exe",
+    "keepassxc.exe",  "bitwarden.exe",      "lastpass.exe",     "dashlane.exe",
+    "windowsterminal.exe", "wt.exe",        "cmd.exe",          "powershell.exe",
+    "powershell_ise.exe", "pwsh.exe",       "conhost.exe",
+};
+
+// The threshold set of one correction mode.
+struct Preset {
+  std::int64_t AutoMinLen = 0;
+  std::int64_t AutoMinGap = 0;
+  std::int64_t AutoMinCand = 0;
+  std::int64_t AutoMaxDist = 0;
+  bool Fluent = false;
+  std::int64_t AutoDeepScan = 0;
+  std::int32_t AutoMaxRankEn = 0;
+  std::int32_t AutoMaxRankFa = 0;
+
+  bool operator==(const Preset&) const = default;
+};
+
+// The modes by name: "direct", "balanced", "careful", "fluent".
+const std::map<std::string, Preset, std::less<>>& Modes();
+
+// The user's settings. A value-initialised record is the zero record (every
+// flag false, every number 0, every list empty); Defaults() gives the defaults.
+struct Config {
+  std::int64_t Version = 0;
+  bool RequireAdmin = false;
+  bool Enabled = false;
+  std::string Mode;
+  bool AutoReplace = false;
+  bool Suggest = false;
+  bool FixDoubleSpace = false;
+  bool TightenPunctuation = false;
+  bool CapitaliseSentences = false;
+  bool CapitaliseProper = false;
+  bool RemoveDoubles = false;
+  bool CommitBest = false;
+  bool EnableHalfSpace = false;
+  bool EnableCapitalI = false;
+  bool EnableTypoMap = false;
+  bool LogDiagnostics = false;
+  std::int64_t AutoMinLen = 0;
+  std::int64_t AutoMinCand = 0;
+  std::int64_t AutoMinGap = 0;
+  std::int32_t AutoMaxRankEn = 0;
+  std::int32_t AutoMaxRankFa = 0;
+  std::int64_t AutoMaxDist = 0;
+  std::int64_t AutoDeepScan = 0;
+  std::vector<std::string> IgnoreProcesses;
+  std::set<std::string> NeverCorrect;  // lower-cased words
+  std::map<std::string, std::string> Replacements;
+
+  bool operator==(const Config&) const = default;
+
+  // Writes the record to Path() through "config.json.tmp" and a rename.
+  Status Save() const;
+  // The same into an explicit settings folder (created when missing).
+  Status Save(const std::filesystem::path& dir) const;
+
+  // Applies a mode by its exact name; false (and no change) for an unknown name.
+  bool SetMode(std::string_view name);
+
+  // True when the program with this process name must be left alone; an
+  // empty name counts as ignored. Letter case and one ".exe" suffix on either
+  // side do not matter.
+  bool Ignored(std::string_view process) const;
+  // Appends the lower-cased name unless an entry equals it ignoring case.
+  bool AddIgnore(std::string_view process);
+  // Drops every entry equal to the name ignoring case; true when one was dropped.
+  bool RemoveIgnore(std::string_view process);
+
+  bool IsNeverCorrect(std::string_view word) const;
+  void AddNeverCorrect(std::string_view word);
+
+  // The engine's settings derived from this record.
+  correct::Config EngineConfig() const;
+};
+
+// A new record with the default settings and its own copy of the default
+// ignore list.
+Config Defaults();
+
+// Repairs missing or impossible thresholds of a record read from the file.
+void normalise(Config& c);
+
+// The settings folder: the user's configuration folder joined with
+// "HalvexAutoCorrect" (%APPDATA% on Windows, $XDG_CONFIG_HOME or ~/.config
+// elsewhere).
+Result<std::filesystem::path> Dir();
+// Dir() joined with "config.json", or the bare "config.json" when there is no
+// configuration folder.
+std::filesystem::path Path();
+
+// What Load gives back. Either a record, possibly with an error beside it (the
+// defaults of a first start whose save failed), or no record and an error.
+struct Loaded {
+  std::optional<Config> config;
+  std::optional<Error> error;
+};
+
+// Reads, decodes and repairs the settings file at Path(). A missing file
+// yields the defaults, which are saved at once.
+Loaded Load();
+// The same for the settings folder dir.
+Loaded Load(const std::filesystem::path& dir);
+
+// Decodes the JSON text of a settings file and repairs the record, as Load
+// does after reading the file.
+Result<Config> Decode(std::string_view json);
+
+// The text Save writes for a record.
+std::string Encode(const Config& c);
+
+}  // namespace halvex::config

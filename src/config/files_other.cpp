@@ -1,0 +1,102 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/files.hpp"
+
+namespace halvex::config::files {
+namespace {
+
+std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path& p, int err) {
+  return Fail(std::string(op) + " " + p.string() + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+Result<std::filesystem::path> userConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg != '\0') {
+    if (xdg[0] != '/') return Fail("path in $XDG_CONFIG_HOME is relative");
+    return std::filesystem::path(xdg);
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return Fail("neither $XDG_CONFIG_HOME nor $HOME are defined");
+  return std::filesystem::path(home) / ".config";
+}
+
+Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
+  notFound = false;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    notFound = err == ENOENT;
+    return sysFail("open", p, err);
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return sysFail("read", p, err);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Status makeDirs(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return Fail("mkdir " + dir.string() + ": not a directory");
+  }
+  const std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto r = makeDirs(parent); !r) return r;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    const int err = errno;
+    // Someone else may have created it meanwhile.
+    if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return sysFail("mkdir", dir, err);
+  }
+  return {};
+}
+
+Status writePrivate(const std::filesystem::path& p, std::string_view data) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return sysFail("open", p, errno);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return sysFail("write", p, err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return sysFail("close", p, errno);
+  return {};
+}
+
+Status replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return Fail("rename " + from.string() + " " + to.string() + ": " + std::strerror(errno));
+  }
+  return {};
+}
+
+std::string display(const std::filesystem::path& p) { return p.string(); }
+
+}  // namespace halvex::config::files

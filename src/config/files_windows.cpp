@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "config/files.hpp"
+
+namespace halvex::config::files {
+namespace {
+
+std::string utf8(std::wstring_view w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+  }
+  return s;
+}
+
+// The system's text for an error code, without the trailing line break.
+std::string systemText(DWORD code) {
+  wchar_t* buf = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring w;
+  if (n > 0 && buf != nullptr) w.assign(buf, n);
+  if (buf != nullptr) LocalFree(buf);
+  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
+  if (w.empty()) return "Windows error " + std::to_string(code);
+  return utf8(w);
+}
+
+std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path& p, DWORD code) {
+  return Fail(std::string(op) + " " + display(p) + ": " + systemText(code));
+}
+
+}  // namespace
+
+Result<std::filesystem::path> userConfigDir() {
+  const DWORD n = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+  if (n <= 1) return Fail("%AppData% is not defined");
+  std::wstring w(n, L'\0');
+  const DWORD got = GetEnvironmentVariableW(L"APPDATA", w.data(), n);
+  if (got == 0 || got >= n) return Fail("%AppData% is not defined");
+  w.resize(got);
+  return std::filesystem::path(w);
+}
+
+Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
+  notFound = false;
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    notFound = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+    return sysFail("open", p, err);
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+      const DWORD err = GetLastError();
+      CloseHandle(h);
+      return sysFail("read", p, err);
+    }
+    if (got == 0) break;
+    data.append(buf, got);
+  }
+  CloseHandle(h);
+  return data;
+}
+
+Status makeDirs(const std::filesystem::path& dir) {
+  const DWORD attr = GetFileAttributesW(dir.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES) {
+    if (attr & FILE_ATTRIBUTE_DIRECTORY) return {};
+    return Fail("mkdir " + display(dir) + ": not a directory");
+  }
+  const std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto r = makeDirs(parent); !r) return r;
+  }
+  if (!CreateDirectoryW(dir.c_str(), nullptr)) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS) return {};
+    return sysFail("mkdir", dir, err);
+  }
+  return {};
+}
+
+Status writePrivate(const std::filesystem::path& p, std::string_view data) {
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sysFail("open", p, GetLastError());
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 20));
+    DWORD wrote = 0;
+    if (!WriteFile(h, data.data() + done, chunk, &wrote, nullptr)) {
+      const DWORD err = GetLastError();
+      CloseHandle(h);
+      return sysFail("write", p, err);
+    }
+    done += wrote;
+  }
+  if (!CloseHandle(h)) return sysFail("close", p, GetLastError());
+  return {};
+}
+
+Status replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return Fail("rename " + display(from) + " " + display(to) + ": " + systemText(GetLastError()));
+  }
+  return {};
+}
+
+std::string display(const std::filesystem::path& p) { return utf8(p.native()); }
+
+}  // namespace halvex::config::files
