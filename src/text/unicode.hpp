@@ -37,4 +37,7 @@ bool IsPrint(char32_t r);
 char32_t ToUpper(char32_t r);
 char32_t ToLower(char32_t r);
 
+// Version of the Unicode Character Database the tables come from ("15.0.0").
+const char* UnicodeVersion();
+
 }  // namespace halvex::text::uni

@@ -1,0 +1,363 @@
+#include "text/format.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+#include "text/text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::text {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, unsigned long long v, int digits) {
+  for (int i = digits - 1; i >= 0; --i) out.push_back(kHex[(v >> (4 * i)) & 0xF]);
+}
+
+// Appends r as it appears inside quotes: printable characters unchanged,
+// everything else as a backslash escape.
+void AppendQuotedRune(std::string& out, char32_t r, char quote) {
+  if (r == static_cast<char32_t>(quote) || r == '\\') {
+    out.push_back('\\');
+    out.push_back(static_cast<char>(r));
+    return;
+  }
+  if (uni::IsPrint(r)) {
+    AppendRune(out, r);
+    return;
+  }
+  switch (r) {
+    case '\a': out += "\\a"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\v': out += "\\v"; return;
+    default: break;
+  }
+  if (r < ' ' || r == 0x7F) {
+    out += "\\x";
+    AppendHex(out, r, 2);
+  } else if (r < 0x10000) {
+    out += "\\u";
+    AppendHex(out, r, 4);
+  } else {
+    out += "\\U";
+    AppendHex(out, r, 8);
+  }
+}
+
+// Returns the fraction of v / 10^prec as ".ddd" without trailing zeros (empty
+// when the fraction is zero); v becomes the integer part.
+std::string FracDigits(unsigned long long& v, int prec) {
+  std::string digits;
+  bool print = false;
+  for (int i = 0; i < prec; ++i) {
+    const unsigned digit = static_cast<unsigned>(v % 10);
+    print = print || digit != 0;
+    if (print) digits.insert(digits.begin(), static_cast<char>('0' + digit));
+    v /= 10;
+  }
+  if (print) digits.insert(digits.begin(), '.');
+  return digits;
+}
+
+std::string Spec(char verb) { return std::string("%!") + verb; }
+
+}  // namespace
+
+std::string Quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.push_back('"');
+  while (!s.empty()) {
+    const Decoded d = DecodeRune(s);
+    if (d.rune == kRuneError && d.width == 1) {
+      out += "\\x";
+      AppendHex(out, static_cast<unsigned char>(s[0]), 2);
+    } else {
+      AppendQuotedRune(out, d.rune, '"');
+    }
+    s.remove_prefix(d.width);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string QuoteRune(char32_t r) {
+  if (r > kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) r = kRuneError;
+  std::string out = "'";
+  AppendQuotedRune(out, r, '\'');
+  out.push_back('\'');
+  return out;
+}
+
+std::string Duration(std::chrono::nanoseconds d) {
+  const long long n = d.count();
+  if (n == 0) return "0s";
+  const bool neg = n < 0;
+  // Magnitude without overflow for the most negative value.
+  unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  std::string out;
+  if (u < 1'000'000'000ULL) {
+    const char* unit;
+    int prec;
+    if (u < 1'000ULL) {
+      unit = "ns";
+      prec = 0;
+    } else if (u < 1'000'000ULL) {
+      unit = "\u00b5s";
+      prec = 3;
+    } else {
+      unit = "ms";
+      prec = 6;
+    }
+    const std::string frac = FracDigits(u, prec);
+    out = std::to_string(u) + frac + unit;
+  } else {
+    const std::string frac = FracDigits(u, 9);
+    out = std::to_string(u % 60) + frac + "s";
+    u /= 60;
+    if (u > 0) {
+      out = std::to_string(u % 60) + "m" + out;
+      u /= 60;
+      if (u > 0) out = std::to_string(u) + "h" + out;
+    }
+  }
+  return neg ? "-" + out : out;
+}
+
+std::string Pad(std::string_view s, int width, bool left) {
+  const int n = RuneLen(s);
+  std::string out;
+  if (n >= width) {
+    out.assign(s);
+    return out;
+  }
+  out.reserve(s.size() + static_cast<std::size_t>(width - n));
+  if (left) {
+    out.assign(s);
+    out.append(static_cast<std::size_t>(width - n), ' ');
+  } else {
+    out.append(static_cast<std::size_t>(width - n), ' ');
+    out.append(s);
+  }
+  return out;
+}
+
+namespace detail {
+namespace {
+
+struct Directive {
+  bool minus = false;
+  bool zero = false;
+  int width = -1;
+  int prec = -1;
+  char verb = 0;
+};
+
+std::string Plain(const Arg& a);
+
+std::string Number(long long v) { return std::to_string(v); }
+
+std::string Hex(unsigned long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
+  return std::string(buf, r.ptr);
+}
+
+std::string Float(double v, int prec) {
+  char buf[512];
+  const int n = std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 6 : prec, v);
+  if (n < 0) return "";
+  if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), "%.*f", prec < 0 ? 6 : prec, v);
+  big.resize(static_cast<std::size_t>(n));
+  return big;
+}
+
+std::string Shortest(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The plain text form of a value (%v).
+std::string Plain(const Arg& a) {
+  struct V {
+    std::string operator()(long long v) const { return Number(v); }
+    std::string operator()(unsigned long long v) const { return std::to_string(v); }
+    std::string operator()(double v) const { return Shortest(v); }
+    std::string operator()(bool v) const { return v ? "true" : "false"; }
+    std::string operator()(std::string_view v) const { return std::string(v); }
+    std::string operator()(char32_t v) const { return std::to_string(static_cast<unsigned long>(v)); }
+    std::string operator()(const Error* e) const { return e ? e->message() : "<nil>"; }
+  };
+  return std::visit(V{}, a);
+}
+
+bool IsNumeric(const Arg& a) {
+  return std::holds_alternative<long long>(a) || std::holds_alternative<unsigned long long>(a) ||
+         std::holds_alternative<char32_t>(a);
+}
+
+// Converts one argument under one directive; numeric verbs may pad with zeros.
+std::string Convert(const Directive& d, const Arg& a, bool& numeric) {
+  numeric = false;
+  const auto bad = [&] { return Spec(d.verb) + "(" + Plain(a) + ")"; };
+  switch (d.verb) {
+    case 'd':
+      if (std::holds_alternative<long long>(a) || std::holds_alternative<unsigned long long>(a) ||
+          std::holds_alternative<char32_t>(a)) {
+        numeric = true;
+        return Plain(a);
+      }
+      return bad();
+    case 's':
+      if (const auto* e = std::get_if<const Error*>(&a)) return *e ? (*e)->message() : "<nil>";
+      if (const auto* s = std::get_if<std::string_view>(&a)) return std::string(*s);
+      return bad();
+    case 'v':
+    case 'w':
+      numeric = IsNumeric(a) || std::holds_alternative<double>(a);
+      return Plain(a);
+    case 'q':
+      if (const auto* s = std::get_if<std::string_view>(&a)) return Quote(*s);
+      if (const auto* e = std::get_if<const Error*>(&a)) return Quote(*e ? (*e)->message() : "<nil>");
+      if (const auto* r = std::get_if<char32_t>(&a)) return QuoteRune(*r);
+      if (const auto* i = std::get_if<long long>(&a)) {
+        return QuoteRune(*i < 0 || *i > 0x10FFFF ? kRuneError : static_cast<char32_t>(*i));
+      }
+      if (const auto* u = std::get_if<unsigned long long>(&a)) {
+        return QuoteRune(*u > 0x10FFFF ? kRuneError : static_cast<char32_t>(*u));
+      }
+      return bad();
+    case 'x':
+      if (const auto* i = std::get_if<long long>(&a)) {
+        numeric = true;
+        if (*i < 0) return "-" + Hex(0ULL - static_cast<unsigned long long>(*i));
+        return Hex(static_cast<unsigned long long>(*i));
+      }
+      if (const auto* u = std::get_if<unsigned long long>(&a)) {
+        numeric = true;
+        return Hex(*u);
+      }
+      if (const auto* r = std::get_if<char32_t>(&a)) {
+        numeric = true;
+        return Hex(*r);
+      }
+      if (const auto* s = std::get_if<std::string_view>(&a)) {
+        std::string out;
+        for (char c : *s) AppendHex(out, static_cast<unsigned char>(c), 2);
+        return out;
+      }
+      return bad();
+    case 'f':
+      numeric = true;
+      if (const auto* f = std::get_if<double>(&a)) return Float(*f, d.prec);
+      if (const auto* i = std::get_if<long long>(&a)) return Float(static_cast<double>(*i), d.prec);
+      if (const auto* u = std::get_if<unsigned long long>(&a)) return Float(static_cast<double>(*u), d.prec);
+      numeric = false;
+      return bad();
+    case 'c':
+      if (const auto* r = std::get_if<char32_t>(&a)) return EncodeRune(*r);
+      if (const auto* i = std::get_if<long long>(&a)) {
+        return EncodeRune(*i < 0 || *i > 0x10FFFF ? kRuneError : static_cast<char32_t>(*i));
+      }
+      return bad();
+    default:
+      return bad();
+  }
+}
+
+void AppendPadded(std::string& out, const Directive& d, const std::string& s, bool numeric) {
+  if (d.width < 0) {
+    out += s;
+    return;
+  }
+  if (d.zero && !d.minus && numeric) {
+    const int n = RuneLen(s);
+    if (n >= d.width) {
+      out += s;
+      return;
+    }
+    std::size_t sign = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    out.append(s, 0, sign);
+    out.append(static_cast<std::size_t>(d.width - n), '0');
+    out.append(s, sign);
+    return;
+  }
+  out += Pad(s, d.width, d.minus);
+}
+
+}  // namespace
+
+std::string FormatArgs(std::string_view fmt, const std::vector<Arg>& args) {
+  std::string out;
+  out.reserve(fmt.size() + 16 * args.size());
+  std::size_t next = 0;
+  std::size_t i = 0;
+  while (i < fmt.size()) {
+    const char c = fmt[i];
+    if (c != '%') {
+      const std::size_t j = fmt.find('%', i);
+      const std::size_t end = j == std::string_view::npos ? fmt.size() : j;
+      out.append(fmt.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    ++i;
+    Directive d;
+    while (i < fmt.size() && (fmt[i] == '-' || fmt[i] == '0')) {
+      if (fmt[i] == '-') d.minus = true;
+      else d.zero = true;
+      ++i;
+    }
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+      d.width = (d.width < 0 ? 0 : d.width) * 10 + (fmt[i] - '0');
+      if (d.width > 1'000'000) d.width = 1'000'000;
+      ++i;
+    }
+    if (i < fmt.size() && fmt[i] == '.') {
+      ++i;
+      d.prec = 0;
+      while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+        d.prec = d.prec * 10 + (fmt[i] - '0');
+        if (d.prec > 100) d.prec = 100;
+        ++i;
+      }
+    }
+    if (i >= fmt.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    d.verb = fmt[i++];
+    if (d.verb == '%') {
+      out.push_back('%');
+      continue;
+    }
+    if (next >= args.size()) {
+      out += Spec(d.verb) + "(MISSING)";
+      continue;
+    }
+    bool numeric = false;
+    const std::string s = Convert(d, args[next++], numeric);
+    AppendPadded(out, d, s, numeric);
+  }
+  if (next < args.size()) {
+    out += "%!(EXTRA ";
+    for (std::size_t k = next; k < args.size(); ++k) {
+      if (k > next) out += ", ";
+      out += Plain(args[k]);
+    }
+    out += ")";
+  }
+  return out;
+}
+
+}  // namespace detail
+}  // namespace halvex::text

@@ -1,0 +1,117 @@
+#include "text/text.hpp"
+
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::text {
+
+bool IsPersian(char32_t r) {
+  return (r >= 0x0600 && r <= 0x06FF) || (r >= 0xFB8E && r <= 0xFD3D) ||
+         (r >= 0xFE70 && r <= 0xFEFF) || r == kZWNJ;
+}
+
+bool IsLatinLetter(char32_t r) { return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z'); }
+
+Script ScriptOf(std::string_view s) {
+  for (char32_t r : Runes(s)) {
+    if (IsPersian(r)) return ScriptPersian;
+    if (IsLatinLetter(r)) return ScriptLatin;
+  }
+  return ScriptNone;
+}
+
+int RuneLen(std::string_view s) {
+  int n = 0;
+  while (!s.empty()) {
+    s.remove_prefix(DecodeRune(s).width);
+    ++n;
+  }
+  return n;
+}
+
+bool IsWordChar(char32_t r) {
+  return r == '\'' || r == kZWNJ || uni::IsLetter(r) || uni::IsDigit(r);
+}
+
+std::string NormalizeFa(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t r : Runes(s)) {
+    switch (r) {
+      case 0x0623:
+      case 0x0625:
+      case 0x0671:
+        AppendRune(out, 0x0627);
+        continue;
+      case 0x0629:
+        AppendRune(out, 0x0647);
+        continue;
+      case 0x0643:
+        AppendRune(out, 0x06A9);
+        continue;
+      case 0x064A:
+        AppendRune(out, 0x06CC);
+        continue;
+      case 0x0640:
+      case 0x0670:
+        continue;
+      default:
+        break;
+    }
+    if (uni::IsNonspacingMark(r)) continue;
+    AppendRune(out, r);
+  }
+  return out;
+}
+
+std::string ToLower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t r : Runes(s)) AppendRune(out, uni::ToLower(r));
+  return out;
+}
+
+std::string ToUpper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t r : Runes(s)) AppendRune(out, uni::ToUpper(r));
+  return out;
+}
+
+std::string LookupKey(std::string_view s) {
+  if (ScriptOf(s) == ScriptPersian) return ToLower(NormalizeFa(s));
+  return ToLower(s);
+}
+
+bool HasDigit(std::string_view s) {
+  for (char32_t r : Runes(s)) {
+    if (uni::IsDigit(r)) return true;
+  }
+  return false;
+}
+
+bool IsAllCaps(std::string_view s) {
+  int letters = 0;
+  for (char32_t r : Runes(s)) {
+    if (!uni::IsLetter(r)) continue;
+    if (!uni::IsUpper(r)) return false;
+    ++letters;
+  }
+  return letters >= 2;
+}
+
+std::string RestoreCase(std::string_view typed, std::string_view fix) {
+  if (typed.empty() || fix.empty()) return std::string(fix);
+  if (IsAllCaps(typed)) return ToUpper(fix);
+  if (uni::IsUpper(DecodeRune(typed).rune)) {
+    const Decoded first = DecodeRune(fix);
+    std::string out;
+    out.reserve(fix.size() + 2);
+    AppendRune(out, uni::ToUpper(first.rune));
+    out.append(fix.substr(first.width));
+    return out;
+  }
+  return std::string(fix);
+}
+
+}  // namespace halvex::text

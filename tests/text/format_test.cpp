@@ -1,0 +1,138 @@
+#include "text/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace halvex::text {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Quote, EscapesOnlyWhatIsNotPrintable) {
+  struct {
+    std::string in;
+    const char* want;
+  } cases[] = {
+      {"", R"("")"},
+      {"abc", R"("abc")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"a\\b", R"("a\\b")"},
+      {"it's", R"("it's")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string("\x00\x01\x1f\x7f", 4), R"("\x00\x01\x1f\x7f")"},
+      {"\u0645\u06CC\u200C\u0631\u0648\u0645", "\"\u0645\u06CC\\u200c\u0631\u0648\u0645\""},
+      {"\u200D\u200E\uFEFF", R"("\u200d\u200e\ufeff")"},
+      {"\u0085\u00A0", R"("\u0085\u00a0")"},      // C1 control, no-break space (Zs)
+      {"\u2028", R"("\u2028")"},
+      {"\U000E0001", R"("\U000e0001")"},          // a format character past the BMP
+      {"\U0001F600 \u00E9\u0301", "\"\U0001F600 \u00E9\u0301\""},  // symbols, marks
+      {"\xFF" "a\xC3", R"("\xffa\xc3")"},          // invalid bytes
+      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},       // encoded surrogate
+      {"\uFFFD", "\"\uFFFD\""},                   // a real U+FFFD is printable
+      {"\U0010FFFF", R"("\U0010ffff")"},           // unassigned
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
+}
+
+TEST(QuoteRune, SingleQuotes) {
+  EXPECT_EQ(QuoteRune(U'a'), "'a'");
+  EXPECT_EQ(QuoteRune(U'\''), R"('\'')");
+  EXPECT_EQ(QuoteRune(U'"'), R"('"')");
+  EXPECT_EQ(QuoteRune(U'\n'), R"('\n')");
+  EXPECT_EQ(QuoteRune(U'\u200C'), R"('\u200c')");
+  EXPECT_EQ(QuoteRune(U'\u0633'), "'\u0633'");
+  EXPECT_EQ(QuoteRune(0xD800), "'\uFFFD'");
+}
+
+TEST(Duration, CompactNotation) {
+  struct {
+    std::chrono::nanoseconds d;
+    const char* want;
+  } cases[] = {
+      {0ns, "0s"},
+      {1ns, "1ns"},
+      {999ns, "999ns"},
+      {1us, "1\u00B5s"},
+      {12us, "12\u00B5s"},
+      {1500ns, "1.5\u00B5s"},
+      {12345ns, "12.345\u00B5s"},
+      {1500us, "1.5ms"},
+      {850ms, "850ms"},
+      {1000001ns, "1.000001ms"},
+      {1s, "1s"},
+      {1234ms, "1.234s"},
+      {62500ms, "1m2.5s"},
+      {60s, "1m0s"},
+      {1h, "1h0m0s"},
+      {90min + 1ns, "1h30m0.000000001s"},
+      {-1500us, "-1.5ms"},
+      {-2h, "-2h0m0s"},
+      {std::chrono::nanoseconds(INT64_MIN), "-2562047h47m16.854775808s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Duration(c.d), c.want) << c.d.count();
+}
+
+TEST(Format, Verbs) {
+  const Error err("dict: broken list");
+  struct {
+    std::string got;
+    const char* want;
+  } cases[] = {
+      {Format("%d cases, %d failures", 155, 0), "155 cases, 0 failures"},
+      {Format("%d", -42LL), "-42"},
+      {Format("%d", 18446744073709551615ULL), "18446744073709551615"},
+      {Format("%s|%s", "abc", std::string("def")), "abc|def"},
+      {Format("%q", "a\u200Cb"), R"("a\u200cb")"},
+      {Format("%q", U'\''), R"('\'')"},
+      {Format("%v %v", true, false), "true false"},
+      {Format("%v", err), "dict: broken list"},
+      {Format("load: %w", err), "load: dict: broken list"},
+      {Format("%s", err), "dict: broken list"},
+      {Format("%v", 7), "7"},
+      {Format("%v", 1.5), "1.5"},
+      {Format("%x %x", 255, 0x200CU), "ff 200c"},
+      {Format("%x", -255), "-ff"},
+      {Format("%f %.0f %.3f", 1.5, 2.5, 1.23456), "1.500000 2 1.235"},
+      {Format("100%%"), "100%"},
+      {Format("%02d:%02d:%02d.%06d", 9, 5, 0, 1234), "09:05:00.001234"},
+      {Format("%c", U'\u0633'), "\u0633"},
+      {Format("no args"), "no args"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Format, WidthsCountCodePoints) {
+  struct {
+    std::string got;
+    const char* want;
+  } cases[] = {
+      {Format("[%-8s]", "abc"), "[abc     ]"},
+      {Format("[%8s]", "abc"), "[     abc]"},
+      {Format("[%-8s]", "\u0633\u0644\u0627\u0645"), "[\u0633\u0644\u0627\u0645    ]"},
+      {Format("[%-3s]", "\u0645\u06CC\u200C\u0631\u0648\u0645"), "[\u0645\u06CC\u200C\u0631\u0648\u0645]"},  // never cut
+      {Format("[%-6q]", "\u00E9"), "[\"\u00E9\"   ]"},  // width applies to the quoted text
+      {Format("[%5d]", 42), "[   42]"},
+      {Format("[%-5d]", 42), "[42   ]"},
+      {Format("[%05d]", -42), "[-0042]"},
+      {Format("[%-05d]", 42), "[42   ]"},  // minus wins over zero
+      {Format("[%6v]", true), "[  true]"},
+      {Format("[%8.2f]", 3.14159), "[    3.14]"},
+      {Format("[%-4s]", ""), "[    ]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  EXPECT_EQ(Pad("\u0633", 3, true), "\u0633  ");
+  EXPECT_EQ(Pad("\u0633", 3, false), "  \u0633");
+  EXPECT_EQ(Pad("abcd", 3, true), "abcd");
+}
+
+TEST(Format, MismatchedArgumentsAreVisible) {
+  EXPECT_EQ(Format("%d and %s", 1), "1 and %!s(MISSING)");
+  EXPECT_EQ(Format("%d", "abc"), "%!d(abc)");
+  EXPECT_EQ(Format("x", 5), "x%!(EXTRA 5)");
+  EXPECT_EQ(Format("trailing %"), "trailing %!(NOVERB)");
+}
+
+}  // namespace
+}  // namespace halvex::text
