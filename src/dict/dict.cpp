@@ -66,7 +66,9 @@ Result<std::vector<std::string>> readGzip(std::span<const unsigned char> gz) {
   return lines;
 }
 
-RankMap buildRank(const std::vector<std::string>& ranked) {
+}  // namespace
+
+RankMap BuildRank(const std::vector<std::string>& ranked) {
   RankMap m;
   m.reserve(ranked.size());
   std::int32_t pos = 0;
@@ -76,8 +78,6 @@ RankMap buildRank(const std::vector<std::string>& ranked) {
   }
   return m;
 }
-
-}  // namespace
 
 Result<std::vector<std::string>> ReadGzipLines(std::span<const unsigned char> gz) { return readGzip(gz); }
 
@@ -103,8 +103,8 @@ Result<Dict> Load() {
     if (!lines) return std::unexpected(lines.error());
     *s.into = std::move(*lines);
   }
-  d.EnRank = buildRank(d.EnRanked);
-  d.FaRank = buildRank(d.FaRanked);
+  d.EnRank = BuildRank(d.EnRanked);
+  d.FaRank = BuildRank(d.FaRanked);
   if (!std::is_sorted(d.EnValid.begin(), d.EnValid.end())) std::sort(d.EnValid.begin(), d.EnValid.end());
   if (!std::is_sorted(d.FaValid.begin(), d.FaValid.end())) std::sort(d.FaValid.begin(), d.FaValid.end());
   return d;

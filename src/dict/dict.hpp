@@ -40,6 +40,10 @@ struct Dict {
 // Reads and decompresses the five lists.
 Result<Dict> Load();
 
+// Maps every word of a ranking list to its 1-based position, taken at its
+// first occurrence; later repeats keep the earlier rank.
+RankMap BuildRank(const std::vector<std::string>& ranked);
+
 // Reads one compiled-in list by its name ("embedded/en_valid.txt.gz", ...).
 Result<std::vector<std::string>> ReadList(std::string_view name);
 

@@ -64,11 +64,11 @@ FA_VALID_LEN = (2, 19)
 FA_RANK_LEN = (2, 17)
 NAME_LEN = (3, 18)
 
-
 LOWER_AZ = re.compile(r"[a-z]+")
 CAPITALISED = re.compile(r"[A-Z][a-z]+")
-FA_WORD = re.compile("[" + "".join(sorted(FA_LETTERS)) + ZWNJ + "]*[" + "".join(sorted(FA_LETTERS)) + "][" +
-                     "".join(sorted(FA_LETTERS)) + ZWNJ + "]*")
+_FA = "".join(sorted(FA_LETTERS))
+# Persian letters and ZWNJ, at least one letter.
+FA_WORD = re.compile(f"[{_FA}{ZWNJ}]*[{_FA}][{_FA}{ZWNJ}]*")
 
 
 def is_lower_az(w):
