@@ -196,6 +196,7 @@ std::string Plain(const Arg& a) {
     std::string operator()(std::string_view v) const { return std::string(v); }
     std::string operator()(char32_t v) const { return std::to_string(static_cast<unsigned long>(v)); }
     std::string operator()(const Error* e) const { return e ? e->message() : "<nil>"; }
+    std::string operator()(std::chrono::nanoseconds d) const { return Duration(d); }
   };
   return std::visit(V{}, a);
 }
@@ -216,10 +217,15 @@ std::string Convert(const Directive& d, const Arg& a, bool& numeric) {
         numeric = true;
         return Plain(a);
       }
+      if (const auto* ns = std::get_if<std::chrono::nanoseconds>(&a)) {
+        numeric = true;
+        return std::to_string(ns->count());
+      }
       return bad();
     case 's':
       if (const auto* e = std::get_if<const Error*>(&a)) return *e ? (*e)->message() : "<nil>";
       if (const auto* s = std::get_if<std::string_view>(&a)) return std::string(*s);
+      if (std::holds_alternative<std::chrono::nanoseconds>(a)) return Plain(a);
       return bad();
     case 'v':
     case 'w':

@@ -1,9 +1,14 @@
 // Message formatting with the placeholders used throughout the program:
 //   %d integer   %s string   %q quoted string (or 'c' for a char32_t)
-//   %v plain value (bool as true/false, Error as its message)   %x lower hex
-//   %w error message   %f / %.Nf floating point   %% a percent sign
+//   %v plain value (bool as true/false, Error as its message, a
+//      std::chrono duration in the notation of Duration, a char32_t as its
+//      number)   %x lower hex (of a string: its bytes)
+//   %w error message   %f / %.Nf floating point   %c a code point
+//   %% a percent sign
 // A width after the percent sign pads with spaces to that many code points
-// (never cutting); a minus sign left-aligns.
+// (never cutting); a minus sign left-aligns; a zero pads numbers with zeros
+// (%02d). An argument that does not fit its verb, a missing one and a
+// left-over one show up in the text (%!d(abc), %!s(MISSING), %!(EXTRA 5)).
 #pragma once
 
 #include <chrono>
@@ -29,7 +34,12 @@ std::string Duration(std::chrono::nanoseconds d);
 
 namespace detail {
 using Arg = std::variant<long long, unsigned long long, double, bool, std::string_view, char32_t,
-                         const Error*>;
+                         const Error*, std::chrono::nanoseconds>;
+
+template <typename T>
+inline constexpr bool kIsDuration = false;
+template <typename R, typename P>
+inline constexpr bool kIsDuration<std::chrono::duration<R, P>> = true;
 
 template <typename T>
 Arg ToArg(const T& v) {
@@ -48,6 +58,8 @@ Arg ToArg(const T& v) {
     return Arg(static_cast<double>(v));
   } else if constexpr (std::is_same_v<D, Error>) {
     return Arg(&v);
+  } else if constexpr (kIsDuration<D>) {
+    return Arg(std::chrono::duration_cast<std::chrono::nanoseconds>(v));
   } else {
     return Arg(std::string_view(v));
   }

@@ -99,6 +99,8 @@ TEST(Format, Verbs) {
       {Format("%02d:%02d:%02d.%06d", 9, 5, 0, 1234), "09:05:00.001234"},
       {Format("%c", U'\u0633'), "\u0633"},
       {Format("no args"), "no args"},
+      {Format("engine ready in %v", 1500us), "engine ready in 1.5ms"},
+      {Format("%s / %d", 2s, 12us), "2s / 12000"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
