@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace halvex::text::uni {
 namespace {
 
@@ -57,6 +60,19 @@ TEST(Unicode, SimpleCaseMapping) {
     EXPECT_EQ(ToUpper(c.r), c.upper) << std::hex << static_cast<unsigned>(c.r);
     EXPECT_EQ(ToLower(c.r), c.lower) << std::hex << static_cast<unsigned>(c.r);
   }
+}
+
+}  // namespace
+}  // namespace halvex::text::uni
+
+namespace halvex::text::uni {
+namespace {
+
+// The committed tables must be exactly what the generator writes from the
+// installed Unicode Character Database.
+TEST(Unicode, TablesMatchTheGenerator) {
+  const std::string cmd = std::string("sh '") + HALVEX_SOURCE_DIR + "/tools/unicode/check' >/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << "run tools/unicode/check for the difference";
 }
 
 }  // namespace
