@@ -1,0 +1,48 @@
+// Small helpers shared by the Win32 implementation of the platform layer:
+// UTF-8 <-> UTF-16, the system's text for an error code, and the one
+// procedure that is looked up at run time.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "win/win.hpp"
+
+namespace halvex::win {
+
+// A string as NUL-terminated UTF-16 for a system call. An empty string, or
+// one that holds a NUL character, is passed as a null pointer.
+class utf16Ptr {
+ public:
+  explicit utf16Ptr(std::string_view s);
+  const wchar_t* get() const { return null_ ? nullptr : w_.c_str(); }
+
+ private:
+  std::wstring w_;
+  bool null_ = true;
+};
+
+// UTF-8 to UTF-16 (no terminator added beyond std::wstring's own).
+std::wstring widen(std::string_view s);
+// UTF-16 units to UTF-8.
+std::string narrow(const wchar_t* w, std::size_t n);
+
+// The system's message for an error code, trailing line breaks removed;
+// "no error" for 0.
+std::string errnoText(DWORD code);
+
+// The error of a failed system call: "win: " + what + the system's message.
+Error sysError(std::string_view what, DWORD code);
+
+// GetDpiForWindow when the system has it (looked up once), else null.
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+GetDpiForWindowFn getDpiForWindow();
+
+inline HWND toHwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+inline WindowHandle fromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }
+inline HKL toHkl(LayoutHandle h) { return reinterpret_cast<HKL>(h); }
+
+}  // namespace halvex::win

@@ -1,0 +1,75 @@
+// Synthetic input and keyboard layouts through user32: SendInput,
+// VkKeyScanExW, ToUnicodeEx and GetKeyboardLayout.
+#include <algorithm>
+#include <vector>
+
+#include "win/api_windows.hpp"
+
+namespace halvex::win {
+
+static_assert(sizeof(INPUT) == kInputSize, "the input record the system reads on 64-bit Windows");
+
+std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
+  if (c > 0xFFFF) return 0xFFFF;  // one UTF-16 unit only: the layout has no key for it
+  const SHORT r = VkKeyScanExW(static_cast<WCHAR>(c), toHkl(layout));
+  return static_cast<std::uint16_t>(r);
+}
+
+Status SendInputs(std::span<const KeyInput> inputs) {
+  if (inputs.empty()) return {};
+  std::vector<INPUT> recs(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    INPUT& in = recs[i];
+    in = INPUT{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = inputs[i].Vk;
+    in.ki.wScan = inputs[i].Scan;
+    in.ki.dwFlags = inputs[i].Flags;
+    in.ki.time = 0;
+    in.ki.dwExtraInfo = 0;
+  }
+  const UINT n = static_cast<UINT>(recs.size());
+  SetLastError(0);
+  const UINT sent = SendInput(n, recs.data(), kInputSize);
+  const DWORD err = GetLastError();
+  if (sent == n) return {};
+  if (err != 0) return std::unexpected(Error(errnoText(err), ErrorKind::InjectionError));
+  return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
+}
+
+// ToUnicodeEx flags: bit 0 as the key pipeline has always passed it; bit 2
+// (Windows 10 1607 and later) keeps the keyboard state as it is, so asking
+// about a dead key here does not eat the accent the user is composing in the
+// focused program.
+constexpr UINT kToUnicodeFlags = 0x1 | 0x4;
+
+Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
+  Runes out;
+  if (e.VK == 0) return out;
+  if (mods.Ctrl && e.VK != kVkSpace) return out;
+  const std::array<std::uint8_t, 256> state = keyboardState(mods);
+  WCHAR buf[4] = {};
+  const UINT scan = e.Scan + (e.Extended ? 0x100 : 0);
+  const int n = ToUnicodeEx(e.VK, scan, state.data(), buf, 4, kToUnicodeFlags, toHkl(layout));
+  if (n < 0) {
+    out.Dead = true;
+    return out;
+  }
+  const int units = std::min(n, 4);
+  for (int i = 0; i < units && out.N < 4; ++i) {
+    const char32_t u = buf[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && buf[i + 1] >= 0xDC00 && buf[i + 1] <= 0xDFFF) {
+      out.R[out.N++] = 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(buf[i + 1]) - 0xDC00);
+      ++i;
+    } else {
+      out.R[out.N++] = u;
+    }
+  }
+  return out;
+}
+
+LayoutHandle LayoutOfThread(std::uint32_t thread) {
+  return reinterpret_cast<LayoutHandle>(GetKeyboardLayout(thread));
+}
+
+}  // namespace halvex::win
