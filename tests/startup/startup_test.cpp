@@ -1,0 +1,87 @@
+// The "startup" verb of the built executable on a system without the
+// registry: status reads "disabled", changes fail, wrong sub-commands are
+// usage errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "startup/startup.hpp"
+
+namespace {
+
+struct Outcome {
+  std::string out, err;
+  int status = -1;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+Outcome run(const std::vector<std::string>& args) {
+  char tmpl[] = "/tmp/halvex-startup-XXXXXX";
+  const std::string d = mkdtemp(tmpl);
+  std::string cmd = "'" + std::string(HALVEX_EXE) + "' startup";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " </dev/null >" + d + "/out 2>" + d + "/err";
+  Outcome r;
+  const int rc = std::system(cmd.c_str());
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = slurp(d + "/out");
+  r.err = slurp(d + "/err");
+  std::filesystem::remove_all(d);
+  return r;
+}
+
+const std::string kUsage = "usage: HalvexAutoCorrect startup on|off|status\n";
+
+TEST(StartupVerb, SubCommandsWithoutRegistry) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{}, "disabled\n", 0},
+      {{"status"}, "disabled\n", 0},
+      {{"status", "extra"}, "disabled\n", 0},
+      {{"ON"}, "", 2},
+      {{"Status"}, "", 2},
+      {{""}, "", 2},
+      {{"enable"}, "", 2},
+  };
+  for (const auto& tc : cases) {
+    std::string label = "startup";
+    for (const auto& a : tc.args) label += " [" + a + "]";
+    SCOPED_TRACE(label);
+    const Outcome r = run(tc.args);
+    EXPECT_EQ(r.status, tc.status);
+    EXPECT_EQ(r.out, tc.out);
+    EXPECT_EQ(r.err, tc.status == 2 ? kUsage : "");
+  }
+}
+
+TEST(StartupVerb, ChangesFailWithAClearError) {
+  for (const char* sub : {"on", "off"}) {
+    SCOPED_TRACE(sub);
+    const Outcome r = run({sub, "ignored"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "start at sign-in is only available on Windows\n");
+  }
+  const auto st = halvex::startup::Enable();
+  ASSERT_FALSE(st.has_value());
+  EXPECT_TRUE(st.error().Is(halvex::ErrorKind::NotSupported));
+  EXPECT_FALSE(halvex::startup::Enabled());
+}
+
+}  // namespace
