@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "app/run.hpp"
-#include "cli/cli.hpp"
 #include "startup/startup.hpp"
 
 namespace halvex {
@@ -12,11 +11,6 @@ int notYet(const char* verb) {
   return 1;
 }
 }  // namespace
-namespace cli {
-int Explain(const std::vector<std::string>&) { return notYet("explain"); }
-int Sentence(const std::vector<std::string>&) { return notYet("sentence"); }
-int Selftest() { return notYet("selftest"); }
-}  // namespace cli
 namespace app {
 int runApp(bool, const std::string&) { return notYet("the tray application"); }
 }  // namespace app

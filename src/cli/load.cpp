@@ -1,0 +1,94 @@
+#include "cli/load.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/config.hpp"
+#include "dict/dict.hpp"
+#include "text/format.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::cli {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 1 << 20;
+
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty()) {
+    const text::Decoded d = text::DecodeRune(s);
+    if (!text::uni::IsSpace(d.rune)) break;
+    s.remove_prefix(d.width);
+  }
+  while (!s.empty()) {
+    const text::Decoded d = text::DecodeLastRune(s);
+    if (!text::uni::IsSpace(d.rune)) break;
+    s.remove_suffix(d.width);
+  }
+  return s;
+}
+
+}  // namespace
+
+void out(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fflush(stdout);
+}
+
+void err(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stderr);
+  std::fflush(stderr);
+}
+
+Result<std::shared_ptr<correct::Engine>> load() {
+  auto d = dict::Load();
+  if (!d) return std::unexpected(d.error());
+  const char* env = std::getenv("HALVEX_MODE");
+  const std::string mode = env ? env : "";
+  correct::Config cfg = correct::DefaultConfig();
+  if (!mode.empty()) {
+    config::Config settings = config::Defaults();
+    if (!settings.SetMode(mode)) {
+      return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
+    }
+    cfg = settings.EngineConfig();
+  }
+  auto shared = std::make_shared<const dict::Dict>(std::move(*d));
+  return correct::New(std::move(shared), nullptr, nullptr, nullptr, cfg);
+}
+
+std::vector<std::string> readStdin() {
+  std::vector<std::string> lines;
+  std::string line;
+  line.reserve(64 * 1024);
+  char buf[64 * 1024];
+  bool done = false;
+  auto finish = [&]() {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view t = trimSpace(line);
+    if (!t.empty() && !t.starts_with('#')) lines.emplace_back(t);
+    line.clear();
+  };
+  while (!done) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, stdin);
+    if (n == 0) break;
+    std::string_view chunk(buf, n);
+    while (!chunk.empty()) {
+      const std::size_t nl = chunk.find('\n');
+      line.append(chunk.substr(0, nl == std::string_view::npos ? chunk.size() : nl));
+      if (line.size() > kMaxLine) {
+        done = true;
+        line.clear();
+        break;
+      }
+      if (nl == std::string_view::npos) break;
+      finish();
+      chunk.remove_prefix(nl + 1);
+    }
+  }
+  if (!done && !std::ferror(stdin)) finish();
+  return lines;
+}
+
+}  // namespace halvex::cli

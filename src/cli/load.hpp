@@ -1,0 +1,28 @@
+// Shared pieces of the command-line tools.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "correct/correct.hpp"
+
+namespace halvex::cli {
+
+// Builds the tools' engine: the compiled-in dictionary and the engine
+// defaults, or the mode named by HALVEX_MODE when it is set and not empty.
+// Never reads the settings file.
+Result<std::shared_ptr<correct::Engine>> load();
+
+// The lines of standard input, trimmed, without empty lines and lines that
+// begin with "#". Reading stops at the end, at a read error or at a line
+// longer than 1 MiB.
+std::vector<std::string> readStdin();
+
+// Writes the bytes to the stream unchanged.
+void out(std::string_view s);
+void err(std::string_view s);
+
+}  // namespace halvex::cli

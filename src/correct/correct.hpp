@@ -1,0 +1,137 @@
+// The correction engine: per-word decisions (leave, replace, suggest) and the
+// rewriting of whole phrases.
+//
+// Threading: the tables are read-only after the first New. Check writes the
+// engine's probe buffer and the scratch state of the indexes it shares with
+// every engine derived from the same New, so one family of engines must be
+// asked from one thread at a time. WithConfig may run on any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "correct/config.hpp"
+#include "dict/dict.hpp"
+#include "fa/fa.hpp"
+
+namespace halvex::correct {
+
+// The engine's keyboard interface: true when the keys that produce the two
+// code points (typed first, candidate second) are neighbours on the active
+// layout. The platform's keyboard geometry implements it; the engine calls it
+// only from Check, on the caller's thread.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual bool Adjacent(char32_t a, char32_t b) = 0;
+};
+
+// A finished word to decide on.
+struct Token {
+  std::string Text;        // the word as typed, without its delimiter
+  std::string Prev;        // the word typed just before it, or empty
+  std::int64_t Gap = 0;    // spaces between Prev and Text
+  bool NewSentence = false;
+};
+
+// A scored correction.
+struct Candidate {
+  std::string Text;
+  std::int64_t Score = 0;
+  std::int64_t Dist = 0;
+  std::int32_t Rank = dict::kUnranked;
+
+  bool operator==(const Candidate&) const = default;
+};
+
+enum class Action : std::uint8_t { None = 0, Auto = 1, Suggest = 2 };
+
+// "none", "auto" or "suggest"; any other value prints as "none".
+std::string_view String(Action a);
+
+struct Decision {
+  correct::Action Action = correct::Action::None;
+  std::string Word;    // the text the decision speaks of
+  std::string Fix;     // Auto: the text typed in place of the erased characters
+  std::int64_t Span = 0;  // Auto: code points erased before the delimiter
+  std::vector<Candidate> Candidates;
+  std::string Reason;
+};
+
+// The user's replacements (typed word to replacement) and never-correct words.
+using Replacements = std::map<std::string, std::string>;
+using KeepWords = std::set<std::string>;
+
+class Index;
+
+// Decides on words. Created by New or WithConfig and never changed afterwards,
+// except for the scratch state that Check reuses.
+class Engine {
+ public:
+  // Per-word decision.
+  Decision Check(const Token& t);
+  // Rewrites a phrase word by word as the corrector would leave it. A leading
+  // "^" marks the start of a sentence.
+  std::string Apply(std::string_view phrase);
+  // A sibling engine with new settings and user lists that shares the
+  // dictionary, keyboard, indexes and stem set. Absent maps give none.
+  std::shared_ptr<Engine> WithConfig(const Replacements* custom, const KeepWords* keep, const Config& cfg) const;
+  // Total number of words in the dictionary's lists.
+  std::size_t Words() const;
+
+  const Config& Settings() const { return cfg; }
+  const dict::Dict& Dictionary() const { return *d; }
+
+  // ---- building blocks of Check, public for tests ----
+  bool substitutionOK(char32_t a, char32_t b) const;
+  bool typoShaped(std::u32string_view t, std::u32string_view c) const;
+  bool safeShortening(std::string_view typed, std::string_view cand) const;
+  std::int64_t score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
+                     double total) const;
+  bool silentOK(std::string_view w, std::string_view cand, std::int64_t score, std::int64_t dist,
+                std::int32_t rank) const;
+  std::vector<Candidate> candidates(int script, std::string_view key);
+  const std::vector<std::int32_t>& deepProbes(int script, std::u32string_view q);
+  bool known(int script, std::string_view key) const;
+  bool joinable(int script, std::string_view prev, std::string_view word) const;
+  std::string properFixFor(std::string_view key) const;
+  Decision check(const Token& t);
+  Decision finalise(const Token& t, Decision d) const;
+
+  Engine() = default;
+
+ private:
+  friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
+                                     const Replacements*, const KeepWords*, const Config&);
+  Decision choose(const Token& t, const std::string& w, const std::string& key, int script);
+
+  std::shared_ptr<const dict::Dict> d;
+  Config cfg;
+  std::shared_ptr<Keyboard> kb;
+  std::shared_ptr<Index> idx[3];
+  std::vector<std::int32_t> deep;
+  std::shared_ptr<const std::unordered_map<std::string, std::string>> custom;
+  std::shared_ptr<const std::unordered_set<std::string>> keep;
+  std::shared_ptr<const fa::StemSet> faStem;
+};
+
+// Builds an engine from a dictionary. The keyboard may be null; the maps may
+// be null (absent) and are stored with their keys unchanged.
+std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
+                            const Replacements* custom, const KeepWords* keep, const Config& cfg);
+
+// Fills the process-wide gazetteer of proper names once (the first call with
+// names wins).
+void LoadGazetteer(const std::vector<std::string>& names);
+
+// Splits a phrase into the tokens the live word buffer would produce.
+std::vector<Token> SplitPhrase(std::string_view phrase);
+
+}  // namespace halvex::correct

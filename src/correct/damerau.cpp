@@ -1,0 +1,138 @@
+// Edit distance with adjacent transpositions, and the edit script behind it.
+#include <algorithm>
+#include <array>
+
+#include "correct/internal.hpp"
+
+namespace halvex::correct {
+
+std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+  const std::int64_t la = static_cast<std::int64_t>(a.size());
+  const std::int64_t lb = static_cast<std::int64_t>(b.size());
+  if (limit < 0) limit = 0;
+  if (std::abs(la - lb) > limit) return limit + 1;
+  if (la == 0) return lb;
+  if (lb == 0) return la;
+
+  const std::size_t width = static_cast<std::size_t>(lb) + 1;
+  std::array<std::int64_t, 3 * 4> fixed{};
+  std::vector<std::int64_t> heap;
+  std::int64_t* base;
+  if (width <= 4) {
+    base = fixed.data();
+  } else {
+    heap.resize(3 * width);
+    base = heap.data();
+  }
+  std::int64_t* two = base;
+  std::int64_t* prev = base + width;
+  std::int64_t* cur = base + 2 * width;
+
+  const std::int64_t big = limit + 1;
+  for (std::size_t j = 0; j < width; ++j) prev[j] = big;
+  for (std::int64_t j = 0; j <= std::min(lb, limit); ++j) prev[j] = j;
+  for (std::size_t j = 0; j < width; ++j) two[j] = big;
+
+  for (std::int64_t i = 1; i <= la; ++i) {
+    cur[0] = i;
+    const std::int64_t lo = std::max<std::int64_t>(1, i - limit);
+    const std::int64_t hi = std::min(lb, i + limit);
+    if (lo > 1) cur[lo - 1] = big;
+    std::int64_t rowMin = big;
+    for (std::int64_t j = lo; j <= hi; ++j) {
+      const std::int64_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      std::int64_t v = std::min({prev[j - 1] + cost, prev[j] + 1, cur[j - 1] + 1});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) v = std::min(v, two[j - 2] + cost);
+      cur[j] = v;
+      rowMin = std::min(rowMin, v);
+    }
+    for (std::int64_t j = hi + 1; j <= lb; ++j) cur[j] = big;
+    if (rowMin > limit) return limit + 1;
+    std::int64_t* old = two;
+    two = prev;
+    prev = cur;
+    cur = old;
+  }
+  return prev[lb];
+}
+
+std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+  const std::int64_t la = static_cast<std::int64_t>(a.size());
+  const std::int64_t lb = static_cast<std::int64_t>(b.size());
+  if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return std::nullopt;
+
+  const std::size_t w = static_cast<std::size_t>(lb) + 1;
+  std::vector<std::int64_t> cost(static_cast<std::size_t>(la + 1) * w);
+  std::vector<editKind> kind(cost.size(), editKind::match);
+  auto at = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j); };
+  for (std::int64_t j = 1; j <= lb; ++j) {
+    cost[at(0, j)] = j;
+    kind[at(0, j)] = editKind::insertion;
+  }
+  for (std::int64_t i = 1; i <= la; ++i) {
+    cost[at(i, 0)] = i;
+    kind[at(i, 0)] = editKind::deletion;
+  }
+  const std::int64_t inf = limit + 1;
+  for (std::int64_t i = 1; i <= la; ++i) {
+    for (std::int64_t j = 1; j <= lb; ++j) {
+      const std::int64_t diag = cost[at(i - 1, j - 1)];
+      std::int64_t best = inf;
+      editKind k = editKind::match;
+      if (a[i - 1] == b[j - 1]) {
+        if (diag < best) {
+          best = diag;
+          k = editKind::match;
+        }
+      } else if (diag + 1 < best) {
+        best = diag + 1;
+        k = editKind::substitution;
+      }
+      if (cost[at(i - 1, j)] + 1 < best) {
+        best = cost[at(i - 1, j)] + 1;
+        k = editKind::deletion;
+      }
+      if (cost[at(i, j - 1)] + 1 < best) {
+        best = cost[at(i, j - 1)] + 1;
+        k = editKind::insertion;
+      }
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && cost[at(i - 2, j - 2)] + 1 < best) {
+        best = cost[at(i - 2, j - 2)] + 1;
+        k = editKind::transposition;
+      }
+      cost[at(i, j)] = best;
+      kind[at(i, j)] = k;
+    }
+  }
+  if (cost[at(la, lb)] > limit) return std::nullopt;
+
+  std::vector<edit> out;
+  std::int64_t i = la, j = lb;
+  while (i > 0 || j > 0) {
+    switch (kind[at(i, j)]) {
+      case editKind::substitution:
+        out.push_back({editKind::substitution, i - 1, j - 1, a[i - 1], b[j - 1]});
+        --i, --j;
+        break;
+      case editKind::insertion:
+        out.push_back({editKind::insertion, 0, j - 1, 0, b[j - 1]});
+        --j;
+        break;
+      case editKind::deletion:
+        out.push_back({editKind::deletion, i - 1, 0, a[i - 1], 0});
+        --i;
+        break;
+      case editKind::transposition:
+        out.push_back({editKind::transposition, i - 2, j - 2, a[i - 2], b[j - 1]});
+        i -= 2, j -= 2;
+        break;
+      case editKind::match:
+        --i, --j;
+        break;
+    }
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace halvex::correct

@@ -1,0 +1,265 @@
+// Engine construction, the candidate search and the final choice.
+#include <algorithm>
+#include <cmath>
+
+#include "correct/internal.hpp"
+#include "text/format.hpp"
+#include "text/text.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::correct {
+
+std::string_view String(Action a) {
+  switch (a) {
+    case Action::Auto:
+      return "auto";
+    case Action::Suggest:
+      return "suggest";
+    default:
+      return "none";
+  }
+}
+
+std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
+                            const Replacements* custom, const KeepWords* keep, const Config& cfg) {
+  auto e = std::make_shared<Engine>();
+  e->faStem = std::make_shared<const fa::StemSet>(fa::Stems(d->FaRanked));
+  e->d = std::move(d);
+  e->cfg = cfg;
+  e->kb = std::move(kb);
+  if (custom) {
+    e->custom = std::make_shared<const std::unordered_map<std::string, std::string>>(custom->begin(), custom->end());
+  }
+  if (keep) e->keep = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
+  LoadGazetteer(e->d->Names);
+  e->idx[text::ScriptLatin] = std::make_shared<Index>(e->d->EnRanked);
+  e->idx[text::ScriptPersian] = std::make_shared<Index>(e->d->FaRanked);
+  return e;
+}
+
+std::shared_ptr<Engine> Engine::WithConfig(const Replacements* newCustom, const KeepWords* newKeep,
+                                           const Config& newCfg) const {
+  auto e = std::make_shared<Engine>();
+  e->d = d;
+  e->kb = kb;
+  for (int i = 0; i < 3; ++i) e->idx[i] = idx[i];
+  e->faStem = faStem;
+  e->cfg = newCfg;
+  if (newCustom) {
+    auto m = std::make_shared<std::unordered_map<std::string, std::string>>();
+    m->reserve(newCustom->size());
+    for (const auto& [k, v] : *newCustom) m->insert_or_assign(text::LookupKey(k), v);
+    e->custom = std::move(m);
+  }
+  if (newKeep) {
+    auto s = std::make_shared<std::unordered_set<std::string>>();
+    s->reserve(newKeep->size());
+    for (const auto& w : *newKeep) s->insert(text::LookupKey(w));
+    e->keep = std::move(s);
+  }
+  return e;
+}
+
+std::size_t Engine::Words() const { return d->TotalWords(); }
+
+bool Engine::known(int script, std::string_view key) const {
+  if (d->Known(script, key)) return true;
+  if (d->Rank(script, key) != dict::kUnranked) return true;
+  return script == text::ScriptPersian && fa::Inflected(key, faStem.get());
+}
+
+bool Engine::joinable(int script, std::string_view prev, std::string_view word) const {
+  const std::string p = text::LookupKey(prev);
+  const std::string q = text::LookupKey(word);
+  if (keep && (keep->contains(p) || keep->contains(q))) return false;
+  return known(script, p) || known(script, q);
+}
+
+// ---- candidates and scores ---------------------------------------------------
+
+const std::vector<std::int32_t>& Engine::deepProbes(int script, std::u32string_view q) {
+  const std::vector<std::string>& list = d->Ranked(script);
+  deep.clear();
+  const std::size_t n = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      cfg.DeepScanWords, 0, static_cast<std::int64_t>(list.size())));
+  const std::int64_t want = static_cast<std::int64_t>(q.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t len = text::RuneLen(list[i]);
+    if (std::abs(len - want) <= cfg.SearchMaxDist) deep.push_back(static_cast<std::int32_t>(i));
+  }
+  return deep;
+}
+
+std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
+                           double total) const {
+  std::int64_t s;
+  if (rank == dict::kUnranked) {
+    s = 700 - 240 * dist;
+  } else {
+    double f = 1.0 - std::log(static_cast<double>(rank)) / std::log(total);
+    if (f < 0) f = 0;
+    s = static_cast<std::int64_t>(340.0 * f) - 240 * dist + 1000;
+  }
+  const bool bothNonEmpty = !q.empty() && !r.empty();
+  if (bothNonEmpty && q[0] == r[0]) s += 40;
+  std::size_t prefix = 0;
+  while (prefix < q.size() && prefix < r.size() && q[prefix] == r[prefix]) ++prefix;
+  s += 8 * static_cast<std::int64_t>(prefix);
+  const std::int64_t lenDiff = std::abs(static_cast<std::int64_t>(q.size()) - static_cast<std::int64_t>(r.size()));
+  s -= 30 * lenDiff;
+  if (dist >= 2 && bothNonEmpty && q[0] != r[0]) s -= 220;
+  if (lenDiff == 1) {
+    const std::u32string_view shorter = q.size() < r.size() ? q : r;
+    const std::u32string_view longer = q.size() < r.size() ? r : q;
+    if (longer.starts_with(shorter)) s += 250;  // a letter added or dropped at the end
+  }
+  if (kb && adjacentSlip(q, r, *kb)) s += 120;
+  if (isTransposition(q, r)) s += 90;
+  return s;
+}
+
+bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t, std::int64_t dist,
+                      std::int32_t rank) const {
+  if (dist <= 1) return true;
+  if (text::RuneLen(w) < 5 || rank > 4000) return false;
+  const std::string a = text::LookupKey(w);
+  const std::string b = text::LookupKey(cand);
+  if (a.empty() || b.empty()) return false;
+  return text::DecodeRune(a).rune == text::DecodeRune(b).rune;
+}
+
+std::vector<Candidate> Engine::candidates(int script, std::string_view key) {
+  std::vector<Candidate> out;
+  if (script <= 0 || script > 2 || !idx[script]) return out;
+  Index& ix = *idx[script];
+  const std::u32string q = text::ToRunes(key);
+  const double total = static_cast<double>(ix.size()) + 1.0;
+  const std::vector<std::int32_t>* hits = &ix.candidates(key);
+  if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
+  std::u32string r;
+  for (std::int32_t pos : *hits) {
+    const std::string& w = ix.word(pos);
+    if (w == key) continue;
+    r.clear();
+    for (char32_t c : text::Runes(w)) r.push_back(c);
+    const std::int64_t dist = Dist(q, r, cfg.SearchMaxDist);
+    if (dist > cfg.SearchMaxDist) continue;
+    const std::int32_t rank = d->Rank(script, w);
+    out.push_back({w, score(q, r, dist, rank, total), dist, rank});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.Score != b.Score) return a.Score > b.Score;
+    return a.Rank < b.Rank;
+  });
+  return out;
+}
+
+// ---- the final choice ----------------------------------------------------------
+
+namespace {
+
+Decision none(std::string word, std::string reason, std::vector<Candidate> cands = {}) {
+  Decision d;
+  d.Action = Action::None;
+  d.Word = std::move(word);
+  d.Candidates = std::move(cands);
+  d.Reason = std::move(reason);
+  return d;
+}
+
+}  // namespace
+
+Decision autoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
+  Decision d;
+  d.Action = Action::Auto;
+  d.Word = std::string(text);
+  d.Fix = text::RestoreCase(w, fix);
+  d.Span = text::RuneLen(text);
+  d.Reason = std::move(reason);
+  return d;
+}
+
+Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, int script) {
+  std::vector<Candidate> cands = candidates(script, key);
+  if (cands.empty()) return none(w, "no-candidate");
+  const Candidate& best = cands[0];
+  const std::int32_t maxRank = script == text::ScriptPersian ? cfg.AutoMaxRankFa : cfg.AutoMaxRankEn;
+  const bool clear = cands.size() == 1 || cands[1].Dist > best.Dist || best.Score - cands[1].Score >= cfg.AutoMinGap;
+  const std::size_t nShown = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      cfg.SuggestCount, 0, static_cast<std::int64_t>(cands.size())));
+  if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
+
+  const std::int64_t wLen = text::RuneLen(w);
+  const std::int64_t cLen = text::RuneLen(best.Text);
+  const bool shaped = typoShaped(text::ToRunes(text::LookupKey(w)), text::ToRunes(text::LookupKey(best.Text)));
+  const bool isShort = safeShortening(w, best.Text);
+  const bool silent = cfg.AutoMaxDist >= best.Dist && shaped && isShort &&
+                      silentOK(w, best.Text, best.Score, best.Dist, best.Rank);
+  const bool shorter = cLen < wLen;
+  const bool longEnough = wLen >= cfg.AutoMinLen && (!shorter || cLen >= cfg.AutoMinCandidateLen);
+
+  const Candidate bestCopy = best;
+  cands.resize(nShown);
+  if (silent && longEnough && bestCopy.Rank <= maxRank && clear && bestCopy.Text != key) {
+    Decision d = autoDecision(t.Text, w, bestCopy.Text, text::Format("distance-%d", bestCopy.Dist));
+    d.Candidates = std::move(cands);
+    return d;
+  }
+  if (wLen < cfg.MinLenSuggest || bestCopy.Rank == dict::kUnranked) {
+    return none(t.Text, "below-threshold", std::move(cands));
+  }
+  const bool candidateOK = !shorter || cLen >= cfg.AutoMinCandidateLen;
+  if (cfg.CommitBest && shaped && isShort && candidateOK) {
+    Decision d = autoDecision(t.Text, w, bestCopy.Text, "best-guess");
+    d.Candidates = std::move(cands);
+    return d;
+  }
+  if (shaped && isShort) {
+    if (cfg.CommitBest) return none(t.Text, "short-result", std::move(cands));
+    Decision d = none(t.Text, "ambiguous", std::move(cands));
+    d.Action = Action::Suggest;
+    return d;
+  }
+  return none(t.Text, "unknown-word", std::move(cands));
+}
+
+// ---- the sentence step ----------------------------------------------------------
+
+namespace {
+
+std::string capitaliseFirst(std::string_view s) {
+  if (s.empty() || s[0] < 'a' || s[0] > 'z') return std::string(s);
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] >= 'A' && s[i] <= 'Z') return std::string(s);
+  }
+  std::string out(s);
+  out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+Decision Engine::finalise(const Token& t, Decision d) const {
+  if (d.Word.empty() || !t.NewSentence) return d;
+  if (text::ScriptOf(text::LookupKey(d.Word)) != text::ScriptLatin || !cfg.CapitaliseSentences) return d;
+  if (d.Action == Action::None && d.Word[0] >= 'a' && d.Word[0] <= 'z') {
+    std::string c = capitaliseFirst(d.Word);
+    if (c == d.Word) return d;
+    Decision out;
+    out.Action = Action::Auto;
+    out.Span = text::RuneLen(d.Word);
+    out.Word = std::move(d.Word);
+    out.Fix = std::move(c);
+    out.Reason = "sentence-cap";
+    return out;
+  }
+  if (d.Action == Action::Auto && !d.Fix.empty()) {
+    d.Fix = capitaliseFirst(d.Fix);
+    return d;
+  }
+  return d;
+}
+
+Decision Engine::Check(const Token& t) { return finalise(t, check(t)); }
+
+}  // namespace halvex::correct

@@ -1,0 +1,160 @@
+// The candidate index: a deletion-neighbourhood lookup over one ranking list.
+#include <algorithm>
+#include <cstring>
+
+#include "correct/internal.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::correct {
+
+namespace {
+
+constexpr std::uint64_t kBasis = 14695981039346656037ull;
+constexpr std::uint64_t kPrime = 1099511628211ull;
+constexpr std::uint32_t kCountBits = 6;  // counts up to 48 fit in 6 bits
+constexpr std::uint32_t kMaxPool = 1u << (32 - kCountBits);
+
+inline std::uint64_t step(std::uint64_t h, char c) {
+  h ^= static_cast<unsigned char>(c);
+  return h * kPrime;
+}
+
+// Calls f with the hash of every variant of w: w itself, then w without its
+// code point at each position in turn, skipping a position whose code point
+// equals the one before it.
+template <typename F>
+void variantHashes(std::string_view w, F&& f) {
+  f(hashString(w));
+  std::uint64_t prefix = kBasis;  // state over the bytes before position i
+  char32_t before = 0;
+  bool havePrev = false;
+  std::size_t i = 0;
+  while (i < w.size()) {
+    const text::Decoded d = text::DecodeRune(w.substr(i));
+    if (!(havePrev && d.rune == before)) {
+      std::uint64_t h = prefix;
+      for (std::size_t k = i + d.width; k < w.size(); ++k) h = step(h, w[k]);
+      f(h);
+    }
+    for (std::size_t k = i; k < i + d.width; ++k) prefix = step(prefix, w[k]);
+    before = d.rune;
+    havePrev = true;
+    i += d.width;
+  }
+}
+
+// FNV-1a leaves the top bits nearly unchanged by the last byte, so hashes are
+// filed under a bijective mix of themselves: distinct hashes stay distinct.
+inline std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+struct Entry {
+  std::uint64_t key;
+  std::int32_t pos;
+};
+
+}  // namespace
+
+std::uint64_t hashString(std::string_view s) {
+  std::uint64_t h = kBasis;
+  for (char c : s) h = step(h, c);
+  return h;
+}
+
+Index::Index(const std::vector<std::string>& words) : words_(&words) {
+  // Every (variant, word) pair, in list order.
+  std::vector<Entry> all;
+  {
+    std::size_t total = 0;
+    for (const std::string& w : words) total += w.size() + 1;  // bytes bound the variant count
+    all.reserve(total);
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    variantHashes(words[i], [&](std::uint64_t h) { all.push_back({mix(h), static_cast<std::int32_t>(i)}); });
+  }
+
+  // Directory of the top bits, about one key per slot.
+  int bits = 4;
+  while (bits < 30 && (std::size_t(1) << (bits + 1)) <= all.size()) ++bits;
+  shift_ = 64 - bits;
+  const std::size_t slots = std::size_t(1) << bits;
+
+  // Stable counting sort by directory slot, then by key within each slot, so
+  // that equal keys form runs in list order.
+  std::vector<std::uint32_t> at(slots + 1, 0);
+  for (const Entry& e : all) ++at[(e.key >> shift_) + 1];
+  for (std::size_t b = 0; b < slots; ++b) at[b + 1] += at[b];
+  std::vector<Entry> sorted(all.size());
+  {
+    std::vector<std::uint32_t> cursor(at.begin(), at.end() - 1);
+    for (const Entry& e : all) sorted[cursor[e.key >> shift_]++] = e;
+  }
+  std::vector<Entry>().swap(all);
+  auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  for (std::size_t b = 0; b < slots; ++b) {
+    if (at[b + 1] - at[b] > 1) std::stable_sort(sorted.begin() + at[b], sorted.begin() + at[b + 1], byKey);
+  }
+
+  // One bucket per distinct key holding its first kBucketCap words.
+  dir_.assign(slots + 1, 0);
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j < sorted.size() && sorted[j].key == sorted[i].key) ++j;
+    const std::size_t n = std::min<std::size_t>(j - i, kBucketCap);
+    if (pool_.size() + n <= kMaxPool) {
+      keys_.push_back(sorted[i].key);
+      vals_.push_back(static_cast<std::uint32_t>(pool_.size() << kCountBits) | static_cast<std::uint32_t>(n));
+      for (std::size_t k = i; k < i + n; ++k) pool_.push_back(sorted[k].pos);
+      ++dir_[(sorted[i].key >> shift_) + 1];
+    }
+    i = j;
+  }
+  for (std::size_t b = 0; b < slots; ++b) dir_[b + 1] += dir_[b];
+  keys_.shrink_to_fit();
+  vals_.shrink_to_fit();
+  pool_.shrink_to_fit();
+  seen_.assign(words.size(), 0);
+}
+
+std::uint64_t Index::bucket(std::uint64_t h) const {
+  if (dir_.empty()) return 0;
+  const std::uint64_t key = mix(h);
+  const std::size_t b = key >> shift_;
+  for (std::uint32_t e = dir_[b]; e < dir_[b + 1]; ++e) {
+    if (keys_[e] == key) return (std::uint64_t(vals_[e] >> kCountBits) << 32) | (vals_[e] & ((1u << kCountBits) - 1));
+  }
+  return 0;
+}
+
+const std::vector<std::int32_t>& Index::candidates(std::string_view query) {
+  if (++gen_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    gen_ = 1;
+  }
+  scratch_.clear();
+  variantHashes(query, [&](std::uint64_t h) {
+    const std::uint64_t b = bucket(h);
+    const std::uint32_t start = static_cast<std::uint32_t>(b >> 32);
+    const std::uint32_t count = static_cast<std::uint32_t>(b);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::int32_t pos = pool_[start + k];
+      if (seen_[static_cast<std::size_t>(pos)] == gen_) continue;
+      seen_[static_cast<std::size_t>(pos)] = gen_;
+      scratch_.push_back(pos);
+    }
+  });
+  return scratch_;
+}
+
+std::size_t Index::bytes() const {
+  return keys_.capacity() * 8 + vals_.capacity() * 4 + dir_.capacity() * 4 + pool_.capacity() * 4 + seen_.capacity() * 4 +
+         scratch_.capacity() * 4;
+}
+
+}  // namespace halvex::correct

@@ -1,0 +1,99 @@
+// Pieces of the engine shared between its source files (and its tests).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "correct/correct.hpp"
+
+namespace halvex::correct {
+
+// ---- edit distance (damerau.cpp) ----
+
+enum class editKind : std::uint8_t { match = 0, substitution = 1, insertion = 2, deletion = 3, transposition = 4 };
+
+struct edit {
+  editKind kind = editKind::match;
+  std::int64_t ia = 0;  // position in the typed sequence
+  std::int64_t ib = 0;  // position in the target sequence
+  char32_t from = 0;
+  char32_t to = 0;
+  bool operator==(const edit&) const = default;
+};
+
+// Optimal-string-alignment distance; exact up to limit, above limit otherwise.
+std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+// The edit script from a to b; nullopt when both are empty or they are more
+// than limit apart.
+std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+
+// ---- typo shapes (shape.cpp) ----
+
+bool qwertyAdjacent(char32_t a, char32_t b);
+bool trailingDeletion(std::string_view typed, std::string_view cand);
+std::string consonantSkeleton(std::string_view s);
+bool isTransposition(std::u32string_view a, std::u32string_view b);
+bool adjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb);
+bool hasInnerCap(std::string_view s);
+
+// ---- built-in tables (typomap.cpp, proper.cpp) ----
+
+bool isTechnical(std::string_view key);
+// The typo table's fix for a key, or nullptr.
+const std::string* typoFix(std::string_view key);
+bool isVowelPair(char32_t a, char32_t b);
+// Proper forms: properNames, brandNames, acronyms, then the gazetteer.
+const std::string* properName(std::string_view key);
+const std::string* brandName(std::string_view key);
+const std::string* acronym(std::string_view key);
+const std::string* gazetteerName(std::string_view key);
+
+// ---- decisions (engine.cpp) ----
+
+// An Auto decision about the typed text: the fix takes the case of w.
+Decision autoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason);
+
+// ---- candidate index (index.cpp) ----
+
+// Deletion-neighbourhood index over one ranking list: every word is filed
+// under itself and its one-deletion forms (by 64-bit FNV-1a hash), at most 48
+// words per form, most frequent first.
+class Index {
+ public:
+  static constexpr std::uint32_t kBucketCap = 48;
+
+  explicit Index(const std::vector<std::string>& words);
+
+  // Word positions that share a form with the query, in order of discovery.
+  // The result is scratch state, valid until the next query.
+  const std::vector<std::int32_t>& candidates(std::string_view query);
+  const std::string& word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
+  std::size_t size() const { return words_->size(); }
+  std::size_t bytes() const;
+
+  // For tests: advance the generation counter to just before it wraps.
+  void setGeneration(std::uint32_t g) { gen_ = g; }
+
+ private:
+  std::uint64_t bucket(std::uint64_t h) const;  // start << 32 | count, or 0
+
+  const std::vector<std::string>* words_;
+  // Buckets sorted by their mixed hash, found through a directory of the
+  // hash's top bits; each value packs the pool start (26 bits) and count (6 bits).
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> vals_;
+  std::vector<std::uint32_t> dir_;
+  int shift_ = 64;
+  std::vector<std::int32_t> pool_;
+  std::vector<std::uint32_t> seen_;
+  std::uint32_t gen_ = 0;
+  std::vector<std::int32_t> scratch_;
+};
+
+// The 64-bit FNV-1a hash of the bytes.
+std::uint64_t hashString(std::string_view s);
+
+}  // namespace halvex::correct

@@ -1,0 +1,147 @@
+// Typo shapes: which differences between a typed word and a dictionary word
+// look like typing slips rather than a different word.
+#include "correct/internal.hpp"
+#include "fa/fa.hpp"
+#include "text/text.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::correct {
+
+namespace {
+
+constexpr std::string_view qwertyRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+
+bool qwertyPlace(char32_t r, int& row, int& col) {
+  for (int i = 0; i < 3; ++i) {
+    const auto p = qwertyRows[i].find(static_cast<char>(r));
+    if (r < 0x80 && p != std::string_view::npos) {
+      row = i;
+      col = static_cast<int>(p);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isVowel(char32_t r) {
+  switch (r) {
+    case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
+    case 'A': case 'E': case 'I': case 'O': case 'U': case 'Y':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool qwertyAdjacent(char32_t a, char32_t b) {
+  int ra, ca, rb, cb;
+  if (!qwertyPlace(a, ra, ca) || !qwertyPlace(b, rb, cb)) return false;
+  return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1;
+}
+
+bool Engine::substitutionOK(char32_t a, char32_t b) const {
+  if (a == b) return true;
+  if (qwertyAdjacent(a, b)) return true;
+  if (kb && kb->Adjacent(a, b)) return true;
+  if (isVowelPair(a, b)) return true;
+  return fa::Confusable(a, b);
+}
+
+bool Engine::typoShaped(std::u32string_view t, std::u32string_view c) const {
+  const auto s = diffScript(t, c, cfg.SearchMaxDist);
+  if (!s) return false;
+  if (s->empty()) return true;
+  bool subOrSwap = false;
+  for (const edit& e : *s) {
+    if (e.kind == editKind::substitution) {
+      if (!substitutionOK(e.from, e.to)) return false;
+      subOrSwap = true;
+    } else if (e.kind == editKind::transposition) {
+      subOrSwap = true;
+    }
+  }
+  return s->size() < 2 || subOrSwap;
+}
+
+bool trailingDeletion(std::string_view typed, std::string_view cand) {
+  const std::u32string t = text::ToRunes(text::LookupKey(typed));
+  const std::u32string c = text::ToRunes(text::LookupKey(cand));
+  return t.size() == c.size() + 1 && std::u32string_view(t).starts_with(c);
+}
+
+std::string consonantSkeleton(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t r : text::Runes(s)) {
+    if (!isVowel(r)) text::AppendRune(out, r);
+  }
+  return out;
+}
+
+bool Engine::safeShortening(std::string_view typed, std::string_view cand) const {
+  const std::u32string t = text::ToRunes(text::LookupKey(typed));
+  const std::u32string c = text::ToRunes(text::LookupKey(cand));
+  if (c.size() >= t.size()) return true;
+  if (trailingDeletion(typed, cand)) return true;
+  const auto s = diffScript(t, c, 2);
+  if (!s || s->empty()) return true;
+  if (s->size() == 1 && (*s)[0].kind == editKind::deletion) {
+    const std::int64_t p = (*s)[0].ia;
+    const std::int64_t n = static_cast<std::int64_t>(t.size());
+    if (p < 0 || p >= n) return false;
+    if (p > 0 && t[p] == t[p - 1]) return true;
+    if (p + 1 < n && t[p] == t[p + 1]) return true;
+    return false;
+  }
+  if (s->size() == 2 && (*s)[0].kind == editKind::substitution && (*s)[1].kind == editKind::deletion &&
+      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && substitutionOK((*s)[0].from, (*s)[0].to)) {
+    const std::u32string a = text::ToRunes(consonantSkeleton(typed));
+    const std::u32string b = text::ToRunes(consonantSkeleton(cand));
+    if (a.size() != b.size() || b.empty()) return false;
+    int diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff += a[i] != b[i];
+    return diff <= 1;
+  }
+  return false;
+}
+
+bool isTransposition(std::u32string_view a, std::u32string_view b) {
+  if (a.size() != b.size() || a.size() < 2) return false;
+  std::size_t first = a.size();
+  int diffs = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      if (++diffs > 2) return false;
+      if (first == a.size()) first = i;
+    }
+  }
+  if (diffs != 2 || first + 1 >= a.size()) return false;
+  return a[first + 1] != b[first + 1] && a[first] == b[first + 1] && a[first + 1] == b[first];
+}
+
+bool adjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
+  if (a.size() != b.size()) return false;
+  std::size_t pos = a.size();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      if (pos != a.size()) return false;
+      pos = i;
+    }
+  }
+  if (pos == a.size()) return false;
+  return kb.Adjacent(a[pos], b[pos]);
+}
+
+bool hasInnerCap(std::string_view s) {
+  if (text::IsAllCaps(s)) return false;
+  bool first = true;
+  for (char32_t r : text::Runes(s)) {
+    if (!first && r >= 'A' && r <= 'Z') return true;
+    first = false;
+  }
+  return false;
+}
+
+}  // namespace halvex::correct

@@ -1,0 +1,129 @@
+// The built-in word tables: technical words that are never corrected, the
+// table of common misspellings and the vowel pairs.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "correct/internal.hpp"
+
+namespace halvex::correct {
+
+namespace {
+
+constexpr std::string_view technicalWords[] = {
+    "http", "https", "ftp", "sftp", "ssh", "smtp", "imap", "pop",
+    "tcp", "udp", "ip", "ipv", "dns", "dhcp", "vpn", "lan",
+    "wan", "html", "xhtml", "xml", "json", "yaml", "yml", "css",
+    "scss", "js", "ts", "jsx", "tsx", "py", "rb", "sh",
+    "ps", "sql", "nosql", "csv", "tsv", "pdf", "png", "jpg",
+    "jpeg", "gif", "bmp", "svg", "webp", "mp3", "mp4", "wav",
+    "avi", "mkv", "exe", "dll", "sys", "tmp", "bak", "utf",
+    "ascii", "guid", "uuid", "url", "uri", "api", "sdk", "ide",
+    "vm", "cpu", "gpu", "ram", "ssd", "hdd", "bios", "uefi",
+    "cmd", "bash", "zsh", "fish", "localhost", "stdlib", "getter", "setter",
+    "enum", "struct", "func", "null", "nil", "nan", "bool", "str",
+    "int", "ptr", "ref", "tmpdir", "repo", "repos", "dev", "prod",
+    "staging", "env", "config", "configs", "params", "param", "args", "argv",
+    "stdin", "stdout", "stderr", "regex", "glob", "cron", "webhook", "webhooks",
+    "jwt", "oauth", "csrf", "xss", "sqli", "readme", "codebase", "filename",
+    "cmdline", "endpoint", "endpoints", "cronjob", "websocket", "websockets", "monorepo", "dotnet",
+    "netcore", "nodejs", "deno", "dto", "dao", "mvc", "cli", "gui",
+    "ttl", "qps", "rpm", "sla", "containerd", "sysv", "toml", "saml",
+    "capex", "opex", "grep", "chmod", "gzip", "zlib", "lzma", "lerna",
+    "yarn", "npmrc", "jest", "preact", "docusaurus", "bashrc", "zshrc", "vimrc",
+    "htaccess", "gpg", "apt", "dnf", "apk", "nuget", "choco", "winget",
+    "brew", "curl", "wget", "tar", "unzip", "chown", "chgrp", "sudo",
+    "pkill", "lsof", "netstat", "ifconfig", "systemctl", "journalctl", "dockerfile", "makefile",
+    "procfile", "heroku", "vercel", "netlify", "cloudflare", "supabase", "planetscale", "railway",
+    "render", "flyctl", "fastly", "datadog", "newrelic", "sentry", "pagerduty", "openobserve",
+    "clickhouse", "timescale", "cockroach", "yugabyte", "questdb",
+};
+constexpr std::pair<std::string_view, std::string_view> typoMap[] = {
+    {"dont", "don't"}, {"cant", "can't"}, {"wont", "won't"}, {"isnt", "isn't"},
+    {"arent", "aren't"}, {"wasnt", "wasn't"}, {"werent", "weren't"}, {"didnt", "didn't"},
+    {"doesnt", "doesn't"}, {"didn", "didn't"}, {"havent", "haven't"}, {"hasnt", "hasn't"},
+    {"hadnt", "hadn't"}, {"wouldnt", "wouldn't"}, {"couldnt", "couldn't"}, {"shouldnt", "shouldn't"},
+    {"mustnt", "mustn't"}, {"mightnt", "mightn't"}, {"thats", "that's"}, {"whats", "what's"},
+    {"theres", "there's"}, {"heres", "here's"}, {"lets", "let's"}, {"im", "I'm"},
+    {"ive", "I've"}, {"couldve", "could've"}, {"shouldve", "should've"}, {"wouldve", "would've"},
+    {"mustve", "must've"}, {"tommorow", "tomorrow"}, {"tommorrow", "tomorrow"}, {"tommorowo", "tomorrow"},
+    {"neccessary", "necessary"}, {"necessery", "necessary"}, {"neccesary", "necessary"}, {"accomodate", "accommodate"},
+    {"acommodate", "accommodate"}, {"accomodation", "accommodation"}, {"embarass", "embarrass"}, {"embarased", "embarrassed"},
+    {"embarressing", "embarrassing"}, {"existance", "existence"}, {"appologize", "apologize"}, {"appologise", "apologise"},
+    {"defenition", "definition"}, {"definately", "definitely"}, {"definatly", "definitely"}, {"defenitely", "definitely"},
+    {"governer", "governor"}, {"goverment", "government"}, {"govermental", "governmental"}, {"gaurantee", "guarantee"},
+    {"garantee", "guarantee"}, {"guarante", "guarantee"}, {"harasment", "harassment"}, {"harrass", "harass"},
+    {"harrassed", "harassed"}, {"independant", "independent"}, {"occurence", "occurrence"}, {"occurences", "occurrences"},
+    {"occured", "occurred"}, {"priviledge", "privilege"}, {"priviledged", "privileged"}, {"refered", "referred"},
+    {"prefered", "preferred"}, {"recomend", "recommend"}, {"reccomend", "recommend"}, {"recomended", "recommended"},
+    {"tendancies", "tendencies"}, {"untill", "until"}, {"writting", "writing"}, {"yeild", "yield"},
+    {"sincerly", "sincerely"}, {"concious", "conscious"}, {"conciousness", "consciousness"}, {"curiousity", "curiosity"},
+    {"exagerate", "exaggerate"}, {"exellent", "excellent"}, {"exprience", "experience"}, {"experiance", "experience"},
+    {"foriegn", "foreign"}, {"hipocrite", "hypocrite"}, {"inconvinient", "inconvenient"}, {"inferiour", "inferior"},
+    {"intrest", "interest"}, {"intresting", "interesting"}, {"mischevious", "mischievous"}, {"paralel", "parallel"},
+    {"paralelly", "parallelly"}, {"peice", "piece"}, {"persue", "pursue"}, {"persued", "pursued"},
+    {"posession", "possession"}, {"prominant", "prominent"}, {"questionaire", "questionnaire"}, {"religous", "religious"},
+    {"rythm", "rhythm"}, {"rythmic", "rhythmic"}, {"similiar", "similar"}, {"similiarity", "similarity"},
+    {"suceed", "succeed"}, {"suceeded", "succeeded"}, {"succesful", "successful"}, {"suprise", "surprise"},
+    {"supressed", "suppressed"}, {"superseeded", "superseded"}, {"tendencie", "tendency"}, {"toogle", "toggle"},
+    {"truley", "truly"}, {"ubiqutous", "ubiquitous"}, {"vaccum", "vacuum"}, {"valuble", "valuable"},
+    {"visiter", "visitor"}, {"alot", "a lot"}, {"teh", "the"}, {"yuo", "you"},
+    {"nad", "and"}, {"wich", "which"}, {"whcih", "which"}, {"adn", "and"},
+    {"taht", "that"}, {"tihs", "this"}, {"htis", "this"}, {"waht", "what"},
+    {"liek", "like"}, {"jsut", "just"}, {"alos", "also"}, {"amke", "make"},
+    {"abot", "about"}, {"thier", "their"}, {"recieve", "receive"}, {"recieved", "received"},
+    {"recieving", "receiving"}, {"acheive", "achieve"}, {"acheived", "achieved"}, {"beleive", "believe"},
+    {"beleived", "believed"}, {"freind", "friend"}, {"freinds", "friends"}, {"wierd", "weird"},
+    {"seperate", "separate"}, {"seperated", "separated"}, {"seperation", "separation"}, {"calender", "calendar"},
+    {"adress", "address"}, {"adresses", "addresses"}, {"comited", "committed"}, {"comitter", "committee"},
+    {"enviroment", "environment"}, {"enviromental", "environmental"}, {"lenght", "length"}, {"strenght", "strength"},
+    {"manaement", "management"}, {"peole", "people"}, {"poeple", "people"}, {"realy", "really"},
+    {"smoe", "some"}, {"smae", "same"}, {"teah", "teach"}, {"tne", "the"},
+    {"wehn", "when"}, {"wiull", "will"}, {"wrod", "word"}, {"wrk", "work"},
+    {"yera", "year"}, {"atatchment", "attachment"}, {"attachement", "attachment"}, {"dependancies", "dependencies"},
+    {"dependancy", "dependency"}, {"usefull", "useful"}, {"lauched", "launched"}, {"perfomance", "performance"},
+    {"oncall", "on call"}, {"lilek", "like"}, {"recieevd", "received"}, {"theere", "there"},
+    {"woder", "wonder"}, {"kubernets", "kubernetes"}, {"kubernete", "kubernetes"}, {"ngnix", "nginx"},
+    {"sqllite", "sqlite"}, {"you'r", "your"}, {"they'r", "they're"}, {"we'r", "we're"},
+    {"i'v", "I've"}, {"خاهم", "خواهم"}, {"خاست", "خواست"}, {"مزکور", "مذکور"},
+};
+
+// Unordered letter pairs that are easily swapped for each other, stored as
+// (smaller, larger).
+constexpr std::pair<char32_t, char32_t> vowelPairs[] = {
+    {'a', 'e'}, {'e', 'i'}, {'i', 'o'}, {'o', 'u'}, {'u', 'y'}, {'i', 'y'},
+    {'a', 'i'}, {'a', 'o'}, {'e', 'o'}, {'i', 'u'}, {'e', 'u'}, {'a', 'u'},
+};
+
+const std::unordered_set<std::string_view>& technicalSet() {
+  static const std::unordered_set<std::string_view> s(std::begin(technicalWords), std::end(technicalWords));
+  return s;
+}
+
+const std::unordered_map<std::string_view, std::string>& typoTable() {
+  static const std::unordered_map<std::string_view, std::string> m = [] {
+    std::unordered_map<std::string_view, std::string> t;
+    t.reserve(std::size(typoMap));
+    for (const auto& [k, v] : typoMap) t.emplace(k, std::string(v));
+    return t;
+  }();
+  return m;
+}
+
+}  // namespace
+
+bool isTechnical(std::string_view key) { return technicalSet().contains(key); }
+
+const std::string* typoFix(std::string_view key) {
+  const auto& m = typoTable();
+  auto it = m.find(key);
+  return it == m.end() ? nullptr : &it->second;
+}
+
+bool isVowelPair(char32_t a, char32_t b) {
+  const std::pair<char32_t, char32_t> p{std::min(a, b), std::max(a, b)};
+  return std::find(std::begin(vowelPairs), std::end(vowelPairs), p) != std::end(vowelPairs);
+}
+
+}  // namespace halvex::correct

@@ -1,0 +1,268 @@
+#include <algorithm>
+#include <array>
+#include <span>
+#include <cstring>
+#include <utility>
+
+#include "fa/fa.hpp"
+#include "text/text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::fa {
+
+namespace {
+
+constexpr char32_t kZWNJ = 0x200C;
+constexpr char32_t kHeh = 0x0647;
+constexpr std::string_view kZWNJUtf8 = "\u200C";
+
+constexpr std::string_view joinPrefixes[] = {"می", "نمی"};
+constexpr std::string_view joinSuffixes[] = {"ها", "های"};
+constexpr std::string_view comparativeSuffixes[] = {"تر", "ترین"};
+constexpr std::string_view inflectionPrefixes[] = {"نمی", "می"};  // longer first
+constexpr std::string_view inflectionSuffixes[] = {
+    "نیست", "است", "هست", "اند", "اید", "ایم", "ام", "شان", "مان", "تان", "ش",
+    "ت", "م", "هایشان", "هایمان", "هایتان", "هایم", "هایت", "هایش", "هایی", "های",
+    "ها", "نیش", "ند", "یم", "ید", "ترین", "تر", "گی", "یی", "ی", "ا",
+};
+constexpr std::u32string_view confusableGroups[] = {
+    U"\u0628\u067E\u062A\u062C\u062B", U"\u0646\u0628\u06CC", U"\u062C\u0686",
+    U"\u062D\u062E",                   U"\u062F\u0630\u0631", U"\u0631\u0632\u0698",
+    U"\u0633\u0647\u0634",             U"\u0635\u0636",       U"\u0639\u063A",
+    U"\u0641\u0642",                   U"\u06A9\u06AF",       U"\u0636\u0638",
+    U"\u0622\u0627",
+};
+
+bool contains(std::span<const std::string_view> set, std::string_view s) {
+  return std::find(set.begin(), set.end(), s) != set.end();
+}
+
+// Code point length of each suffix, computed once.
+struct Suffix {
+  std::string_view text;
+  int runes;
+};
+const std::vector<Suffix>& suffixes() {
+  static const std::vector<Suffix> s = [] {
+    std::vector<Suffix> v;
+    for (std::string_view x : inflectionSuffixes) v.push_back({x, text::RuneLen(x)});
+    return v;
+  }();
+  return s;
+}
+
+// The confusable pairs as (smaller << 32 | larger), sorted.
+const std::vector<std::uint64_t>& confusablePairs() {
+  static const std::vector<std::uint64_t> pairs = [] {
+    std::vector<std::uint64_t> v;
+    for (std::u32string_view g : confusableGroups) {
+      for (std::size_t i = 0; i < g.size(); ++i) {
+        for (std::size_t j = i + 1; j < g.size(); ++j) {
+          if (g[i] == g[j]) continue;
+          const char32_t a = std::min(g[i], g[j]), b = std::max(g[i], g[j]);
+          v.push_back((std::uint64_t(a) << 32) | b);
+        }
+      }
+    }
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }();
+  return pairs;
+}
+
+// NormalizeFa with every joiner removed.
+std::string foldBare(std::string_view w) {
+  std::string t = text::NormalizeFa(w);
+  std::string out;
+  out.reserve(t.size());
+  std::string_view rest = t;
+  while (!rest.empty()) {
+    const auto d = text::DecodeRune(rest);
+    if (d.rune != kZWNJ) out.append(rest.substr(0, d.width));
+    rest.remove_prefix(d.width);
+  }
+  return out;
+}
+
+bool stemTest(std::string_view r, int rRunes, const StemSet& stems) {
+  if (rRunes <= 3) return false;
+  for (const Suffix& s : suffixes()) {
+    const int n = rRunes - s.runes;
+    if (n < 3 || !r.ends_with(s.text)) continue;
+    if (stems.contains(r.substr(0, r.size() - s.text.size()))) return true;
+  }
+  return false;
+}
+
+std::uint64_t fnv(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+// ---- StemSet ---------------------------------------------------------------
+
+StemSet::StemSet(std::size_t expected) {
+  std::size_t cap = 16;
+  while (cap < expected + expected / 2) cap <<= 1;
+  slots_.assign(cap, 0);
+  off_.reserve(expected);
+  len_.reserve(expected);
+  arena_.reserve(expected * 10);
+}
+
+std::size_t StemSet::find(std::string_view s, std::uint64_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::uint32_t e = slots_[i];
+    if (e == 0) return i;
+    const std::size_t k = e - 1;
+    if (len_[k] == s.size() && std::memcmp(arena_.data() + off_[k], s.data(), s.size()) == 0) return i;
+  }
+}
+
+void StemSet::grow() {
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint32_t e : old) {
+    if (e == 0) continue;
+    const std::string_view s(arena_.data() + off_[e - 1], len_[e - 1]);
+    std::size_t i = fnv(s) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = e;
+  }
+}
+
+void StemSet::insert(std::string_view s) {
+  if (s.size() > 0xFFFF) return;  // no Persian word comes near this
+  if ((count_ + 1) * 3 > slots_.size() * 2) grow();
+  const std::uint64_t h = fnv(s);
+  const std::size_t i = find(s, h);
+  if (slots_[i] != 0) return;
+  off_.push_back(static_cast<std::uint32_t>(arena_.size()));
+  len_.push_back(static_cast<std::uint16_t>(s.size()));
+  arena_.append(s);
+  slots_[i] = static_cast<std::uint32_t>(off_.size());
+  ++count_;
+}
+
+bool StemSet::contains(std::string_view s) const {
+  if (slots_.empty()) return false;
+  return slots_[find(s, fnv(s))] != 0;
+}
+
+std::size_t StemSet::bytes() const {
+  return arena_.capacity() + off_.capacity() * 4 + len_.capacity() * 2 + slots_.capacity() * 4;
+}
+
+// ---- rules -----------------------------------------------------------------
+
+std::string collapseJoiners(std::string_view s) {
+  if (s.find(kZWNJUtf8) == std::string_view::npos) return std::string(s);
+  const std::u32string rs = text::ToRunes(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    const char32_t r = rs[i];
+    if (r == kZWNJ) {
+      text::AppendRune(out, kZWNJ);
+      while (i + 1 < rs.size() && (rs[i + 1] == kZWNJ || rs[i + 1] == U' ')) ++i;
+      continue;
+    }
+    if (r == U' ' && i + 1 < rs.size() && rs[i + 1] == kZWNJ) continue;
+    text::AppendRune(out, r);
+  }
+  return out;
+}
+
+Cleaned Normalize(std::string_view w) {
+  std::string s = collapseJoiners(text::NormalizeFa(w));
+  while (!s.empty()) {
+    if (s.starts_with(kZWNJUtf8)) {
+      s.erase(0, kZWNJUtf8.size());
+    } else if (s.ends_with(kZWNJUtf8)) {
+      s.erase(s.size() - kZWNJUtf8.size());
+    } else {
+      break;
+    }
+  }
+  // Trim Unicode white space at both ends.
+  std::string_view v = s;
+  while (!v.empty()) {
+    const auto d = text::DecodeRune(v);
+    if (!text::uni::IsSpace(d.rune)) break;
+    v.remove_prefix(d.width);
+  }
+  while (!v.empty()) {
+    const auto d = text::DecodeLastRune(v);
+    if (!text::uni::IsSpace(d.rune)) break;
+    v.remove_suffix(d.width);
+  }
+  Cleaned c;
+  c.text = std::string(v);
+  c.changed = c.text != w;
+  return c;
+}
+
+Joined Join(std::string_view prev, std::string_view word) {
+  if (prev.empty() || word.empty()) return {};
+  if (prev.find(kZWNJUtf8) != std::string_view::npos || word.find(kZWNJUtf8) != std::string_view::npos) return {};
+  const std::string p = text::LookupKey(prev);
+  const std::string c = text::LookupKey(word);
+  if (contains(joinPrefixes, p) || contains(joinSuffixes, c)) {
+    return {p + std::string(kZWNJUtf8) + c, true};
+  }
+  if (contains(comparativeSuffixes, c)) {
+    if (text::RuneLen(p) >= 2 && text::DecodeLastRune(p).rune == kHeh) {
+      return {p + std::string(kZWNJUtf8) + c, true};
+    }
+    return {p + c, true};
+  }
+  return {};
+}
+
+StemSet Stems(const std::vector<std::string>& words) {
+  StemSet set(words.size() * 2);
+  for (const std::string& word : words) {
+    const std::string t = foldBare(word);
+    if (t.empty()) continue;
+    const int n = text::RuneLen(t);
+    if (n >= 3) set.insert(t);
+    for (const Suffix& s : suffixes()) {
+      if (n - s.runes >= 3 && std::string_view(t).ends_with(s.text)) {
+        set.insert(std::string_view(t).substr(0, t.size() - s.text.size()));
+      }
+    }
+  }
+  return set;
+}
+
+bool Inflected(std::string_view word, const StemSet* stems) {
+  if (word.empty() || stems == nullptr) return false;
+  const std::string t = foldBare(word);
+  const int n = text::RuneLen(t);
+  for (std::string_view p : inflectionPrefixes) {
+    if (!std::string_view(t).starts_with(p)) continue;
+    const std::string_view rest = std::string_view(t).substr(p.size());
+    const int restRunes = n - text::RuneLen(p);
+    if (restRunes >= 3 && stemTest(rest, restRunes, *stems)) return true;
+  }
+  return stemTest(t, n, *stems);
+}
+
+bool Confusable(char32_t a, char32_t b) {
+  if (a == b) return false;
+  const std::uint64_t key = (std::uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+  const auto& pairs = confusablePairs();
+  return std::binary_search(pairs.begin(), pairs.end(), key);
+}
+
+}  // namespace halvex::fa
