@@ -50,4 +50,21 @@ inline Config DefaultConfig() {
   return c;
 }
 
+// The fluent variant: eager fixes, best guesses, and capitals for sentences
+// and proper nouns.
+inline Config FluentConfig() {
+  Config c = DefaultConfig();
+  c.AutoMinLen = 2;
+  c.AutoMinGap = 0;
+  c.AutoMaxDist = 2;
+  c.AutoMaxRankEn = 60000;
+  c.AutoMaxRankFa = 60000;
+  c.DeepScanWords = 10000;
+  c.CapitaliseSentences = true;
+  c.CapitaliseProper = true;
+  c.RemoveDoubles = true;
+  c.CommitBest = true;
+  return c;
+}
+
 }  // namespace halvex::correct
