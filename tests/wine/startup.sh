@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# "startup on|off|status" against the registry of a Wine prefix.
+#   usage: tests/wine/startup.sh [path of HalvexAutoCorrect.exe]
+# Runs inside an initialised WINEPREFIX with a DISPLAY, as tests/wine/run sets
+# up; without an argument it takes $HALVEX_EXE.
+set -u
+. "$(dirname "$0")/lib.sh"
+
+exe=${1:-${HALVEX_EXE:?usage: startup.sh <HalvexAutoCorrect.exe>}}
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+
+startup() { run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$1" startup "${@:2}"; }
+out() { cat "$t/out"; }
+err() { cat "$t/err"; }
+rc() { cat "$t/rc"; }
+
+# The value as "TYPE DATA", or nothing when there is none.
+reg_value() {
+  timeout 60 wine reg query "$run_key" /v HalvexAutoCorrect 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *HalvexAutoCorrect *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+}
+reg_lines() {
+  timeout 60 wine reg query "$run_key" 2>/dev/null | tr -d '\r' | grep -c '^ *HalvexAutoCorrect ' || true
+}
+reg_delete() { timeout 60 wine reg delete "$run_key" /v HalvexAutoCorrect /f >/dev/null 2>&1 || true; }
+
+winpath=$(timeout 60 winepath -w "$exe" | tr -d '\r')
+reg_delete
+
+# Nothing registered yet.
+startup "$exe"
+expect_eq "no argument means status" "disabled" "$(out)"
+expect_eq "status exit" 0 "$(rc)"
+startup "$exe" off
+expect_eq "off without a value" "will not start at sign-in" "$(out)"
+expect_eq "off without a value exit" 0 "$(rc)"
+
+# Registering stores the quoted path of the executable.
+startup "$exe" on
+expect_eq "on stdout" "starts at sign-in" "$(out)"
+expect_eq "on stderr" "" "$(err)"
+expect_eq "on exit" 0 "$(rc)"
+expect_eq "registry value" "REG_SZ \"$winpath\"" "$(reg_value)"
+startup "$exe" status
+expect_eq "status after on" "enabled" "$(out)"
+expect_eq "status after on exit" 0 "$(rc)"
+startup "$exe" on
+expect_eq "on twice exit" 0 "$(rc)"
+expect_eq "on twice leaves one value" 1 "$(reg_lines)"
+
+# Wrong sub-commands are usage errors and leave the value alone.
+startup "$exe" ON
+expect_eq "ON stdout" "" "$(out)"
+expect_eq "ON stderr" "usage: HalvexAutoCorrect startup on|off|status" "$(err)"
+expect_eq "ON exit" 2 "$(rc)"
+expect_eq "value after ON" "REG_SZ \"$winpath\"" "$(reg_value)"
+
+# A stale path still reads as enabled.
+mkdir -p "$t/moved"
+cp "$exe" "$t/moved/HalvexAutoCorrect.exe"
+movedpath=$(timeout 60 winepath -w "$t/moved/HalvexAutoCorrect.exe" | tr -d '\r')
+startup "$t/moved/HalvexAutoCorrect.exe" on
+expect_eq "on from the copy" "REG_SZ \"$movedpath\"" "$(reg_value)"
+rm -rf "$t/moved"
+startup "$exe" status
+expect_eq "status with a stale path" "enabled" "$(out)"
+
+# Off removes the value; a second off still succeeds.
+startup "$exe" off
+expect_eq "off stdout" "will not start at sign-in" "$(out)"
+expect_eq "off exit" 0 "$(rc)"
+expect_eq "value after off" "" "$(reg_value)"
+startup "$exe" off
+expect_eq "off twice stdout" "will not start at sign-in" "$(out)"
+expect_eq "off twice exit" 0 "$(rc)"
+startup "$exe" status
+expect_eq "status after off" "disabled" "$(out)"
+
+# A value of that name that is not a string reads as disabled; on replaces it.
+timeout 60 wine reg add "$run_key" /v HalvexAutoCorrect /t REG_DWORD /d 5 /f >/dev/null 2>&1
+expect_eq "number planted" "REG_DWORD" "$(reg_value | cut -d' ' -f1)"
+startup "$exe" status
+expect_eq "status with a number" "disabled" "$(out)"
+startup "$exe" on
+expect_eq "on over a number exit" 0 "$(rc)"
+expect_eq "on over a number" "REG_SZ \"$winpath\"" "$(reg_value)"
+startup "$exe" status
+expect_eq "status after overwrite" "enabled" "$(out)"
+
+reg_delete
+finish
