@@ -1,0 +1,135 @@
+// The word capture buffer: turns the stream of typed characters into finished
+// words with their context, and reports the two typing faults that need no
+// dictionary (a space before punctuation, a doubled space). It knows nothing of
+// keys, windows or the engine, and is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace halvex::capture {
+
+// What one fed item is. The values are fixed (0 to 8).
+enum Kind : std::uint8_t {
+  KindWord = 0,       // a character that belongs to a word
+  KindSpace = 1,      // U+0020
+  KindDelim = 2,      // punctuation that ends a word
+  KindBreak = 3,      // tab or line break (character or key)
+  KindBackspace = 4,  // the Backspace key without a character
+  KindDelete = 5,     // the Delete key
+  KindCaret = 6,      // a caret movement key
+  KindShortcut = 7,   // any other key with Ctrl held and Alt not
+  KindSymbol = 8,     // a character that belongs to no word and ends nothing
+};
+
+// Punctuation that ends a word.
+constexpr bool IsDelim(char32_t c) {
+  switch (c) {
+    case U'!': case U'"': case U'\'': case U'(': case U')': case U',': case U'-':
+    case U'.': case U':': case U';': case U'?': case U'[': case U']': case U'{':
+    case U'}': case 0x00AB: case 0x00BB: case 0x060C: case 0x061B: case 0x061F:
+    case 0x2013: case 0x2014: case 0x2026: case 0x3001: case 0x3002: case 0x300D:
+    case 0x3011: case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B:
+    case 0xFF1F:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Technical symbols after which the surrounding text is not ordinary prose.
+constexpr bool UnsafeContext(char32_t c) {
+  switch (c) {
+    case 0x0007: case U'#': case U'$': case U'%': case U'&': case U'*': case U'+':
+    case U'/': case U'<': case U'=': case U'>': case U'@': case U'\\': case U'^':
+    case U'_': case U'`': case U'|': case U'~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Punctuation that should follow a word with no space in between.
+constexpr bool TightensBefore(char32_t c) {
+  switch (c) {
+    case U'!': case U',': case U'.': case U':': case U';': case U'?': case 0x060C:
+    case 0x061B: case 0x061F: case 0x2026: case 0x3001: case 0x3002: case 0xFF01:
+    case 0xFF1A: case 0xFF1F:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Marks after which the next word starts a sentence.
+constexpr bool endsSentence(char32_t c) {
+  switch (c) {
+    case U'!': case U'.': case U'?': case 0x061F: case 0x06D4: case 0x2026: case 0x3002:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The arguments of Feed for one typed character.
+struct Classified {
+  Kind kind = KindSymbol;
+  char32_t c = 0;
+  std::uint32_t vk = 0;  // 9 for a tab, 13 for a line break, else 0
+  bool ext = false;
+};
+
+Classified Classify(char32_t c);
+
+// A finished word with its context; the fields of the engine's token.
+struct Word {
+  std::string Text;          // the word as typed
+  std::string Prev;          // the word closed just before, or ""
+  int Gap = 0;               // spaces typed before this word, as the buffer counts them
+  bool NewSentence = false;  // the word begins a sentence
+
+  bool operator==(const Word&) const = default;
+};
+
+// The result of closing a word, or of a delimiter that closed none.
+struct Closed {
+  capture::Word Word;             // Text is "" when nothing was closed
+  bool SpaceBeforePunct = false;  // a space, then punctuation that should follow a word directly
+  char32_t Delim = 0;             // the closing delimiter: U+0020, a mark, U+0009 or U+000A
+  std::uint32_t DelimVK = 0;      // 9 or 13 for a tab or line break key, else 0
+  bool Ext = false;               // the delimiter key carried the extended flag
+  bool ExtraSpace = false;        // the second or a further space of a run
+  bool Suspect = false;           // the beginning of this word was not watched
+
+  bool operator==(const Closed&) const = default;
+};
+
+// The capture state. A default-constructed buffer is empty and usable.
+struct Buffer {
+  std::u32string cur;     // the word being typed
+  std::u32string prev;    // the last word closed
+  bool pending = false;   // the next word to begin will begin a sentence
+  bool curSent = false;   // the word being typed began a sentence
+  int gap = 0;            // spaces since the last word closed by a space
+  bool blocked = false;   // a technical symbol was typed; words are ignored until a space or break
+  int seen = 0;           // characters watched since the buffer last lost track of the text
+  bool headLost = false;  // the buffer was reset while a word was open
+
+  // Advances the buffer by one item; a value only when the record carries news
+  // (a closed word, a space before punctuation or an extra space).
+  std::optional<Closed> Feed(Kind kind, char32_t c, std::uint32_t vk, bool ext);
+  std::optional<Closed> Feed(const Classified& k) { return Feed(k.kind, k.c, k.vk, k.ext); }
+  // Forgets the text around the caret.
+  void Reset();
+  // Characters in the word being typed.
+  int Len() const { return static_cast<int>(cur.size()); }
+  // The word being typed (UTF-8).
+  std::string Word() const;
+  int EpisodeChars() const { return seen; }
+
+ private:
+  Closed close(char32_t d, std::uint32_t vk, bool ext);
+};
+
+}  // namespace halvex::capture

@@ -1,0 +1,240 @@
+#include "capture/buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "text/utf8.hpp"
+
+namespace halvex::capture {
+namespace {
+
+// Typing scripts: every character is classified and fed, except these markers,
+// which stand for keys that produce no character and for a reset.
+constexpr char32_t kBackspaceKey = U'⌫';
+constexpr char32_t kDeleteKey = U'⌦';
+constexpr char32_t kCaretKey = U'←';
+constexpr char32_t kShortcutKey = U'⎈';
+constexpr char32_t kEnterKey = U'⏎';
+constexpr char32_t kPadEnterKey = U'⌤';  // extended Enter
+constexpr char32_t kTabKey = U'⇥';
+constexpr char32_t kReset = U'ℛ';
+
+std::string Hex(char32_t c) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%x", static_cast<unsigned>(c));
+  return b;
+}
+
+// One line per record with news, listing only what is set.
+std::string Describe(const Closed& c) {
+  std::string s;
+  auto add = [&](const std::string& part) {
+    if (!s.empty()) s += ' ';
+    s += part;
+  };
+  if (!c.Word.Text.empty()) add(c.Word.Text);
+  if (!c.Word.Prev.empty()) add("prev=" + c.Word.Prev);
+  if (c.Word.Gap != 0) add("gap=" + std::to_string(c.Word.Gap));
+  if (c.Word.NewSentence) add("new");
+  if (c.Delim != 0) add("delim=" + Hex(c.Delim));
+  if (c.DelimVK != 0) add("vk=" + std::to_string(c.DelimVK));
+  if (c.Ext) add("ext");
+  if (c.Suspect) add("suspect");
+  if (c.ExtraSpace) add("extra");
+  if (c.SpaceBeforePunct) add("tight");
+  return s;
+}
+
+std::vector<std::string> Script(Buffer& b, std::string_view script) {
+  std::vector<std::string> out;
+  for (char32_t r : text::Runes(script)) {
+    std::optional<Closed> got;
+    switch (r) {
+      case kBackspaceKey: got = b.Feed(KindBackspace, 0, 0, false); break;
+      case kDeleteKey: got = b.Feed(KindDelete, 0, 0x2E, true); break;
+      case kCaretKey: got = b.Feed(KindCaret, 0, 0x25, true); break;
+      case kShortcutKey: got = b.Feed(KindShortcut, 0, 0x43, false); break;
+      case kEnterKey: got = b.Feed(KindBreak, U'\n', 13, false); break;
+      case kPadEnterKey: got = b.Feed(KindBreak, U'\n', 13, true); break;
+      case kTabKey: got = b.Feed(KindBreak, U'\t', 9, false); break;
+      case kReset: b.Reset(); break;
+      default: got = b.Feed(Classify(r)); break;
+    }
+    if (got) out.push_back(Describe(*got));
+  }
+  return out;
+}
+
+struct FeedCase {
+  const char* name;
+  const char* script;
+  std::vector<std::string> want;
+};
+
+TEST(Buffer, TypingScriptsCloseWordsWithTheirContext) {
+  const FeedCase cases[] = {
+      {"two words", "hello world ", {"hello delim=20", "world prev=hello gap=1 delim=20"}},
+      {"full stop starts a sentence and drops prev", "end. next ",
+       {"end delim=2e", "next gap=1 new delim=20"}},
+      {"comma keeps prev, gap 0", "one,two ", {"one delim=2c", "two prev=one delim=20"}},
+      {"question mark closes and starts a sentence", "really?so ",
+       {"really delim=3f", "so prev=really new delim=20"}},
+      {"run of spaces", "a    b ",
+       {"a delim=20", "extra", "extra", "extra", "b prev=a gap=4 delim=20"}},
+      {"space before comma", "word ,", {"word delim=20", "tight"}},
+      {"space before opening parenthesis is fine", "word (", {"word delim=20"}},
+      {"tightened full stop still starts a sentence", "hi .x ",
+       {"hi delim=20", "tight", "x prev=hi new delim=20"}},
+      {"technical symbol blocks until a space", "ab/cd.ef ", {}},
+      {"after the block, a fresh word is trusted", "ab/cd x ", {"x gap=1 delim=20"}},
+      {"backspace key edits the word", "helo⌫lo ", {"hello delim=20"}},
+      {"backspace as a character resets", "helo\blo ", {"lo delim=20 suspect"}},
+      {"backspace past the word start resets quietly", "ab⌫⌫⌫cd ", {"cd delim=20"}},
+      {"backspace keeps a block", "a/⌫b c ", {"c gap=1 delim=20"}},
+      {"reset inside a word makes the tail suspect", "worℛld ", {"ld delim=20 suspect"}},
+      {"a space after a reset clears the suspicion", "worℛ world ", {"world gap=1 delim=20"}},
+      {"caret key resets", "abc←d ", {"d delim=20 suspect"}},
+      {"delete key resets", "abc⌦d,", {"d delim=2c suspect"}},
+      {"shortcut resets", "abc⎈d ", {"d delim=20 suspect"}},
+      {"emoji resets without blocking", "ab😀cd ", {"cd delim=20 suspect"}},
+      {"enter closes and starts a sentence", "word⏎next ",
+       {"word delim=a vk=13", "next prev=word new delim=20"}},
+      {"extended enter", "word⌤", {"word delim=a vk=13 ext"}},
+      {"tab key", "word⇥", {"word delim=9 vk=9"}},
+      {"line feed and carriage return characters", "a\nb\r", {"a delim=a vk=13", "b prev=a new delim=a vk=13"}},
+      {"tab character", "a\tb ", {"a delim=9 vk=9", "b prev=a new delim=20"}},
+      {"break without a word empties prev and gap", "ab ⏎cd ", {"ab delim=20", "cd new delim=20"}},
+      {"break unblocks and forgets the lost head", "a/b⏎c ", {"c new delim=20"}},
+      {"apostrophe ends a word", "don't ", {"don delim=27", "t prev=don delim=20"}},
+      {"Persian words with half-space and Persian question mark", "می‌روم؟ خوب ",
+       {"می‌روم delim=61f", "خوب gap=1 new delim=20"}},
+      {"Arabic full stop is a symbol: it drops the word", "تمام۔ خوب ", {"خوب gap=1 delim=20"}},
+      {"digits belong to words", "h2o ۱۲ ", {"h2o delim=20", "۱۲ prev=h2o gap=1 delim=20"}},
+  };
+  for (const auto& c : cases) {
+    Buffer b;
+    EXPECT_EQ(Script(b, c.script), c.want) << c.name << ": " << c.script;
+  }
+}
+
+TEST(Buffer, BlockedStateIgnoresWordsAndPunctuationUntilSpace) {
+  Buffer b;
+  Script(b, "ab/cd.ef");
+  EXPECT_TRUE(b.blocked);
+  EXPECT_TRUE(b.headLost);
+  EXPECT_EQ(b.Len(), 0);
+  Script(b, " ");
+  EXPECT_FALSE(b.blocked);
+  EXPECT_FALSE(b.headLost);
+}
+
+TEST(Buffer, BreakWithoutWordKeepsOnlyPending) {
+  Buffer b;
+  Script(b, "one two ");
+  ASSERT_EQ(b.gap, 1);
+  Script(b, "⇥");
+  EXPECT_TRUE(b.pending);
+  EXPECT_TRUE(b.prev.empty());
+  EXPECT_TRUE(b.cur.empty());
+  EXPECT_EQ(b.gap, 0);
+  EXPECT_EQ(b.EpisodeChars(), 0);
+}
+
+TEST(Buffer, EpisodeCharsCountsWatchedCharacters) {
+  const struct {
+    const char* script;
+    int want;
+  } cases[] = {
+      {"ab cd", 5},
+      {"ab cd⌫", 5},  // removing a character does not unwatch it
+      {"ab⏎", 3},     // a break that closes a word keeps the episode
+      {"ab ⏎", 0},    // a break on its own starts a new one
+      {"ab/cd", 0},   // reset, then blocked characters are not watched
+      {"abℛcd", 2},
+      {"سلام", 4},
+  };
+  for (const auto& c : cases) {
+    Buffer b;
+    Script(b, c.script);
+    EXPECT_EQ(b.EpisodeChars(), c.want) << c.script;
+  }
+}
+
+TEST(Buffer, CurrentWordIsReadableMidWord) {
+  Buffer b;
+  Script(b, "hi سلا");
+  EXPECT_EQ(b.Len(), 3);
+  EXPECT_EQ(b.Word(), "سلا");
+  b.Reset();
+  EXPECT_EQ(b.Word(), "");
+  EXPECT_TRUE(b.headLost);
+}
+
+TEST(Buffer, ResetForgetsContextButKeepsBlock) {
+  Buffer b;
+  Script(b, "end. ab/");
+  ASSERT_TRUE(b.blocked);
+  b.Reset();
+  EXPECT_TRUE(b.blocked);
+  EXPECT_FALSE(b.pending);
+  // A sentence start typed before the reset no longer counts.
+  Buffer c;
+  EXPECT_EQ(Script(c, "end. ℛnext "), (std::vector<std::string>{"end delim=2e", "next delim=20"}));
+}
+
+TEST(Classify, KindsAndKeyValues) {
+  const struct {
+    char32_t in;
+    Kind kind;
+    char32_t c;
+    std::uint32_t vk;
+  } cases[] = {
+      {U' ', KindSpace, U' ', 0},
+      {U'\t', KindBreak, U'\t', 9},
+      {U'\n', KindBreak, U'\n', 13},
+      {U'\r', KindBreak, U'\n', 13},
+      {U'a', KindWord, U'a', 0},
+      {U'Ä', KindWord, U'Ä', 0},
+      {U'ب', KindWord, U'ب', 0},
+      {U'۷', KindWord, U'۷', 0},
+      {0x200C, KindWord, 0x200C, 0},
+      {U'\'', KindDelim, U'\'', 0},
+      {U'.', KindDelim, U'.', 0},
+      {0x060C, KindDelim, 0x060C, 0},
+      {0xFF09, KindDelim, 0xFF09, 0},
+      {U'/', KindSymbol, U'/', 0},
+      {U'@', KindSymbol, U'@', 0},
+      {0x0007, KindSymbol, 0x0007, 0},
+      {0x0008, KindSymbol, 0x0008, 0},
+      {0x06D4, KindSymbol, 0x06D4, 0},
+      {0x0301, KindSymbol, 0x0301, 0},
+      {0x300C, KindSymbol, 0x300C, 0},  // opening forms do not end a word
+      {0xFF08, KindSymbol, 0xFF08, 0},
+      {U'😀', KindSymbol, U'😀', 0},
+  };
+  for (const auto& c : cases) {
+    const Classified got = Classify(c.in);
+    EXPECT_EQ(got.kind, c.kind) << Hex(c.in);
+    EXPECT_EQ(got.c, c.c) << Hex(c.in);
+    EXPECT_EQ(got.vk, c.vk) << Hex(c.in);
+    EXPECT_FALSE(got.ext) << Hex(c.in);
+  }
+}
+
+TEST(Classify, PunctuationSets) {
+  // Sentence ends that tighten, tightening marks that do not end sentences,
+  // and sentence ends that are not delimiters.
+  EXPECT_TRUE(endsSentence(U'?') && TightensBefore(U'?') && IsDelim(U'?'));
+  EXPECT_TRUE(TightensBefore(U',') && !endsSentence(U','));
+  EXPECT_TRUE(endsSentence(0x06D4) && !IsDelim(0x06D4) && !TightensBefore(0x06D4));
+  EXPECT_TRUE(IsDelim(U'-') && !TightensBefore(U'-'));
+  EXPECT_FALSE(IsDelim(0x3010));
+  EXPECT_TRUE(IsDelim(0x3011));
+  EXPECT_TRUE(UnsafeContext(U'\\') && UnsafeContext(U'~') && !UnsafeContext(U'!'));
+}
+
+}  // namespace
+}  // namespace halvex::capture

@@ -1,0 +1,84 @@
+// The platform layer of builds without the Windows API: neutral answers,
+// "not supported" errors, and a lock-file single-instance guard.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "win/win.hpp"
+
+namespace halvex::win {
+namespace {
+
+TEST(Neutral, ActionsFailAsNotSupported) {
+  auto [key, kerr] = StartKeyHook([](const KeyEvent&) { return false; });
+  auto [mouse, merr] = StartMouseHook([](const MouseEvent&) { return false; });
+  auto [card, perr] = StartPopup();
+  Replacement r;
+  r.Text = "x";
+  const Status sent = Send(r);
+  const Status elevated = RunElevated("/bin/true", {});
+  const struct {
+    const char* name;
+    const Status& st;
+    std::string want;
+  } cases[] = {
+      {"keyboard hook", kerr, "win: low-level hooks not supported on this platform"},
+      {"mouse hook", merr, "win: low-level hooks not supported on this platform"},
+      {"card", perr, "win: popup window: suggestion card not supported on this platform"},
+      {"typing", sent, "win: synthetic keyboard input not supported on this platform"},
+      {"elevation", elevated, "win: elevation not supported on this platform"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.st.has_value()) << c.name;
+    EXPECT_EQ(c.st.error().message(), c.want) << c.name;
+    EXPECT_TRUE(c.st.error().Is(ErrorKind::HookError)) << c.name;
+  }
+  ASSERT_NE(key, nullptr);
+  key->Close();
+  key->Close();
+  mouse->Close();
+  EXPECT_FALSE(card->Exists());
+  card->Show({"a"}, false, 0, 0);
+  EXPECT_FALSE(card->Visible());
+  EXPECT_TRUE(ReplayAll({}).has_value());  // nothing to send is no error
+}
+
+TEST(Neutral, InspectionGivesNeutralAnswers) {
+  const FocusInfo fi = Foreground();
+  EXPECT_EQ(fi, FocusInfo{});
+  EXPECT_EQ(fi.ProcessName(), "");
+  EXPECT_EQ(FocusWindow(1), 0u);
+  EXPECT_FALSE(Caret(1).OK);
+  EXPECT_FALSE(IsPassword(1));
+  EXPECT_FALSE(HasSecureStyle(1));
+  EXPECT_EQ(ClassName(1), "");
+  EXPECT_EQ(Dpi(0), 96);
+  EXPECT_EQ(LayoutOfThread(1), 0u);
+  KeyEvent e;
+  e.VK = 'A';
+  EXPECT_EQ(RuneOf(e, {}, 0).N, 0);
+  EXPECT_FALSE(Keyboard().Adjacent(U'a', U's'));
+  EXPECT_TRUE(IsElevated());
+  auto exe = ExecutablePath();
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_NE(exe->find("test_win_neutral"), std::string::npos);
+}
+
+TEST(Neutral, SingleInstanceLockFile) {
+  const std::string name = "HalvexAutoCorrectTest-" + std::to_string(::getpid());
+  auto first = SingleInstance(name);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+  auto second = SingleInstance(name);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().Is(ErrorKind::AlreadyRunning));
+  EXPECT_EQ(second.error().message(), "win: another instance already holds " + name);
+  (*first)();
+  (*first)();  // a second release is harmless
+  auto again = SingleInstance(name);
+  ASSERT_TRUE(again.has_value());
+  (*again)();
+}
+
+}  // namespace
+}  // namespace halvex::win

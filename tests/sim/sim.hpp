@@ -1,0 +1,173 @@
+// The simulated desktop: a scriptable stand-in for the platform layer that
+// the tests link instead of the real one. It implements every function of
+// win/win.hpp and adds the controls below.
+//
+// How it behaves, as the real desktop does:
+// - Every input event, typed here or injected through win::SendInputs, goes
+//   through one input thread in order. The input thread hands key events to
+//   the installed keyboard hooks (most recent first), each on its own hook
+//   thread, and waits for the answer; a true answer swallows the event.
+//   Events that pass update the key state and reach the focused window's
+//   text field.
+// - Injected events carry the injected flag; a Unicode event reaches the hook
+//   as VK_PACKET (0xE7) with the UTF-16 unit as its scan code. Physical Shift,
+//   Ctrl and Alt are the left-hand keys (0xA0, 0xA2, 0xA4).
+// - win::SendInputs returns once the input thread has processed its events
+//   (so a job's own keys reach the hook before the caller goes on), except
+//   when it is called on a hook thread, where it only queues them.
+// - win::RuneOf answers as the system's key-to-character conversion does:
+//   Backspace gives U+0008, Enter U+000D, Tab U+0009, Esc U+001B; a dead key
+//   gives the dead flag; VK_PACKET gives nothing. Layout 0 is the US layout.
+//
+// The state is process-wide: call Reset() in each test's SetUp and TearDown.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "win/win.hpp"
+
+namespace halvex::sim {
+
+using win::LayoutHandle;
+using win::WindowHandle;
+
+// Keyboard layouts.
+inline constexpr LayoutHandle kUS = 0x04090409;
+inline constexpr LayoutHandle kPersian = 0x04290429;
+// US-International: ' " ` ~ and Shift+6 (^) are dead keys.
+inline constexpr LayoutHandle kUSIntl = 0xF0010409;
+
+// A top-level window with its text field. The window is its own focused control.
+struct Window {
+  WindowHandle hwnd = 0x10010;
+  std::uint32_t thread = 101;        // GUI thread
+  std::uint32_t pid = 1001;
+  std::string process = "notepad.exe";
+  std::string className = "Edit";    // as registered; ClassName lower-cases it
+  bool password = false;             // the field has the password style
+  bool dialog = false;               // the window is a dialog box (class "#32770")
+  LayoutHandle layout = kUS;         // the keyboard layout of its thread
+  win::CaretPos caret{300, 400, true};  // bottom-left of the caret on the screen; OK false: none
+};
+
+// Restores the start state: hooks closed and their threads joined, one window
+// (Window{}) focused with an empty field, mouse cursor at (50, 60), screen
+// 1920x1080 at (0, 0), 96 DPI, elevated, no guard held, no failures.
+void Reset();
+
+// ---------------------------------------------------------------- windows
+// Adds the window or updates the one with its handle, and gives it the
+// focus. Its field keeps its text.
+void Focus(const Window& w);
+// No foreground window.
+void FocusNone();
+// The focused window (Window{} with hwnd 0 when none).
+Window Focused();
+// Switches the focused window's keyboard layout.
+void SetLayout(LayoutHandle layout);
+
+// ---------------------------------------------------------------- text field
+// The text of the focused window's field, or of the given window's.
+std::string Text();
+std::string Text(WindowHandle hwnd);
+// Replaces the focused field's text; the caret goes to its end.
+void SetText(std::string_view text);
+// The caret's index in the focused field, in code points.
+int CaretIndex();
+
+// ---------------------------------------------------------------- screen
+void SetCursor(win::CaretPos cursor);  // OK false: the cursor position is unavailable
+void SetScreen(win::ScreenRect screen);
+void SetDpi(int dpi);
+
+// ---------------------------------------------------------------- typing
+// One physical key transition.
+struct Stroke {
+  std::uint32_t vk = 0;
+  bool down = true;
+  bool extended = false;  // added to the keys that are extended anyway (arrows, Delete, ...)
+};
+// A key pressed and released.
+std::vector<Stroke> Tap(std::uint32_t vk, bool extended = false);
+// Modifiers pressed, the key tapped, the modifiers released in reverse order.
+std::vector<Stroke> Chord(std::initializer_list<std::uint32_t> mods, std::uint32_t vk);
+
+// Types the text as physical keys of the focused window's layout (Shift
+// where the character needs it; '\n' Enter, '\t' Tab, '\b' Backspace),
+// waiting `gap` after each character, then waits until everything has been
+// processed. An error, before anything is typed, when a character has no key.
+Status Type(std::string_view text, std::chrono::milliseconds gap = {});
+// Sends the strokes as physical keys, waiting `gap` after each key release,
+// then waits until everything has been processed.
+void Keys(std::span<const Stroke> strokes, std::chrono::milliseconds gap = {});
+inline void Keys(const std::vector<Stroke>& strokes, std::chrono::milliseconds gap = {}) {
+  Keys(std::span<const Stroke>(strokes), gap);
+}
+// A press and release of a mouse button (a wheel turn for kWmMouseWheel,
+// a single move for kWmMouseMove), then waits.
+void Click(std::int32_t x, std::int32_t y, std::uint32_t msg = win::kWmLButtonDown);
+// Waits until the input thread has processed every queued event.
+void Settle();
+// Polls pred until it holds or the timeout passes; its last answer.
+bool WaitUntil(const std::function<bool()>& pred,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+// ---------------------------------------------------------------- observation
+// One event as a hook handler saw it.
+struct Delivered {
+  win::KeyEvent key;        // for the keyboard hook
+  win::MouseEvent mouse;    // for the mouse hook
+  bool swallowed = false;   // the handler's answer
+  std::thread::id thread;   // where the handler ran
+};
+std::vector<Delivered> KeyLog();
+std::vector<Delivered> MouseLog();
+// The thread of the most recently installed keyboard hook (default id if none).
+std::thread::id KeyHookThread();
+// Every submission that win::SendInputs accepted (in part or whole), in order.
+std::vector<std::vector<win::KeyInput>> Injections();
+
+// The card as the last StartPopup made it.
+struct Card {
+  bool exists = false;   // a card window was made
+  bool visible = false;
+  bool closed = false;   // Close was called
+  std::vector<std::string> items;
+  bool rtl = false;
+  int sel = 0;
+  std::int32_t x = 0, y = 0, w = 0, h = 0;  // placement of the last Show
+  int shows = 0;                           // Show calls that showed something
+};
+Card CardState();
+
+// Programs the process asked to start elevated: path and arguments.
+std::vector<std::pair<std::string, std::vector<std::string>>> ElevationRequests();
+
+// ---------------------------------------------------------------- failures
+// The next hook installations fail with "SetWindowsHookEx: " + text, or
+// "SetWindowsHookEx failed" for an empty text.
+void FailKeyHook(std::string systemText = "");
+void FailMouseHook(std::string systemText = "");
+// StartPopup fails with "popup window: " + text.
+void FailPopup(std::string systemText = "The parameter is incorrect.");
+// From now on the system accepts only the first `accepted` events of each
+// submission: the rest is dropped and the call answers the system error
+// text, or an InjectionError when the text is empty. A negative count heals.
+void FailInjection(int accepted, std::string systemText = "");
+// Whether the process runs elevated, and whether a relaunch is declined
+// (with "elevation declined or unavailable: " + text).
+void SetElevated(bool elevated);
+void FailElevation(std::string systemText = "The operation was canceled by the user.");
+// Another process holds (or gives back) the named single-instance guard.
+void HoldInstance(const std::string& name);
+void ReleaseInstance(const std::string& name);
+
+}  // namespace halvex::sim

@@ -1,0 +1,239 @@
+// Key events as typed characters, the event sequences of typing jobs, and the
+// key geometry, on the simulated US and Persian layouts.
+#include <gtest/gtest.h>
+
+#include "sim.hpp"
+#include "win/win.hpp"
+
+namespace halvex {
+namespace {
+
+using win::KeyInput;
+using win::keyInput;
+using win::vkInput;
+
+constexpr std::uint32_t kUp = win::kKeyEventKeyUp;
+constexpr std::uint32_t kUni = win::kKeyEventUnicode;
+constexpr std::uint32_t kExt = win::kKeyEventExtendedKey;
+
+std::vector<KeyInput> Press(std::uint32_t vk) { return {vkInput(vk, 0), vkInput(vk, kUp)}; }
+std::vector<KeyInput> Uni(std::uint16_t unit) { return {keyInput(0, unit, kUni), keyInput(0, unit, kUni | kUp)}; }
+std::vector<KeyInput> Cat(std::initializer_list<std::vector<KeyInput>> parts) {
+  std::vector<KeyInput> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(Replacement, EventSequences) {
+  win::Replacement the;
+  the.Erase = 3;
+  the.Text = "the";
+  the.DelimChar = U' ';
+  the.Layout = sim::kUS;
+
+  win::Replacement unicode = the;
+  unicode.Layout = 0;
+
+  win::Replacement enter;
+  enter.DelimVK = 0x0D;
+  enter.DelimMods.Shift = true;
+
+  win::Replacement padEnter;
+  padEnter.DelimVK = 0x0D;
+  padEnter.ExtDelim = true;
+  padEnter.DelimMods = win::Modifiers{true, true, false};
+
+  win::Replacement capital;
+  capital.Text = "I";
+  capital.Layout = sim::kUS;
+
+  win::Replacement persian;
+  persian.Text = "سلام";
+  persian.Layout = sim::kPersian;
+
+  win::Replacement halfSpace = persian;
+  halfSpace.Text = "می\u200Cروم";
+
+  win::Replacement emoji;
+  emoji.Text = "😀";
+  emoji.Layout = sim::kUS;
+
+  const struct {
+    const char* name;
+    win::Replacement r;
+    std::vector<KeyInput> want;
+  } cases[] = {
+      {"US layout types keys",
+       the,
+       Cat({Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack), Press('T'), Press('H'), Press('E'),
+            Press(win::kVkSpace)})},
+      {"layout 0 types Unicode events",
+       unicode,
+       Cat({Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack), Uni('t'), Uni('h'), Uni('e'), Uni(' ')})},
+      {"delimiter key with Shift",
+       enter,
+       {vkInput(win::kVkShift, kUp), vkInput(win::kVkShift, 0), vkInput(0x0D, 0), vkInput(0x0D, kUp),
+        vkInput(win::kVkShift, kUp)}},
+      {"extended delimiter key, modifiers released in reverse",
+       padEnter,
+       {vkInput(win::kVkShift, kUp), vkInput(win::kVkControl, kUp), vkInput(win::kVkShift, 0),
+        vkInput(win::kVkControl, 0), vkInput(0x0D, kExt), vkInput(0x0D, kExt | kUp), vkInput(win::kVkControl, kUp),
+        vkInput(win::kVkShift, kUp)}},
+      {"a capital needs Shift around its key",
+       capital,
+       {vkInput(win::kVkShift, 0), vkInput('I', 0), vkInput('I', kUp), vkInput(win::kVkShift, kUp)}},
+      {"Persian letters as keys of the Persian layout",
+       persian,
+       Cat({Press('S'), Press('G'), Press('H'), Press('L')})},
+      {"a half-space without key makes the whole text Unicode",
+       halfSpace,
+       Cat({Uni(0x0645), Uni(0x06CC), Uni(0x200C), Uni(0x0631), Uni(0x0648), Uni(0x0645)})},
+      {"emoji as a surrogate pair", emoji, Cat({Uni(0xD83D), Uni(0xDE00)})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win::replacementInputs(c.r), c.want) << c.name;
+  }
+}
+
+TEST(Replacement, TypedIntoTheField) {
+  sim::Reset();
+  const struct {
+    const char* before;
+    win::Replacement r;
+    const char* want;
+  } cases[] = {
+      {"teh", {3, "the", 0, U' ', false, {}, sim::kUS}, "the "},
+      {"teh", {3, "The", 0, U'.', false, {true, false, false}, 0}, "The."},
+      {"سلم", {3, "سلام", 0, U' ', false, {}, sim::kPersian}, "سلام "},
+      {"میروم", {5, "می\u200Cروم", 0, U' ', false, {}, sim::kPersian}, "می\u200Cروم "},
+      {"word", {0, "", win::kVkReturn, 0, false, {}, 0}, "word\n"},
+      {"😀", {1, "🙂", 0, 0, false, {}, 0}, "🙂"},
+  };
+  for (const auto& c : cases) {
+    // The field types with its own layout, which a job for it carries.
+    sim::SetLayout(c.r.Layout == sim::kPersian ? sim::kPersian : sim::kUS);
+    sim::SetText(c.before);
+    ASSERT_TRUE(win::Send(c.r).has_value()) << c.before;
+    EXPECT_EQ(sim::Text(), c.want) << c.before;
+  }
+  sim::Reset();
+}
+
+TEST(ReplayAll, KeepsOrderAndSenseAndSkipsSynthetic) {
+  auto ev = [](std::uint32_t vk, std::uint32_t scan, bool down, bool ext, bool injected) {
+    win::KeyEvent e;
+    e.VK = vk;
+    e.Scan = scan;
+    e.Down = down;
+    e.Extended = ext;
+    e.Injected = injected;
+    return e;
+  };
+  const std::vector<win::KeyEvent> held = {
+      ev('A', 0x1E, true, false, false), ev(0, 0x41, true, false, true),  // synthetic: dropped
+      ev(win::kVkRight, 0x4D, true, true, false), ev('A', 0x1E, false, false, false),
+      ev(win::kVkRight, 0x4D, false, true, false)};
+  EXPECT_EQ(win::replayInputs(held),
+            (std::vector<KeyInput>{keyInput('A', 0x1E, 0), keyInput(win::kVkRight, 0x4D, kExt),
+                                   keyInput('A', 0x1E, kUp), keyInput(win::kVkRight, 0x4D, kExt | kUp)}));
+  EXPECT_TRUE(win::replayInputs(std::vector<win::KeyEvent>{ev(0, 1, true, false, true)}).empty());
+}
+
+TEST(KeyEvent, FromHookValues) {
+  const struct {
+    std::uint32_t flags;
+    std::uint64_t msg;
+    bool down, injected, extended, alt, synthetic;
+    std::uint32_t vk;
+  } cases[] = {
+      {0x00, win::kWmKeyDown, true, false, false, false, false, 'A'},
+      {0x80, win::kWmKeyUp, false, false, false, false, false, 'A'},
+      {0x20, win::kWmSysKeyDown, true, false, false, true, false, 'A'},
+      {0xA0, win::kWmSysKeyUp, false, false, false, true, false, 'A'},
+      {0x11, win::kWmKeyDown, true, true, true, false, false, win::kVkRight},
+      {0x10, win::kWmKeyDown, true, true, false, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    const win::KeyEvent e = win::keyEventOf(c.vk, 0x1E, c.flags, 1234, c.msg);
+    EXPECT_EQ(e.Down, c.down) << c.msg;
+    EXPECT_EQ(e.Injected, c.injected) << c.flags;
+    EXPECT_EQ(e.Extended, c.extended) << c.flags;
+    EXPECT_EQ(e.AltDown, c.alt) << c.flags;
+    EXPECT_EQ(e.Synthetic(), c.synthetic) << c.flags;
+    EXPECT_EQ(e.Msg, c.msg);
+  }
+}
+
+TEST(RuneOf, CharactersOfKeysUnderLayouts) {
+  const struct {
+    const char* name;
+    std::uint32_t vk;
+    win::Modifiers mods;
+    win::LayoutHandle layout;
+    std::u32string want;
+    bool dead;
+  } cases[] = {
+      {"a", 'A', {}, sim::kUS, U"a", false},
+      {"A with Shift", 'A', {true, false, false}, sim::kUS, U"A", false},
+      {"Ctrl gives nothing", 'A', {false, true, false}, sim::kUS, U"", false},
+      {"except for the space bar", win::kVkSpace, {false, true, false}, sim::kUS, U" ", false},
+      {"Alt alone keeps the character", 'A', {false, false, true}, sim::kUS, U"a", false},
+      {"Backspace is a control character", win::kVkBack, {}, sim::kUS, U"\b", false},
+      {"Enter is a carriage return", win::kVkReturn, {}, sim::kUS, U"\r", false},
+      {"Persian letter", 'A', {}, sim::kPersian, U"ش", false},
+      {"Persian shifted letter", 'H', {true, false, false}, sim::kPersian, U"آ", false},
+      {"Persian digit", '4', {}, sim::kPersian, U"۴", false},
+      {"dead key", 0xDE, {}, sim::kUSIntl, U"", true},
+      {"no virtual key", 0, {}, sim::kUS, U"", false},
+      {"Unicode packet", win::kVkPacket, {}, sim::kUS, U"", false},
+      {"layout 0 is US", 'Q', {}, 0, U"q", false},
+  };
+  for (const auto& c : cases) {
+    win::KeyEvent e;
+    e.VK = c.vk;
+    e.Down = true;
+    const win::Runes r = win::RuneOf(e, c.mods, c.layout);
+    EXPECT_EQ(std::u32string(r.begin(), r.end()), c.want) << c.name;
+    EXPECT_EQ(r.Dead, c.dead) << c.name;
+  }
+}
+
+TEST(Keyboard, NeighbouringKeys) {
+  const struct {
+    win::LayoutHandle layout;
+    char32_t a, b;
+    bool want;
+  } cases[] = {
+      {sim::kUS, U's', U'd', true},   {sim::kUS, U's', U'f', false}, {sim::kUS, U'q', U'a', true},
+      {sim::kUS, U'e', U'a', true},   {sim::kUS, U'r', U'a', false}, {sim::kUS, U'1', U'q', true},
+      {sim::kUS, U'1', U'e', true},   {sim::kUS, U'a', U'z', true},  {sim::kUS, U'a', U'a', false},
+      {sim::kUS, U'a', U'A', true},   {sim::kUS, U'p', U'[', true},  {sim::kUS, U'm', U',', true},
+      {sim::kUS, U' ', U'a', false},  {sim::kUS, U'ش', U'س', false},
+      {sim::kPersian, U'ش', U'س', true}, {sim::kPersian, U'ش', U'ض', true},
+      {sim::kPersian, U'ش', U'ب', false}, {sim::kPersian, U'\u200C', U'س', false},
+  };
+  for (const auto& c : cases) {
+    win::Keyboard kb;
+    kb.SetLayout(c.layout);
+    EXPECT_EQ(kb.Adjacent(c.a, c.b), c.want)
+        << std::hex << static_cast<unsigned>(c.a) << " " << static_cast<unsigned>(c.b) << " layout " << c.layout;
+  }
+}
+
+TEST(Keyboard, PlacesFollowTheLayout) {
+  auto kb = win::NewKeyboard();
+  EXPECT_EQ(kb->Layout(), 0u);
+  EXPECT_EQ(kb->pos(U'1'), (win::keyPos{2, 0}));
+  EXPECT_EQ(kb->pos(U'q'), (win::keyPos{0, 2}));
+  EXPECT_EQ(kb->pos(U'z'), (win::keyPos{4, 6}));
+  EXPECT_EQ(kb->pos(U'l'), (win::keyPos{18, 4}));
+  EXPECT_FALSE(kb->pos(U'ش').has_value());
+  kb->SetLayout(sim::kPersian);
+  EXPECT_EQ(kb->pos(U'ش'), (win::keyPos{2, 4}));  // the A key
+  EXPECT_FALSE(kb->pos(U'q').has_value());
+  kb->SetLayout(sim::kPersian);  // same handle: caches kept
+  EXPECT_EQ(kb->pos(U'ل'), (win::keyPos{10, 4}));
+}
+
+}  // namespace
+}  // namespace halvex
