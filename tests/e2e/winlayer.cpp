@@ -1,0 +1,474 @@
+// The Win32 platform layer against the real system (run under Wine by
+// tests/wine/check_winlayer.sh). Each check prints a line only when it fails;
+// the exit status is 1 when any failed.
+//
+//   halvex_winlayer            run every check
+//   halvex_winlayer guard NAME [HOLD_MS]
+//                              child mode: take the guard NAME, print
+//                              "taken" or the error, hold it HOLD_MS, release
+#include "win/api_windows.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace halvex;
+using namespace halvex::win;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  if (ok) return;
+  ++failures;
+  std::printf("FAIL %s\n", what.c_str());
+  std::fflush(stdout);
+}
+
+template <typename T>
+std::string show(const T& v) {
+  if constexpr (std::is_convertible_v<T, std::string>) {
+    return "\"" + std::string(v) + "\"";
+  } else {
+    return std::to_string(v);
+  }
+}
+
+template <typename A, typename B>
+void checkEq(const A& got, const B& want, const std::string& what) {
+  check(got == want, what + ": got " + show(got) + ", want " + show(want));
+}
+
+// Runs this thread's messages until the condition holds or the time is up.
+bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(5);
+  }
+}
+
+std::string textOf(HWND h) {
+  wchar_t buf[512];
+  const int n = GetWindowTextW(h, buf, 512);
+  return narrow(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// A top-level window holding an edit control, focused.
+struct Editor {
+  HWND top = nullptr;
+  HWND edit = nullptr;
+
+  explicit Editor(DWORD editStyle) {
+    top = CreateWindowExW(0, L"STATIC", L"winlayer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, nullptr,
+                          nullptr, GetModuleHandleW(nullptr), nullptr);
+    edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | editStyle, 0, 0, 480, 260, top, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(top);
+    SetFocus(edit);
+    pumpUntil([&] { return GetForegroundWindow() == top && GetFocus() == edit; }, 2000);
+  }
+  ~Editor() {
+    DestroyWindow(top);
+    pumpUntil([] { return true; }, 0);
+  }
+  void set(const std::string& s) {
+    SetWindowTextW(edit, widen(s).c_str());
+    const LRESULT end = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);  // caret at the end
+  }
+  // Types the job and waits until the edit shows the wanted text.
+  std::string type(const Replacement& r, const std::string& want) {
+    if (Status st = Send(r); !st) return "send failed: " + st.error().message();
+    pumpUntil([&] { return textOf(edit) == want; });
+    return textOf(edit);
+  }
+};
+
+LayoutHandle usLayout() { return reinterpret_cast<LayoutHandle>(GetKeyboardLayout(0)); }
+
+// ------------------------------------------------------------ injection
+
+void testInjection() {
+  Editor ed(ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN);
+  check(GetForegroundWindow() == ed.top, "the test editor has the foreground");
+  const LayoutHandle us = usLayout();
+  struct Case {
+    const char* what;
+    std::string before;
+    Replacement job;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"keys of the layout", "I saw teh", {3, "the", 0, U' ', false, {}, us}, "I saw the "},
+      {"unicode events", "I saw teh", {3, "the", 0, U' ', false, {}, 0}, "I saw the "},
+      {"shifted keys and punctuation", "x", {1, "Hello, World!", 0, 0, false, {}, us}, "Hello, World!"},
+      {"persian text falls back to unicode", "ab", {2, "می\u200cروم", 0, U'.', false, {}, us}, "می\u200cروم."},
+      {"outside the basic plane", "", {0, "ok \U0001F600", 0, 0, false, {}, us}, "ok \U0001F600"},
+      {"enter with shift held", "line", {0, "", kVkReturn, 0, false, {true, false, false}, us}, "line\r\n"},
+      {"erase only", "abc", {2, "", 0, 0, false, {}, us}, "a"},
+  };
+  for (const Case& c : cases) {
+    ed.set(c.before);
+    checkEq(ed.type(c.job, c.want), c.want, std::string("inject: ") + c.what);
+  }
+  // The modifiers are left released at the end of a job.
+  checkEq(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0, "inject: shift released after the job");
+
+  check(static_cast<bool>(SendInputs({})), "inject: an empty list is no error");
+  check(static_cast<bool>(ProbeInjection()), "inject: the probe is accepted");
+}
+
+// ------------------------------------------------------------ hooks
+
+struct Seen {
+  std::mutex mu;
+  std::vector<KeyEvent> keys;
+  std::vector<MouseEvent> mice;
+  std::vector<KeyEvent> copyKeys() {
+    std::lock_guard lk(mu);
+    return keys;
+  }
+};
+
+void testHooks() {
+  Editor ed(ES_MULTILINE);
+  Seen seen;
+  DWORD handlerThread = 0;
+  HookStart ks = StartKeyHook([&](const KeyEvent& e) {
+    std::lock_guard lk(seen.mu);
+    handlerThread = GetCurrentThreadId();
+    seen.keys.push_back(e);
+    return e.VK == 'X';  // swallow X, down and up
+  });
+  check(ks.hook != nullptr && static_cast<bool>(ks.err), "hook: keyboard hook installs");
+  if (!ks.hook || !ks.err) return;
+  check(ks.hook->ThreadID() != 0 && ks.hook->ThreadID() != GetCurrentThreadId(), "hook: runs on a thread of its own");
+
+  const std::vector<KeyInput> in = {vkInput('A', 0), vkInput('A', kKeyEventKeyUp), vkInput('X', 0),
+                                    vkInput('X', kKeyEventKeyUp), keyInput(0, 0x0628, kKeyEventUnicode),
+                                    keyInput(0, 0x0628, kKeyEventUnicode | kKeyEventKeyUp),
+                                    vkInput(VK_RIGHT, kKeyEventExtendedKey)};
+  check(static_cast<bool>(SendInputs(in)), "hook: events accepted");
+  pumpUntil([&] { return seen.copyKeys().size() >= in.size() && textOf(ed.edit) == "aب"; });
+  const std::vector<KeyEvent> got = seen.copyKeys();
+  checkEq(textOf(ed.edit), std::string("aب"), "hook: swallowed X never reaches the edit, the rest does");
+  checkEq(static_cast<int>(got.size()), static_cast<int>(in.size()), "hook: every event reaches the handler");
+  if (got.size() >= in.size()) {
+    checkEq(got[0].VK, 0x41u, "hook: vk of A");
+    check(got[0].Down && got[0].Msg == kWmKeyDown && got[0].Injected, "hook: A down, injected");
+    check(!got[1].Down && got[1].Msg == kWmKeyUp, "hook: A up");
+    // Unicode events reach the hook with the packet key and are taken up/down from the message.
+    check(got[4].Down && !got[5].Down, "hook: unicode down and up told apart by the message");
+    checkEq(got[4].VK, kVkPacket, "hook: unicode event's virtual key");
+    check(!got[4].Synthetic(), "hook: a packet event is not synthetic");
+    check(got[6].Extended && got[6].Injected, "hook: extended flag of an arrow key");
+  }
+  {
+    std::lock_guard lk(seen.mu);
+    check(handlerThread == ks.hook->ThreadID(), "hook: handler runs on the hook thread");
+  }
+
+  // After Close nothing reaches the handler, and Close twice is harmless.
+  ks.hook->Close();
+  ks.hook->Close();
+  const std::size_t before = seen.copyKeys().size();
+  ed.set("");
+  (void)SendInputs(std::vector<KeyInput>{vkInput('X', 0), vkInput('X', kKeyEventKeyUp)});
+  pumpUntil([&] { return textOf(ed.edit) == "x"; });
+  checkEq(textOf(ed.edit), std::string("x"), "hook: after Close the key passes");
+  checkEq(static_cast<int>(seen.copyKeys().size()), static_cast<int>(before), "hook: after Close no event is seen");
+
+  // Mouse: presses and the wheel reach the handler, moves and releases do not.
+  HookStart ms = StartMouseHook([&](const MouseEvent& e) {
+    std::lock_guard lk(seen.mu);
+    seen.mice.push_back(e);
+    return false;
+  });
+  check(ms.hook != nullptr && static_cast<bool>(ms.err), "hook: mouse hook installs");
+  if (!ms.hook || !ms.err) return;
+  INPUT mi[4] = {};
+  const DWORD flags[4] = {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_WHEEL};
+  for (int i = 0; i < 4; ++i) {
+    mi[i].type = INPUT_MOUSE;
+    mi[i].mi.dwFlags = flags[i];
+    if (flags[i] == MOUSEEVENTF_WHEEL) mi[i].mi.mouseData = WHEEL_DELTA;
+  }
+  SendInput(4, mi, sizeof(INPUT));
+  pumpUntil([&] {
+    std::lock_guard lk(seen.mu);
+    return seen.mice.size() >= 2;
+  });
+  pumpUntil([] { return false; }, 200);  // a stray release or move would arrive by now
+  {
+    std::lock_guard lk(seen.mu);
+    std::vector<std::uint32_t> msgs;
+    for (const MouseEvent& e : seen.mice) msgs.push_back(e.Msg);
+    check(msgs == std::vector<std::uint32_t>{kWmLButtonDown, kWmMouseWheel},
+          "mouse: only the press and the wheel reach the handler (saw " + std::to_string(msgs.size()) + ")");
+  }
+  ms.hook->Close();
+}
+
+// ------------------------------------------------------------ layout
+
+void testLayout() {
+  const LayoutHandle us = usLayout();
+  struct Case {
+    std::uint32_t vk;
+    Modifiers mods;
+    std::u32string want;
+    bool dead;
+  };
+  const Case cases[] = {
+      {'A', {}, U"a", false},         {'A', {true, false, false}, U"A", false},
+      {'A', {false, true, false}, U"", false}, {kVkSpace, {false, true, false}, U" ", false},
+      {'1', {true, false, false}, U"!", false}, {0xBA, {}, U";", false},
+      {0, {}, U"", false},           {VK_LEFT, {}, U"", false},
+  };
+  for (const Case& c : cases) {
+    KeyEvent e;
+    e.VK = c.vk;
+    e.Scan = MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC);
+    const Runes r = RuneOf(e, c.mods, us);
+    const std::u32string got(r.begin(), r.end());
+    check(got == c.want && r.Dead == c.dead, "RuneOf vk " + std::to_string(c.vk) + " shift " +
+                                                 std::to_string(c.mods.Shift) + " ctrl " + std::to_string(c.mods.Ctrl));
+  }
+  checkEq(KeyScan(U'a', us), std::uint16_t{0x41}, "KeyScan a");
+  checkEq(KeyScan(U'A', us), std::uint16_t{0x141}, "KeyScan A needs shift");
+  checkEq(KeyScan(U'\u0628', us), std::uint16_t{0xFFFF}, "KeyScan of a letter the layout lacks");
+  checkEq(KeyScan(U'\U0001F600', us), std::uint16_t{0xFFFF}, "KeyScan outside the basic plane");
+  check(LayoutOfThread(GetCurrentThreadId()) == us, "LayoutOfThread of this thread");
+
+  auto kb = NewKeyboard();
+  kb->SetLayout(us);
+  struct Pair {
+    char32_t a, b;
+    bool want;
+  };
+  const Pair pairs[] = {{U's', U'd', true},  {U's', U'f', false}, {U'q', U'a', true}, {U'e', U'a', true},
+                        {U'r', U'a', false}, {U'1', U'q', true},  {U'a', U'a', false}, {U'a', U'A', true},
+                        {U' ', U'a', false}, {U'p', U'[', true},  {U'\u0628', U'a', false}};
+  for (const Pair& p : pairs) {
+    check(kb->Adjacent(p.a, p.b) == p.want, "Adjacent " + text::EncodeRune(p.a) + " " + text::EncodeRune(p.b));
+  }
+}
+
+// ------------------------------------------------------------ focus
+
+void testFocus() {
+  {
+    Editor ed(ES_MULTILINE);
+    const FocusInfo f = Foreground();
+    check(f.Hwnd == fromHwnd(ed.top), "Foreground is the test window");
+    checkEq(f.PID, GetCurrentProcessId(), "Foreground's process");
+    checkEq(f.Thread, GetCurrentThreadId(), "Foreground's thread");
+    checkEq(f.ProcessName(), std::string("halvex_winlayer.exe"), "ProcessName");
+    checkEq(FocusInfo{}.ProcessName(), std::string(), "ProcessName without a process");
+    check(FocusWindow(f.Thread) == fromHwnd(ed.edit), "FocusWindow is the edit");
+    checkEq(ClassName(fromHwnd(ed.edit)), std::string("edit"), "ClassName is lower case");
+    checkEq(ClassName(0), std::string(), "ClassName of no window");
+    check(!IsPassword(fromHwnd(ed.edit)), "a plain edit takes no password");
+    check(!HasSecureStyle(fromHwnd(ed.edit)), "a plain edit has no secure style");
+
+    ed.set("some text");
+    const CaretPos c = Caret(f.Thread);
+    RECT r;
+    GetWindowRect(ed.edit, &r);
+    check(c.OK && c.X >= r.left && c.X <= r.right && c.Y > r.top && c.Y <= r.bottom,
+          "Caret lies inside the edit (" + std::to_string(c.X) + "," + std::to_string(c.Y) + ")");
+  }
+  {
+    Editor pw(ES_PASSWORD | ES_AUTOHSCROLL);
+    check(IsPassword(fromHwnd(pw.edit)), "a password edit takes a password");
+  }
+  HWND dlg = CreateWindowExW(0, MAKEINTRESOURCEW(0x8002), L"dialog", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  check(dlg != nullptr && HasSecureStyle(fromHwnd(dlg)), "a dialog-class window has the secure style");
+  if (dlg != nullptr) DestroyWindow(dlg);
+
+  const ScreenRect s = VirtualScreen();
+  check(s.Width > 0 && s.Height > 0, "VirtualScreen has a size");
+  checkEq(Dpi(0), 96, "Dpi of the screen under the test display");
+}
+
+// ------------------------------------------------------------ card
+
+RECT windowRect(const Popup& p) {
+  RECT r{};
+  GetWindowRect(toHwnd(p.hwnd), &r);
+  return r;
+}
+
+void testPopup() {
+  Editor ed(ES_MULTILINE);
+  PopupStart ps = StartPopup();
+  check(static_cast<bool>(ps.err) && ps.popup && ps.popup->Exists(), "StartPopup makes the window");
+  if (!ps.err || !ps.popup) return;
+  Popup& p = *ps.popup;
+  HWND h = toHwnd(p.hwnd);
+  checkEq(ClassName(p.hwnd), std::string("halvexautocorrectpopup"), "card class");
+  checkEq(textOf(h), std::string("Halvex autocorrect"), "card title");
+  checkEq(static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_EXSTYLE)) & kPopupExStyle, kPopupExStyle,
+          "card extended style");
+  check(!IsWindowVisible(h), "card starts hidden");
+
+  const ScreenRect s = VirtualScreen();
+  p.Show({"their", "there", "they're"}, false, 200, 150);
+  RECT r = windowRect(p);
+  check(IsWindowVisible(h) && p.Visible(), "Show shows the card");
+  checkEq(static_cast<int>(r.bottom - r.top), 132, "three rows at 96 dpi are 132 pixels high");
+  check(r.left == 200 && r.top == 150, "card at the caret point");
+  check(GetForegroundWindow() == ed.top && GetFocus() == ed.edit, "Show never takes the focus");
+
+  p.Move(-1);
+  checkEq(p.Selected(), 2, "Move -1 from the first row wraps to the last");
+  p.Move(1);
+  checkEq(p.Selected(), 0, "Move +1 from the last row wraps to the first");
+  p.Move(1);
+  p.Hide();
+  check(!IsWindowVisible(h) && !p.Visible(), "Hide hides the card");
+  checkEq(p.Selected(), 1, "Hide keeps the selection");
+  p.Move(1);
+  checkEq(p.Selected(), 1, "Move on a hidden card changes nothing");
+
+  p.Show({"کتاب", "کتابها"}, true, s.Left + s.Width - 5, s.Top + s.Height - 5);
+  r = windowRect(p);
+  checkEq(p.Selected(), 0, "Show selects the first row");
+  checkEq(static_cast<int>(r.right), s.Left + s.Width - 4, "card kept 4 pixels inside the right edge");
+  checkEq(static_cast<int>(r.top), s.Top + s.Height - static_cast<int>(r.bottom - r.top) - 64,
+          "card lifted above the bottom edge");
+
+  p.Show({std::string(200, 'w')}, false, -50, -50);
+  r = windowRect(p);
+  checkEq(static_cast<int>(r.right - r.left), kPopupMaxWidth, "a wide row caps the card's width");
+  check(r.left == s.Left + 4 && r.top == s.Top + 4, "card kept 4 pixels inside the top left");
+
+  p.Show({}, false, 10, 10);
+  check(IsWindowVisible(h), "Show with no rows leaves the shown card alone");
+
+  PopupStart second = StartPopup();
+  check(static_cast<bool>(second.err), "a second card starts although the class exists");
+  if (second.popup) second.popup->Close();
+
+  p.Close();
+  check(!IsWindow(h), "Close destroys the window");
+  p.Close();  // again: nothing left to do
+}
+
+// ------------------------------------------------------------ process services
+
+// A copy of this program in child mode, its output read through a pipe.
+struct Child {
+  HANDLE process = nullptr;
+  HANDLE out = nullptr;
+
+  explicit Child(const std::string& args) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + widen(args);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE wr = nullptr;
+    CreatePipe(&out, &wr, &sa, 0);
+    SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = wr;
+    si.hStdError = wr;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+      process = pi.hProcess;
+      CloseHandle(pi.hThread);
+    }
+    CloseHandle(wr);
+  }
+  // Everything the child printed, once it has ended.
+  std::string finish() {
+    std::string s;
+    char buf[256];
+    DWORD n = 0;
+    while (ReadFile(out, buf, sizeof buf, &n, nullptr) && n > 0) {
+      for (DWORD i = 0; i < n; ++i) {
+        if (buf[i] != '\r') s += buf[i];
+      }
+    }
+    if (process != nullptr) {
+      WaitForSingleObject(process, 10000);
+      CloseHandle(process);
+    }
+    CloseHandle(out);
+    return s;
+  }
+};
+
+void testProcess() {
+  checkEq(errnoText(0), std::string("no error"), "errnoText of 0");
+  check(!errnoText(ERROR_ACCESS_DENIED).empty() && errnoText(ERROR_ACCESS_DENIED).back() != '\n',
+        "errnoText has no trailing line break");
+  check(utf16Ptr("").get() == nullptr, "utf16Ptr of an empty string is null");
+  check(utf16Ptr(std::string("a\0b", 3)).get() == nullptr, "utf16Ptr of a string with a NUL is null");
+  check(Module() == reinterpret_cast<ModuleHandle>(GetModuleHandleW(nullptr)), "Module is the program");
+  auto path = ExecutablePath();
+  check(path && path->ends_with("halvex_winlayer.exe"), "ExecutablePath names this program");
+
+  const std::string name = "HalvexWinlayer" + std::to_string(GetCurrentProcessId());
+  Result<Release> g = SingleInstance(name);
+  check(g.has_value(), "the guard is free at first");
+  if (!g) return;
+  checkEq(Child("guard " + name + " 0").finish(), "win: another instance already holds " + name + "\n",
+          "a second process finds the guard taken");
+
+  // The copy being started elevated waits for the one that relaunched it:
+  // this process lets go while the child is waiting.
+  if (IsElevated()) {
+    Child waiting("guard " + name + " 0");
+    Sleep(400);
+    (*g)();
+    checkEq(waiting.finish(), std::string("taken\n"), "an elevated start takes over from the relaunching copy");
+  }
+  (*g)();  // twice: harmless
+  checkEq(Child("guard " + name + " 0").finish(), std::string("taken\n"),
+          "after the holder released, a new copy gets the guard");
+}
+
+int guardChild(const std::string& name, int holdMs) {
+  Result<Release> g = SingleInstance(name);
+  if (!g) {
+    std::printf("%s\n", g.error().message().c_str());
+    return 1;
+  }
+  std::printf("taken\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(holdMs));
+  (*g)();
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc >= 3 && std::wstring(argv[1]) == L"guard") {
+    return guardChild(narrow(argv[2], wcslen(argv[2])), argc >= 4 ? _wtoi(argv[3]) : 0);
+  }
+  testProcess();
+  testLayout();
+  testFocus();
+  testInjection();
+  testHooks();
+  testPopup();
+  if (failures == 0) std::printf("winlayer: all checks passed\n");
+  return failures == 0 ? 0 : 1;
+}
