@@ -2,19 +2,15 @@
 // relaunch, the executable's path and the single-instance guard.
 //
 // The guard is a named mutex in the local namespace of the user's logon. The
-// copy that relaunches itself elevated still holds it while the elevated copy
-// starts, and lets go right after the system has accepted the relaunch. So an
-// elevated process that finds the guard taken waits a moment for the holder
-// to let go before it gives up; an unelevated one answers at once.
+// copy that relaunches itself elevated gives the guard back before it asks for
+// the relaunch (and takes it again when the relaunch does not happen), so the
+// elevated copy finds it free.
 #include "win/api_windows.hpp"
 
 #include <shellapi.h>
 
 namespace halvex::win {
 namespace {
-
-// How long an elevated start waits for the copy that relaunched it.
-constexpr DWORD kHandOverWaitMs = 2000;
 
 Release releaser(HANDLE h) {
   auto done = std::make_shared<std::once_flag>();
@@ -74,10 +70,6 @@ Result<Release> SingleInstance(const std::string& name) {
     return std::unexpected(sysError("CreateMutex: ", err));
   }
   if (err == kErrorAlreadyExists) {
-    if (IsElevated()) {
-      const DWORD w = WaitForSingleObject(h, kHandOverWaitMs);
-      if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) return releaser(h);
-    }
     // The handle stays open until the process ends.
     return std::unexpected(AlreadyRunning(name));
   }

@@ -431,14 +431,11 @@ void testProcess() {
   checkEq(Child("guard " + name + " 0").finish(), "win: another instance already holds " + name + "\n",
           "a second process finds the guard taken");
 
-  // The copy being started elevated waits for the one that relaunched it:
-  // this process lets go while the child is waiting.
-  if (IsElevated()) {
-    Child waiting("guard " + name + " 0");
-    Sleep(400);
-    (*g)();
-    checkEq(waiting.finish(), std::string("taken\n"), "an elevated start takes over from the relaunching copy");
-  }
+  // Given back, the guard can be taken again at once (a relaunch that did not happen).
+  (*g)();
+  Result<Release> again = SingleInstance(name);
+  check(again.has_value(), "a released guard is taken again");
+  if (again) (*again)();
   (*g)();  // twice: harmless
   checkEq(Child("guard " + name + " 0").finish(), std::string("taken\n"),
           "after the holder released, a new copy gets the guard");
