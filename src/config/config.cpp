@@ -282,19 +282,17 @@ void appendStringList(std::string& out, const auto& list) {
 
 const std::map<std::string, Preset, std::less<>>& Modes() {
   static const std::map<std::string, Preset, std::less<>> modes = [] {
-    // The fluent preset follows the engine's fluent settings: the default
-    // thresholds with a zero gap, distance 2, ranks 60000, a 10000-word deep
-    // scan and the default minimum candidate length.
-    const correct::Config def = correct::DefaultConfig();
+    // The fluent preset takes its thresholds from the engine's fluent settings.
+    const correct::Config f = correct::FluentConfig();
     Preset fluent;
-    fluent.AutoMinLen = 2;
-    fluent.AutoMinGap = 0;
-    fluent.AutoMinCand = def.AutoMinCandidateLen;
-    fluent.AutoMaxDist = 2;
+    fluent.AutoMinLen = f.AutoMinLen;
+    fluent.AutoMinGap = f.AutoMinGap;
+    fluent.AutoMinCand = f.AutoMinCandidateLen;
+    fluent.AutoMaxDist = f.AutoMaxDist;
     fluent.Fluent = true;
-    fluent.AutoDeepScan = 10000;
-    fluent.AutoMaxRankEn = 60000;
-    fluent.AutoMaxRankFa = 60000;
+    fluent.AutoDeepScan = f.DeepScanWords;
+    fluent.AutoMaxRankEn = f.AutoMaxRankEn;
+    fluent.AutoMaxRankFa = f.AutoMaxRankFa;
     return std::map<std::string, Preset, std::less<>>{
         {"direct", Preset{2, 0, 3, 2, false, 8000, 60000, 60000}},
         {"balanced", Preset{4, 110, 5, 1, false, 6000, 30000, 30000}},
