@@ -111,12 +111,25 @@ class Engine {
   friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
                                      const Replacements*, const KeepWords*, const Config&);
   Decision choose(const Token& t, const std::string& w, const std::string& key, int script);
+  // Scores the index hits of the key into `scored`, best first.
+  void rankHits(int script, std::string_view key);
+  Candidate candidateAt(int script, std::size_t i) const;
+
+  struct Scored {
+    std::int32_t pos;
+    std::int32_t rank;
+    std::int64_t dist;
+    std::int64_t score;
+  };
 
   std::shared_ptr<const dict::Dict> d;
   Config cfg;
   std::shared_ptr<Keyboard> kb;
   std::shared_ptr<Index> idx[3];
   std::vector<std::int32_t> deep;
+  // Scratch of the candidate search, reused by every query of this engine.
+  std::vector<Scored> scored;
+  std::u32string query, word;
   std::shared_ptr<const std::unordered_map<std::string, std::string>> custom;
   std::shared_ptr<const std::unordered_set<std::string>> keep;
   std::shared_ptr<const fa::StemSet> faStem;

@@ -15,10 +15,11 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   if (lb == 0) return la;
 
   const std::size_t width = static_cast<std::size_t>(lb) + 1;
-  std::array<std::int64_t, 3 * 4> fixed{};
+  // Rows live on the stack for all but very long words.
+  std::array<std::int64_t, 3 * 64> fixed;
   std::vector<std::int64_t> heap;
   std::int64_t* base;
-  if (width <= 4) {
+  if (width <= 64) {
     base = fixed.data();
   } else {
     heap.resize(3 * width);
@@ -62,8 +63,23 @@ std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32strin
   if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return std::nullopt;
 
   const std::size_t w = static_cast<std::size_t>(lb) + 1;
-  std::vector<std::int64_t> cost(static_cast<std::size_t>(la + 1) * w);
-  std::vector<editKind> kind(cost.size(), editKind::match);
+  const std::size_t cells = static_cast<std::size_t>(la + 1) * w;
+  // Tables live on the stack for words of ordinary length.
+  constexpr std::size_t kStackCells = 32 * 32;
+  std::array<std::int64_t, kStackCells> costStack;
+  std::array<editKind, kStackCells> kindStack;
+  std::vector<std::int64_t> costHeap;
+  std::vector<editKind> kindHeap;
+  std::int64_t* cost = costStack.data();
+  editKind* kind = kindStack.data();
+  if (cells > kStackCells) {
+    costHeap.resize(cells);
+    kindHeap.resize(cells);
+    cost = costHeap.data();
+    kind = kindHeap.data();
+  }
+  cost[0] = 0;
+  kind[0] = editKind::match;
   auto at = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j); };
   for (std::int64_t j = 1; j <= lb; ++j) {
     cost[at(0, j)] = j;
@@ -107,6 +123,7 @@ std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32strin
   if (cost[at(la, lb)] > limit) return std::nullopt;
 
   std::vector<edit> out;
+  out.reserve(static_cast<std::size_t>(cost[at(la, lb)]));
   std::int64_t i = la, j = lb;
   while (i > 0 || j > 0) {
     switch (kind[at(i, j)]) {

@@ -33,7 +33,9 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   if (keep) e->keep = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
   LoadGazetteer(e->d->Names);
   e->idx[text::ScriptLatin] = std::make_shared<Index>(e->d->EnRanked);
+  e->idx[text::ScriptLatin]->setRanks(*e->d, text::ScriptLatin);
   e->idx[text::ScriptPersian] = std::make_shared<Index>(e->d->FaRanked);
+  e->idx[text::ScriptPersian]->setRanks(*e->d, text::ScriptPersian);
   return e;
 }
 
@@ -78,28 +80,31 @@ bool Engine::joinable(int script, std::string_view prev, std::string_view word) 
 // ---- candidates and scores ---------------------------------------------------
 
 const std::vector<std::int32_t>& Engine::deepProbes(int script, std::u32string_view q) {
-  const std::vector<std::string>& list = d->Ranked(script);
   deep.clear();
-  const std::size_t n = static_cast<std::size_t>(std::clamp<std::int64_t>(
-      cfg.DeepScanWords, 0, static_cast<std::int64_t>(list.size())));
+  const int slot = script == text::ScriptPersian ? text::ScriptPersian : text::ScriptLatin;
+  const Index& ix = *idx[slot];  // indexes the ranking list of the script
+  const std::size_t n = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(cfg.DeepScanWords, 0, static_cast<std::int64_t>(ix.size())));
   const std::int64_t want = static_cast<std::int64_t>(q.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t len = text::RuneLen(list[i]);
+    const std::int64_t len = ix.runes(static_cast<std::int32_t>(i));
     if (std::abs(len - want) <= cfg.SearchMaxDist) deep.push_back(static_cast<std::int32_t>(i));
   }
   return deep;
 }
 
-std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
-                           double total) const {
-  std::int64_t s;
-  if (rank == dict::kUnranked) {
-    s = 700 - 240 * dist;
-  } else {
-    double f = 1.0 - std::log(static_cast<double>(rank)) / std::log(total);
-    if (f < 0) f = 0;
-    s = static_cast<std::int64_t>(340.0 * f) - 240 * dist + 1000;
-  }
+std::int64_t frequencyBase(std::int32_t rank, double total) {
+  if (rank == dict::kUnranked) return 700;
+  double f = 1.0 - std::log(static_cast<double>(rank)) / std::log(total);
+  if (f < 0) f = 0;
+  return static_cast<std::int64_t>(340.0 * f) + 1000;
+}
+
+namespace {
+
+// The parts of a score that come from the shape of the difference.
+std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int64_t dist, Keyboard* kb) {
+  std::int64_t s = 0;
   const bool bothNonEmpty = !q.empty() && !r.empty();
   if (bothNonEmpty && q[0] == r[0]) s += 40;
   std::size_t prefix = 0;
@@ -108,49 +113,86 @@ std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::in
   const std::int64_t lenDiff = std::abs(static_cast<std::int64_t>(q.size()) - static_cast<std::int64_t>(r.size()));
   s -= 30 * lenDiff;
   if (dist >= 2 && bothNonEmpty && q[0] != r[0]) s -= 220;
-  if (lenDiff == 1) {
-    const std::u32string_view shorter = q.size() < r.size() ? q : r;
-    const std::u32string_view longer = q.size() < r.size() ? r : q;
-    if (longer.starts_with(shorter)) s += 250;  // a letter added or dropped at the end
-  }
+  // A letter added or dropped at the end: the shorter is a prefix of the longer.
+  if (lenDiff == 1 && prefix == std::min(q.size(), r.size())) s += 250;
   if (kb && adjacentSlip(q, r, *kb)) s += 120;
   if (isTransposition(q, r)) s += 90;
   return s;
 }
 
+}  // namespace
+
+std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
+                           double total) const {
+  return frequencyBase(rank, total) - 240 * dist + shapePoints(q, r, dist, kb.get());
+}
+
+namespace {
+
+bool sameStart(std::string_view a, std::string_view b) {
+  return !a.empty() && !b.empty() && text::DecodeRune(a).rune == text::DecodeRune(b).rune;
+}
+
+}  // namespace
+
 bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t, std::int64_t dist,
                       std::int32_t rank) const {
   if (dist <= 1) return true;
   if (text::RuneLen(w) < 5 || rank > 4000) return false;
-  const std::string a = text::LookupKey(w);
-  const std::string b = text::LookupKey(cand);
-  if (a.empty() || b.empty()) return false;
-  return text::DecodeRune(a).rune == text::DecodeRune(b).rune;
+  return sameStart(text::LookupKey(w), text::LookupKey(cand));
+}
+
+void Engine::rankHits(int script, std::string_view key) {
+  scored.clear();
+  if (script <= 0 || script > 2 || !idx[script]) return;
+  Index& ix = *idx[script];
+  query.clear();
+  for (char32_t c : text::Runes(key)) query.push_back(c);
+  const std::u32string_view q = query;
+  const std::vector<std::int32_t>* hits = &ix.candidates(key);
+  if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
+  const std::uint64_t qmask = letterMask(q);
+  for (std::int32_t pos : *hits) {
+    // Words whose letters alone put them beyond the search distance are
+    // skipped before the distance is computed.
+    if (maskBound(qmask, ix.mask(pos)) > cfg.SearchMaxDist) continue;
+    const std::string& w = ix.word(pos);
+    if (w == key) continue;
+    word.clear();
+    for (char32_t c : text::Runes(w)) word.push_back(c);
+    const std::int64_t dist = Dist(q, word, cfg.SearchMaxDist);
+    if (dist > cfg.SearchMaxDist) continue;
+    const std::int64_t s = ix.base(pos) - 240 * dist + shapePoints(q, word, dist, kb.get());
+    scored.push_back({pos, ix.rank(pos), dist, s});
+  }
+  // Higher score first, then the more frequent word; full ties keep the order
+  // of discovery.
+  auto better = [](const Scored& a, const Scored& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.rank < b.rank;
+  };
+  if (scored.size() <= 32) {
+    for (std::size_t i = 1; i < scored.size(); ++i) {
+      const Scored x = scored[i];
+      std::size_t j = i;
+      for (; j > 0 && better(x, scored[j - 1]); --j) scored[j] = scored[j - 1];
+      scored[j] = x;
+    }
+  } else {
+    std::stable_sort(scored.begin(), scored.end(), better);
+  }
+}
+
+Candidate Engine::candidateAt(int script, std::size_t i) const {
+  const Scored& s = scored[i];
+  return {idx[script]->word(s.pos), s.score, s.dist, s.rank};
 }
 
 std::vector<Candidate> Engine::candidates(int script, std::string_view key) {
+  rankHits(script, key);
   std::vector<Candidate> out;
-  if (script <= 0 || script > 2 || !idx[script]) return out;
-  Index& ix = *idx[script];
-  const std::u32string q = text::ToRunes(key);
-  const double total = static_cast<double>(ix.size()) + 1.0;
-  const std::vector<std::int32_t>* hits = &ix.candidates(key);
-  if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
-  std::u32string r;
-  for (std::int32_t pos : *hits) {
-    const std::string& w = ix.word(pos);
-    if (w == key) continue;
-    r.clear();
-    for (char32_t c : text::Runes(w)) r.push_back(c);
-    const std::int64_t dist = Dist(q, r, cfg.SearchMaxDist);
-    if (dist > cfg.SearchMaxDist) continue;
-    const std::int32_t rank = d->Rank(script, w);
-    out.push_back({w, score(q, r, dist, rank, total), dist, rank});
-  }
-  std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.Score != b.Score) return a.Score > b.Score;
-    return a.Rank < b.Rank;
-  });
+  out.reserve(scored.size());
+  for (std::size_t i = 0; i < scored.size(); ++i) out.push_back(candidateAt(script, i));
   return out;
 }
 
@@ -180,47 +222,51 @@ Decision autoDecision(std::string_view text, std::string_view w, std::string_vie
 }
 
 Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, int script) {
-  std::vector<Candidate> cands = candidates(script, key);
-  if (cands.empty()) return none(w, "no-candidate");
-  const Candidate& best = cands[0];
+  rankHits(script, key);
+  if (scored.empty()) return none(w, "no-candidate");
+  const std::size_t nShown =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(cfg.SuggestCount, 0, static_cast<std::int64_t>(scored.size())));
+  std::vector<Candidate> shown;
+  shown.reserve(nShown);
+  for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
+  const Candidate best = candidateAt(script, 0);
   const std::int32_t maxRank = script == text::ScriptPersian ? cfg.AutoMaxRankFa : cfg.AutoMaxRankEn;
-  const bool clear = cands.size() == 1 || cands[1].Dist > best.Dist || best.Score - cands[1].Score >= cfg.AutoMinGap;
-  const std::size_t nShown = static_cast<std::size_t>(std::clamp<std::int64_t>(
-      cfg.SuggestCount, 0, static_cast<std::int64_t>(cands.size())));
+  const bool clear = scored.size() == 1 || scored[1].dist > best.Dist || best.Score - scored[1].score >= cfg.AutoMinGap;
   if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
 
   const std::int64_t wLen = text::RuneLen(w);
   const std::int64_t cLen = text::RuneLen(best.Text);
-  const bool shaped = typoShaped(text::ToRunes(text::LookupKey(w)), text::ToRunes(text::LookupKey(best.Text)));
-  const bool isShort = safeShortening(w, best.Text);
-  const bool silent = cfg.AutoMaxDist >= best.Dist && shaped && isShort &&
-                      silentOK(w, best.Text, best.Score, best.Dist, best.Rank);
+  const std::string bestKey = text::LookupKey(best.Text);
+  const std::u32string tRunes = text::ToRunes(key);
+  const std::u32string cRunes = text::ToRunes(bestKey);
+  const bool shaped = typoShaped(tRunes, cRunes);
+  const bool isShort = safeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  const bool silentFit = best.Dist <= 1 || (wLen >= 5 && best.Rank <= 4000 && sameStart(key, bestKey));
+  const bool silent = cfg.AutoMaxDist >= best.Dist && shaped && isShort && silentFit;
   const bool shorter = cLen < wLen;
   const bool longEnough = wLen >= cfg.AutoMinLen && (!shorter || cLen >= cfg.AutoMinCandidateLen);
 
-  const Candidate bestCopy = best;
-  cands.resize(nShown);
-  if (silent && longEnough && bestCopy.Rank <= maxRank && clear && bestCopy.Text != key) {
-    Decision d = autoDecision(t.Text, w, bestCopy.Text, text::Format("distance-%d", bestCopy.Dist));
-    d.Candidates = std::move(cands);
+  if (silent && longEnough && best.Rank <= maxRank && clear && best.Text != key) {
+    Decision d = autoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
+    d.Candidates = std::move(shown);
     return d;
   }
-  if (wLen < cfg.MinLenSuggest || bestCopy.Rank == dict::kUnranked) {
-    return none(t.Text, "below-threshold", std::move(cands));
+  if (wLen < cfg.MinLenSuggest || best.Rank == dict::kUnranked) {
+    return none(t.Text, "below-threshold", std::move(shown));
   }
   const bool candidateOK = !shorter || cLen >= cfg.AutoMinCandidateLen;
   if (cfg.CommitBest && shaped && isShort && candidateOK) {
-    Decision d = autoDecision(t.Text, w, bestCopy.Text, "best-guess");
-    d.Candidates = std::move(cands);
+    Decision d = autoDecision(t.Text, w, best.Text, "best-guess");
+    d.Candidates = std::move(shown);
     return d;
   }
   if (shaped && isShort) {
-    if (cfg.CommitBest) return none(t.Text, "short-result", std::move(cands));
-    Decision d = none(t.Text, "ambiguous", std::move(cands));
+    if (cfg.CommitBest) return none(t.Text, "short-result", std::move(shown));
+    Decision d = none(t.Text, "ambiguous", std::move(shown));
     d.Action = Action::Suggest;
     return d;
   }
-  return none(t.Text, "unknown-word", std::move(cands));
+  return none(t.Text, "unknown-word", std::move(shown));
 }
 
 // ---- the sentence step ----------------------------------------------------------

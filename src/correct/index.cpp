@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "correct/internal.hpp"
+#include "text/text.hpp"
 #include "text/utf8.hpp"
 
 namespace halvex::correct {
@@ -60,6 +61,18 @@ struct Entry {
 };
 
 }  // namespace
+
+std::uint64_t letterMask(std::u32string_view s) {
+  std::uint64_t m = 0;
+  for (char32_t c : s) m |= std::uint64_t(1) << (c & 63);
+  return m;
+}
+
+std::uint64_t letterMask(std::string_view s) {
+  std::uint64_t m = 0;
+  for (char32_t c : text::Runes(s)) m |= std::uint64_t(1) << (c & 63);
+  return m;
+}
 
 std::uint64_t hashString(std::string_view s) {
   std::uint64_t h = kBasis;
@@ -119,7 +132,23 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   keys_.shrink_to_fit();
   vals_.shrink_to_fit();
   pool_.shrink_to_fit();
+  lens_.reserve(words.size());
+  masks_.reserve(words.size());
+  for (const std::string& w : words) {
+    lens_.push_back(static_cast<std::uint8_t>(std::min(text::RuneLen(w), 255)));
+    masks_.push_back(letterMask(w));
+  }
   seen_.assign(words.size(), 0);
+}
+
+void Index::setRanks(const dict::Dict& d, int script) {
+  const double total = static_cast<double>(words_->size()) + 1.0;
+  ranks_.resize(words_->size());
+  bases_.resize(words_->size());
+  for (std::size_t i = 0; i < words_->size(); ++i) {
+    ranks_[i] = d.Rank(script, (*words_)[i]);
+    bases_[i] = static_cast<std::int32_t>(frequencyBase(ranks_[i], total));
+  }
 }
 
 std::uint64_t Index::bucket(std::uint64_t h) const {
@@ -154,6 +183,7 @@ const std::vector<std::int32_t>& Index::candidates(std::string_view query) {
 
 std::size_t Index::bytes() const {
   return keys_.capacity() * 8 + vals_.capacity() * 4 + dir_.capacity() * 4 + pool_.capacity() * 4 + seen_.capacity() * 4 +
+         lens_.capacity() + masks_.capacity() * 8 + ranks_.capacity() * 4 + bases_.capacity() * 4 +
          scratch_.capacity() * 4;
 }
 

@@ -51,6 +51,15 @@ const std::string* brandName(std::string_view key);
 const std::string* acronym(std::string_view key);
 const std::string* gazetteerName(std::string_view key);
 
+// ---- scores (engine.cpp) ----
+
+// The frequency part of a candidate's score before the distance: 700 for an
+// unranked word, else 1000 plus up to 340 points for frequency.
+std::int64_t frequencyBase(std::int32_t rank, double total);
+// safeShortening with the code points of both lookup keys already at hand.
+bool safeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+                        std::u32string_view c);
+
 // ---- decisions (engine.cpp) ----
 
 // An Auto decision about the typed text: the fix takes the case of w.
@@ -71,6 +80,15 @@ class Index {
   // The result is scratch state, valid until the next query.
   const std::vector<std::int32_t>& candidates(std::string_view query);
   const std::string& word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
+  // Code points of word i (at most 255 counted).
+  int runes(std::int32_t i) const { return lens_[static_cast<std::size_t>(i)]; }
+  // letterMask of word i.
+  std::uint64_t mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
+  // Rank of word i in the dictionary, and the frequency part of its score
+  // (see frequencyBase); both filled by setRanks.
+  std::int32_t rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
+  std::int64_t base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
+  void setRanks(const dict::Dict& d, int script);
   std::size_t size() const { return words_->size(); }
   std::size_t bytes() const;
 
@@ -88,10 +106,31 @@ class Index {
   std::vector<std::uint32_t> dir_;
   int shift_ = 64;
   std::vector<std::int32_t> pool_;
+  std::vector<std::uint8_t> lens_;
+  std::vector<std::uint64_t> masks_;
+  std::vector<std::int32_t> ranks_;
+  std::vector<std::int32_t> bases_;
   std::vector<std::uint32_t> seen_;
   std::uint32_t gen_ = 0;
   std::vector<std::int32_t> scratch_;
 };
+
+// One bit per code point value modulo 64. Every code point of a that has no
+// bit in b's mask needs an edit of its own, so the number of such bits is a
+// lower bound of the edit distance.
+std::uint64_t letterMask(std::u32string_view s);
+std::uint64_t letterMask(std::string_view s);
+inline int bitCount(std::uint64_t x) {
+  // Inline on every target, with or without a population-count instruction.
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+inline int maskBound(std::uint64_t a, std::uint64_t b) {
+  const int x = bitCount(a & ~b), y = bitCount(b & ~a);
+  return x > y ? x : y;
+}
 
 // The 64-bit FNV-1a hash of the bytes.
 std::uint64_t hashString(std::string_view s);

@@ -81,10 +81,14 @@ std::string consonantSkeleton(std::string_view s) {
 }
 
 bool Engine::safeShortening(std::string_view typed, std::string_view cand) const {
-  const std::u32string t = text::ToRunes(text::LookupKey(typed));
-  const std::u32string c = text::ToRunes(text::LookupKey(cand));
+  return safeShorteningKeys(*this, typed, cand, text::ToRunes(text::LookupKey(typed)),
+                            text::ToRunes(text::LookupKey(cand)));
+}
+
+bool safeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+                        std::u32string_view c) {
   if (c.size() >= t.size()) return true;
-  if (trailingDeletion(typed, cand)) return true;
+  if (t.size() == c.size() + 1 && t.starts_with(c)) return true;  // trailingDeletion
   const auto s = diffScript(t, c, 2);
   if (!s || s->empty()) return true;
   if (s->size() == 1 && (*s)[0].kind == editKind::deletion) {
@@ -96,7 +100,7 @@ bool Engine::safeShortening(std::string_view typed, std::string_view cand) const
     return false;
   }
   if (s->size() == 2 && (*s)[0].kind == editKind::substitution && (*s)[1].kind == editKind::deletion &&
-      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && substitutionOK((*s)[0].from, (*s)[0].to)) {
+      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.substitutionOK((*s)[0].from, (*s)[0].to)) {
     const std::u32string a = text::ToRunes(consonantSkeleton(typed));
     const std::u32string b = text::ToRunes(consonantSkeleton(cand));
     if (a.size() != b.size() || b.empty()) return false;

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "correct/internal.hpp"
+#include "fixture.hpp"
+
+namespace halvex::correct {
+namespace {
+
+using testing::engineWith;
+
+#define ZW "\u200C"
+
+struct Want {
+  Action action;
+  const char* word;
+  const char* fix;
+  std::int64_t span;
+  const char* reason;
+};
+
+void expectDecision(const Decision& d, const Want& w, const std::string& what) {
+  EXPECT_EQ(d.Action, w.action) << what;
+  EXPECT_EQ(d.Word, w.word) << what;
+  EXPECT_EQ(d.Fix, w.fix) << what;
+  EXPECT_EQ(d.Span, w.span) << what;
+  EXPECT_EQ(d.Reason, w.reason) << what;
+}
+
+Token word(std::string w) { return {std::move(w), "", 0, false}; }
+Token after(std::string prev, std::string w, std::int64_t gap = 1) { return {std::move(w), std::move(prev), gap, false}; }
+
+TEST(Check, RuleGatesWithDefaults) {
+  auto e = engineWith(DefaultConfig());
+  const std::string long25(25, 'a');
+  const std::string fa13 = "کتابکتابکتابک";
+  const std::string fa12 = "کتابکتابکتاب";
+  struct Case {
+    Token t;
+    Want want;
+  } cases[] = {
+      {word("   "), {Action::None, "   ", "", 0, "empty"}},
+      {word("123"), {Action::None, "123", "", 0, "not-a-word"}},
+      {word("--"), {Action::None, "--", "", 0, "not-a-word"}},
+      {word("abc123"), {Action::None, "abc123", "", 0, "token-like"}},
+      {word("id_42"), {Action::None, "id_42", "", 0, "token-like"}},
+      {word("me@home"), {Action::None, "me@home", "", 0, "token-like"}},
+      {word("don't"), {Action::None, "don't", "", 0, "token-like"}},
+      {word("dont"), {Action::Auto, "dont", "don't", 4, "typo-map"}},
+      {word("teh"), {Action::Auto, "teh", "the", 3, "typo-map"}},
+      {word("Teh"), {Action::Auto, "Teh", "The", 3, "typo-map"}},
+      {word("TEH"), {Action::Auto, "TEH", "THE", 3, "typo-map"}},
+      {word("alot"), {Action::Auto, "alot", "a lot", 4, "typo-map"}},
+      {word("oncall"), {Action::Auto, "oncall", "on call", 6, "typo-map"}},
+      {word("im"), {Action::Auto, "im", "I'm", 2, "typo-map"}},
+      {word("openAI"), {Action::None, "openAI", "", 0, "camelcase"}},
+      {word("iPhone"), {Action::None, "iPhone", "", 0, "camelcase"}},
+      {word("https"), {Action::None, "https", "", 0, "technical"}},
+      {word("localhost"), {Action::None, "localhost", "", 0, "technical"}},
+      {word("xkcdq"), {Action::None, "xkcdq", "", 0, "no-vowel"}},
+      {word("rhythm"), {Action::None, "rhythm", "", 0, "known"}},
+      {word("nth"), {Action::None, "nth", "", 0, "known"}},
+      {word(long25), {Action::None, long25.c_str(), "", 0, "too-long"}},
+      {word(fa13), {Action::None, fa13.c_str(), "", 0, "too-long"}},
+      {word("i"), {Action::Auto, "i", "I", 1, "capital-i"}},
+      {word("I"), {Action::None, "I", "", 0, "below-threshold"}},
+      {word("hello"), {Action::None, "hello", "", 0, "known"}},
+      {word("hello "), {Action::Auto, "hello ", "hello", 6, "normalize"}},
+      {word("\u0643\u062A\u0627\u0628"), {Action::Auto, "\u0643\u062A\u0627\u0628", "کتاب", 4, "normalize"}},
+      {word("\u0645\u064A"), {Action::Auto, "\u0645\u064A", "می", 2, "normalize"}},
+      {word(ZW "کتاب"), {Action::Auto, ZW "کتاب", "کتاب", 5, "normalize"}},
+      {after("کتاب", "ها"), {Action::Auto, "کتاب ها", "کتاب" ZW "ها", 7, "half-space"}},
+      {after("نمی", "رود"), {Action::Auto, "نمی رود", "نمی" ZW "رود", 7, "half-space"}},
+      {after("خوب", "تر"), {Action::Auto, "خوب تر", "خوبتر", 6, "half-space"}},
+      {after("کتاب", "ها", 2), {Action::None, "ها", "", 0, "script-mismatch"}},
+      {after("می", "\u0634\u0648\u062F" ZW), {Action::Auto, "می شود", "می" ZW "شود", 7, "half-space"}},
+      {after("The", "the"), {Action::None, "the", "", 0, "known"}},  // doubled words are off by default
+      {word("tehran"), {Action::None, "tehran", "", 0, "known"}},     // proper nouns are off by default
+  };
+  for (const Case& c : cases) {
+    expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
+  }
+  EXPECT_NE(e->Check(word(fa12)).Reason, "too-long");
+  EXPECT_NE(e->Check(word(std::string(24, 'a'))).Reason, "too-long");
+  EXPECT_NE(e->Check(word("NASA")).Reason, "camelcase");
+  // A lone capital I is not a word of the lists; it offers its neighbours.
+  const Decision capitalI = e->Check(word("I"));
+  ASSERT_FALSE(capitalI.Candidates.empty());
+  EXPECT_EQ(capitalI.Candidates[0].Text, "in");
+}
+
+TEST(Check, DoubledWordsAndProperNouns) {
+  Config cfg = DefaultConfig();
+  cfg.RemoveDoubles = true;
+  cfg.CapitaliseProper = true;
+  auto e = engineWith(cfg);
+  struct Case {
+    Token t;
+    Want want;
+  } cases[] = {
+      {after("The", "the"), {Action::Auto, "The the", "", 4, "double-word"}},
+      {after("The", "the", 2), {Action::None, "the", "", 0, "known"}},
+      {word("tehran"), {Action::Auto, "tehran", "Tehran", 6, "proper-noun"}},
+      {word("Tehran"), {Action::None, "Tehran", "", 0, "known"}},
+      {word("TEHRAN"), {Action::None, "TEHRAN", "", 0, "known"}},
+      {word("nvidia"), {Action::Auto, "nvidia", "NVIDIA", 6, "proper-noun"}},
+      {word("iphone"), {Action::Auto, "iphone", "iPhone", 6, "proper-noun"}},
+      {word("halvex"), {Action::Auto, "halvex", "Halvex", 6, "proper-noun"}},
+      {word("mr"), {Action::Auto, "mr", "Mr", 2, "proper-noun"}},
+      {word("ok"), {Action::Auto, "ok", "OK", 2, "proper-noun"}},
+      {word("zorro"), {Action::Auto, "zorro", "Zorro", 5, "proper-noun"}},  // from the names list
+      {word("will"), {Action::None, "will", "", 0, "known"}},  // a name, but an everyday word
+  };
+  for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
+}
+
+TEST(Check, UserListsComeAfterTheEarlyGates) {
+  const Replacements custom = {{"Brb", "be right back"}, {"xq", "کتاب"}};
+  const KeepWords keep = {"Zapxqw", "teh", "کتاب"};
+  auto e = engineWith(DefaultConfig(), &custom, &keep);
+  struct Case {
+    Token t;
+    Want want;
+  } cases[] = {
+      {word("brb"), {Action::Auto, "brb", "be right back", 3, "custom"}},  // keys re-keyed by WithConfig
+      {word("Brb"), {Action::Auto, "Brb", "Be right back", 3, "custom"}},
+      {word("xq"), {Action::None, "xq", "", 0, "no-candidate"}},           // replacement in another script
+      {word("zapxqw"), {Action::None, "zapxqw", "", 0, "user-keep"}},
+      {word("teh"), {Action::Auto, "teh", "the", 3, "typo-map"}},         // the typo table decides first
+      {word("کتاب"), {Action::None, "کتاب", "", 0, "user-keep"}},
+      {after("کتاب", "ها"), {Action::None, "ها", "", 0, "script-mismatch"}},  // no join with a kept word
+  };
+  for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
+}
+
+TEST(New, KeepsMapKeysAsGivenWhileWithConfigRekeysThem) {
+  const Replacements custom = {{"Teh", "tea"}};
+  auto fresh = New(testing::fixtureDict(), nullptr, &custom, nullptr, DefaultConfig());
+  EXPECT_EQ(fresh->Check(word("teh")).Reason, "typo-map");
+  auto derived = fresh->WithConfig(&custom, nullptr, DefaultConfig());
+  EXPECT_EQ(derived->Check(word("teh")).Fix, "tea");
+  EXPECT_EQ(derived->Check(word("teh")).Reason, "custom");
+  // An absent map inherits nothing.
+  auto bare = derived->WithConfig(nullptr, nullptr, DefaultConfig());
+  EXPECT_EQ(bare->Check(word("teh")).Reason, "typo-map");
+}
+
+TEST(LoadGazetteer, TheFirstFillWins) {
+  testing::fixtureEngine();  // fills the gazetteer with the fixture's names
+  LoadGazetteer({"Other"});
+  auto d = std::make_shared<dict::Dict>(*testing::fixtureDict());
+  d->Names = {"Else"};
+  Config cfg = DefaultConfig();
+  cfg.CapitaliseProper = true;
+  auto e = New(d, nullptr, nullptr, nullptr, cfg);
+  EXPECT_EQ(e->properFixFor("zorro"), "Zorro");
+  EXPECT_EQ(e->properFixFor("else"), "");
+  EXPECT_EQ(e->properFixFor("other"), "");
+}
+
+TEST(Score, Arithmetic) {
+  auto e = engineWith(DefaultConfig());
+  struct Case {
+    std::u32string_view q, r;
+    std::int64_t dist;
+    std::int32_t rank;
+    double total;
+    std::int64_t want;
+  } cases[] = {
+      // 1000 + 52 (frequency) - 240 + 40 (first letter) + 40 (prefix) - 30 (length) + 250 (trailing letter)
+      {U"hellow", U"hello", 1, 2373, 9859, 1112},
+      {U"hellow", U"yellow", 1, 953, 9859, 846},
+      {U"hellow", U"hollow", 1, 9426, 9859, 809},
+      {U"abc", U"abd", 1, 1, 10, 1000 + 340 - 240 + 40 + 16},       // the most frequent word
+      {U"abc", U"abd", 1, dict::kUnranked, 10, 700 - 240 + 40 + 16},  // unranked
+      {U"abc", U"abd", 1, 50, 10, 1000 - 240 + 40 + 16},              // rank past the list: no frequency
+      {U"xbcd", U"abce", 2, 50, 10, 1000 - 480 - 220},                // distance 2, first letters differ
+      {U"teh", U"the", 1, 50, 10, 1000 - 240 + 40 + 8 + 90},          // transposition
+  };
+  for (const Case& c : cases) EXPECT_EQ(e->score(c.q, c.r, c.dist, c.rank, c.total), c.want);
+}
+
+TEST(SilentOK, DistanceTwoNeedsALongFrequentWordWithTheSameStart) {
+  auto e = engineWith(DefaultConfig());
+  EXPECT_TRUE(e->silentOK("ab", "xy", 0, 1, 99999));
+  EXPECT_TRUE(e->silentOK("bycicle", "bicycle", 0, 2, 4000));
+  EXPECT_FALSE(e->silentOK("bycicle", "bicycle", 0, 2, 4001));
+  EXPECT_FALSE(e->silentOK("byci", "bicy", 0, 2, 10));
+  EXPECT_FALSE(e->silentOK("Xycicle", "bicycle", 0, 2, 10));
+}
+
+TEST(Choose, OutcomesOfTheFinalChoice) {
+  auto def = engineWith(DefaultConfig());
+  auto fluent = engineWith(FluentConfig());
+  struct Case {
+    Engine* e;
+    const char* typed;
+    Want want;
+  } cases[] = {
+      {def.get(), "hellow", {Action::Auto, "hellow", "hello", 6, "distance-1"}},
+      {def.get(), "Hellow", {Action::Auto, "Hellow", "Hello", 6, "distance-1"}},
+      {def.get(), "HELLOW", {Action::Auto, "HELLOW", "HELLO", 6, "distance-1"}},
+      {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
+      {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},
+      {def.get(), "helo", {Action::Suggest, "helo", "", 0, "ambiguous"}},
+      {fluent.get(), "helo", {Action::Auto, "helo", "help", 4, "distance-1"}},
+      {def.get(), "zapxqw", {Action::None, "zapxqw", "", 0, "no-candidate"}},
+      {def.get(), "restaraunt", {Action::None, "restaraunt", "", 0, "unknown-word"}},
+      {def.get(), "a", {Action::None, "a", "", 0, "below-threshold"}},
+      {fluent.get(), "ther", {Action::None, "ther", "", 0, "short-result"}},
+      {def.get(), "bycicle", {Action::None, "bycicle", "", 0, "no-candidate"}},  // no deep probe at distance 1
+      {fluent.get(), "bycicle", {Action::Auto, "bycicle", "bicycle", 7, "best-guess"}},  // rank past 4000
+      {def.get(), "\u0628\u0627", {Action::None, "\u0628\u0627", "", 0, "script-mismatch"}},
+  };
+  for (const Case& c : cases) expectDecision(c.e->Check(word(c.typed)), c.want, c.typed);
+
+  const Decision helo = def->Check(word("helo"));
+  ASSERT_EQ(helo.Candidates.size(), 3u);  // help leads held by 3 points, less than the gap of 110
+  EXPECT_EQ(helo.Candidates[0].Text, "help");
+  EXPECT_EQ(helo.Candidates[1].Text, "held");
+  EXPECT_EQ(helo.Candidates[2].Text, "hell");
+  const Decision hellow = def->Check(word("hellow"));
+  ASSERT_FALSE(hellow.Candidates.empty());
+  EXPECT_EQ(hellow.Candidates[0], (Candidate{"hello", hellow.Candidates[0].Score, 1, 11}));
+  EXPECT_TRUE(def->Check(word("\u0628\u0627")).Candidates.empty());
+}
+
+TEST(Choose, CandidatesSortByScoreThenRank) {
+  auto e = engineWith(DefaultConfig());
+  const auto cands = e->candidates(text::ScriptLatin, "cet");
+  ASSERT_GE(cands.size(), 2u);
+  for (std::size_t i = 1; i < cands.size(); ++i) {
+    EXPECT_TRUE(cands[i - 1].Score > cands[i].Score ||
+                (cands[i - 1].Score == cands[i].Score && cands[i - 1].Rank <= cands[i].Rank));
+  }
+  EXPECT_EQ(cands[0].Text, "cat");
+}
+
+TEST(Finalise, CapitalisesTheFirstWordOfASentence) {
+  Config cfg = DefaultConfig();
+  cfg.CapitaliseSentences = true;
+  auto e = engineWith(cfg);
+  auto start = [](std::string w) { return Token{std::move(w), "", 0, true}; };
+  struct Case {
+    Token t;
+    Want want;
+  } cases[] = {
+      {start("hello"), {Action::Auto, "hello", "Hello", 5, "sentence-cap"}},
+      {start("hellow"), {Action::Auto, "hellow", "Hello", 6, "distance-1"}},
+      {start("iPhone"), {Action::None, "iPhone", "", 0, "camelcase"}},
+      {start("Hello"), {Action::None, "Hello", "", 0, "known"}},
+      {start("کتاب"), {Action::None, "کتاب", "", 0, "known"}},
+      {word("hello"), {Action::None, "hello", "", 0, "known"}},
+  };
+  for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Text);
+  // Off by default.
+  expectDecision(engineWith(DefaultConfig())->Check(start("hello")), {Action::None, "hello", "", 0, "known"}, "default");
+}
+
+TEST(DeepProbes, ListsFrequentWordsOfNearbyLength) {
+  Config cfg = FluentConfig();
+  cfg.DeepScanWords = 12;
+  auto e = engineWith(cfg);
+  const auto& hits = e->deepProbes(text::ScriptLatin, U"abcde");  // lengths 3 to 7 among the first 12
+  std::vector<std::string> words;
+  for (auto p : hits) words.push_back(e->Dictionary().EnRanked[p]);
+  EXPECT_EQ(words, (std::vector<std::string>{"the", "and", "will", "hello", "help"}));
+}
+
+TEST(Action, Names) {
+  EXPECT_EQ(String(Action::None), "none");
+  EXPECT_EQ(String(Action::Auto), "auto");
+  EXPECT_EQ(String(Action::Suggest), "suggest");
+  EXPECT_EQ(String(static_cast<Action>(7)), "none");
+}
+
+}  // namespace
+}  // namespace halvex::correct

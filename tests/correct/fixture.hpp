@@ -1,0 +1,67 @@
+// A small dictionary for engine tests, independent of the compiled-in lists.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "correct/correct.hpp"
+#include "dict/dict.hpp"
+
+namespace halvex::correct::testing {
+
+// Ranked English words, most frequent first; ranks follow this order. Filler
+// words push "bicycle" past rank 5000.
+inline std::vector<std::string> englishRanking() {
+  std::vector<std::string> r = {
+      "the",   "of",    "and",   "in",    "is",    "it",     "at",     "as",    "an",    "will",
+      "hello", "help",  "held",  "hell",  "live",  "cat",    "cut",    "quick", "brown", "fox",
+      "jumps", "world", "coming", "model", "mode", "bread",  "bead",   "word",  "their", "there",
+      "because", "some", "when", "what",  "this",  "that",   "restaurant", "yellow", "hollow", "people",
+  };
+  // Fillers: "qj" followed by three letters from a set no test word uses.
+  const std::string letters = "vwxzkq";
+  for (char a : letters)
+    for (char b : letters)
+      for (char c : letters)
+        for (char d : letters)
+          for (char e : letters) {
+            if (r.size() >= 5040) break;
+            r.push_back(std::string("qj") + a + b + c + d + e);
+          }
+  r.push_back("bicycle");
+  return r;
+}
+
+inline std::shared_ptr<const dict::Dict> fixtureDict() {
+  auto d = std::make_shared<dict::Dict>();
+  d->EnRanked = englishRanking();
+  d->EnValid = d->EnRanked;
+  for (const char* w : {"rhythm", "nth", "hellos", "tehran"}) d->EnValid.push_back(w);
+  // "xا" is a Latin word by its first letter: a candidate in the wrong script.
+  d->FaRanked = {"xا", "در", "کتاب", "خانه", "می", "شود", "رود", "خوب", "را", "خوانم", "کوتاه", "رفت"};
+  d->FaValid = {"کتاب", "خانه", "می", "نمی", "شود", "رود", "خوب", "را", "خوانم", "علی", "مکتب"};
+  d->Names = {"Sarah", "Will", "Zorro"};
+  std::sort(d->EnValid.begin(), d->EnValid.end());
+  std::sort(d->FaValid.begin(), d->FaValid.end());
+  std::int32_t pos = 0;
+  for (const auto& w : d->EnRanked) d->EnRank.try_emplace(w, ++pos);
+  pos = 0;
+  for (const auto& w : d->FaRanked) d->FaRank.try_emplace(w, ++pos);
+  return d;
+}
+
+// One engine per process over the fixture; tests derive siblings with
+// WithConfig (which shares the indexes, so tests run one at a time).
+inline std::shared_ptr<Engine> fixtureEngine() {
+  static std::shared_ptr<Engine> e = New(fixtureDict(), nullptr, nullptr, nullptr, DefaultConfig());
+  return e;
+}
+
+inline std::shared_ptr<Engine> engineWith(const Config& cfg, const Replacements* custom = nullptr,
+                                          const KeepWords* keep = nullptr) {
+  return fixtureEngine()->WithConfig(custom, keep, cfg);
+}
+
+}  // namespace halvex::correct::testing

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "correct/internal.hpp"
+
+namespace halvex::correct {
+namespace {
+
+std::vector<std::string> found(Index& ix, std::string_view q) {
+  std::vector<std::string> out;
+  for (std::int32_t p : ix.candidates(q)) out.push_back(ix.word(p));
+  return out;
+}
+
+TEST(HashString, IsFnv1a64) {
+  EXPECT_EQ(hashString(""), 14695981039346656037ull);
+  EXPECT_EQ(hashString("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(hashString("foobar"), 0x85944171f73967e8ull);
+}
+
+TEST(Index, FindsWordsOneDeletionAway) {
+  const std::vector<std::string> words = {"the", "hello", "help", "world", "word"};
+  Index ix(words);
+  EXPECT_EQ(found(ix, "hello"), (std::vector<std::string>{"hello"}));  // the query itself
+  EXPECT_EQ(found(ix, "teh"), (std::vector<std::string>{"the"}));      // both lose their e: "th"
+  EXPECT_EQ(found(ix, "helo"), (std::vector<std::string>{"hello", "help"}));
+  EXPECT_EQ(found(ix, "hellow"), (std::vector<std::string>{"hello"}));
+  EXPECT_TRUE(found(ix, "zapxqw").empty());
+}
+
+TEST(Index, OrdersByDiscoveryAndReportsEachWordOnce) {
+  // "ab" reaches "ab" through itself, then "ba", "cb" and "b" through "b"
+  // (its a deleted), then "ca" and "a" through "a"; "ba" and "ab" sit in
+  // several of these buckets but appear once.
+  const std::vector<std::string> words = {"ba", "ca", "a", "cb", "b", "ab"};
+  Index ix(words);
+  EXPECT_EQ(found(ix, "ab"), (std::vector<std::string>{"ab", "ba", "cb", "b", "ca", "a"}));
+}
+
+TEST(Index, DoubledLettersGiveOneVariant) {
+  // "hello" files "helo" once; both "helo" and "hello" meet there.
+  const std::vector<std::string> words = {"hello", "helo"};
+  Index ix(words);
+  EXPECT_EQ(found(ix, "hello"), (std::vector<std::string>{"hello", "helo"}));
+}
+
+TEST(Index, KeepsTheFirst48WordsOfACrowdedForm) {
+  // 60 words "x?" all lose their second letter to "x"; only the first 48 are
+  // filed there. Each is still found through its own form.
+  std::vector<std::string> words;
+  for (int i = 0; i < 60; ++i) words.push_back(std::string("x") + static_cast<char>('!' + i));
+  Index ix(words);
+  const auto hits = found(ix, "x");
+  ASSERT_EQ(hits.size(), 48u);
+  EXPECT_EQ(hits.front(), words[0]);
+  EXPECT_EQ(hits.back(), words[47]);
+  EXPECT_EQ(found(ix, words[59]).front(), words[59]);
+}
+
+TEST(Index, GenerationWrapDoesNotHideWords) {
+  const std::vector<std::string> words = {"cat", "cut"};
+  Index ix(words);
+  EXPECT_EQ(found(ix, "cot").size(), 2u);
+  ix.setGeneration(0xFFFFFFFFu);  // the next query wraps the counter
+  EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
+  EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
+}
+
+TEST(Index, PersianWordsByCodePoint) {
+  const std::vector<std::string> words = {"کتاب", "کتب"};
+  Index ix(words);
+  EXPECT_EQ(found(ix, "کتاپ"), (std::vector<std::string>{"کتاب"}));  // one substitution
+  EXPECT_EQ(found(ix, "کتابب"), (std::vector<std::string>{"کتاب"}));
+}
+
+}  // namespace
+}  // namespace halvex::correct

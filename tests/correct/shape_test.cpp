@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "correct/internal.hpp"
+#include "fixture.hpp"
+
+namespace halvex::correct {
+namespace {
+
+using testing::engineWith;
+
+using Pairs = std::set<std::pair<char32_t, char32_t>>;
+
+// A keyboard on which only the listed pairs are neighbours.
+class PairKeyboard : public Keyboard {
+ public:
+  explicit PairKeyboard(Pairs p) : pairs_(std::move(p)) {}
+  bool Adjacent(char32_t a, char32_t b) override { return pairs_.contains({a, b}) || pairs_.contains({b, a}); }
+
+ private:
+  std::set<std::pair<char32_t, char32_t>> pairs_;
+};
+
+TEST(QwertyAdjacent, ComparesRowAndPositionInTheRowString) {
+  struct Case {
+    char32_t a, b;
+    bool want;
+  } cases[] = {
+      {'q', 'a', true}, {'q', 's', true}, {'q', 'w', true}, {'m', 'j', true}, {'m', 'k', true},
+      {'m', 'n', true}, {'p', 'o', true}, {'p', 'l', true}, {'p', 'k', false}, {'a', 'a', true},
+      {'q', 'm', false}, {'d', 's', true}, {'Q', 'W', false}, {'1', 'q', false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qwertyAdjacent(c.a, c.b), c.want) << char(c.a) << char(c.b);
+}
+
+TEST(SubstitutionOK, KeysVowelsAndPersianLetters) {
+  auto e = engineWith(DefaultConfig());
+  EXPECT_TRUE(e->substitutionOK('q', 'w'));
+  EXPECT_FALSE(e->substitutionOK('q', 'm'));
+  EXPECT_TRUE(e->substitutionOK('a', 'u'));  // vowel pair
+  EXPECT_TRUE(e->substitutionOK('y', 'u'));
+  EXPECT_FALSE(e->substitutionOK('a', 'y'));  // not a listed pair, not neighbours
+  EXPECT_TRUE(e->substitutionOK(U'\u0628', U'\u067E'));  // one confusable group
+  EXPECT_FALSE(e->substitutionOK(U'\u0646', U'\u0645'));
+}
+
+TEST(SubstitutionOK, AsksTheKeyboardAfterTheFixedRows) {
+  auto base = New(testing::fixtureDict(), std::make_shared<PairKeyboard>(Pairs{{'q', 'm'}}),
+                  nullptr, nullptr, DefaultConfig());
+  EXPECT_TRUE(base->substitutionOK('q', 'm'));
+  EXPECT_TRUE(base->substitutionOK('m', 'q'));
+  EXPECT_FALSE(base->substitutionOK('q', 'z'));
+}
+
+TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
+  auto e = engineWith(DefaultConfig());
+  struct Case {
+    std::u32string_view typed, cand;
+    bool want;
+  } cases[] = {
+      {U"wrod", U"word", true},             // swap
+      {U"cut", U"cat", true},               // vowel pair
+      {U"hellow", U"hello", true},          // one extra letter
+      {U"helo", U"hello", true},            // one dropped letter
+      {U"hello", U"hello", true},           // nothing to do
+      {U"hlo", U"hello", false},            // two dropped letters from different places
+      {U"restaraunt", U"restaurant", false},  // one inserted, one dropped
+      {U"cmt", U"cat", false},              // m for a is no slip
+      {U"hello", U"world", false},          // too far
+  };
+  for (const Case& c : cases) EXPECT_EQ(e->typoShaped(c.typed, c.cand), c.want);
+}
+
+TEST(SafeShortening, OnlyDoubledOrTrailingLettersMayGo) {
+  auto e = engineWith(DefaultConfig());
+  struct Case {
+    const char* typed;
+    const char* cand;
+    bool want;
+  } cases[] = {
+      {"comming", "coming", true},  // one copy of a doubled m
+      {"hellow", "hello", true},    // an extra final letter
+      {"Hellow", "hello", true},    // compared by lookup key
+      {"cat", "cats", true},        // not shorter
+      {"bread", "bead", false},     // the r is not doubled
+      {"wored", "word", false},
+      {"cuta", "cat", true},        // slip plus lost final vowel: consonants c, t on both sides
+      {"cutb", "cat", false},       // the lost final letter is a consonant
+      {"heloo", "help", false},     // deletion before the substitution
+  };
+  for (const Case& c : cases) EXPECT_EQ(e->safeShortening(c.typed, c.cand), c.want) << c.typed << " -> " << c.cand;
+}
+
+TEST(TrailingDeletionAndSkeleton, Basics) {
+  EXPECT_TRUE(trailingDeletion("hellow", "hello"));
+  EXPECT_TRUE(trailingDeletion("Hellow", "hello"));
+  EXPECT_FALSE(trailingDeletion("hello", "hello"));
+  EXPECT_FALSE(trailingDeletion("xhello", "hello"));
+  EXPECT_EQ(consonantSkeleton("Yesterday"), "strd");
+  EXPECT_EQ(consonantSkeleton("AEIOUYaeiouy"), "");
+  EXPECT_EQ(consonantSkeleton("کتاب"), "کتاب");
+}
+
+TEST(IsTranspositionAndAdjacentSlip, ExactlyTheOneDifference) {
+  EXPECT_TRUE(isTransposition(U"teh", U"the"));
+  EXPECT_TRUE(isTransposition(U"ab", U"ba"));
+  EXPECT_FALSE(isTransposition(U"abc", U"bac" U"d"));
+  EXPECT_FALSE(isTransposition(U"abcd", U"badc"));  // a third difference
+  EXPECT_FALSE(isTransposition(U"abc", U"abc"));
+  EXPECT_FALSE(isTransposition(U"a", U"a"));
+
+  PairKeyboard kb(Pairs{{'s', 'd'}});
+  EXPECT_TRUE(adjacentSlip(U"cas", U"cad", kb));
+  EXPECT_FALSE(adjacentSlip(U"cas", U"caf", kb));
+  EXPECT_FALSE(adjacentSlip(U"sas", U"dad", kb));  // two differences
+  EXPECT_FALSE(adjacentSlip(U"cas", U"cas", kb));
+  EXPECT_FALSE(adjacentSlip(U"cas", U"cads", kb));
+  PairKeyboard none(Pairs{});
+  EXPECT_FALSE(adjacentSlip(U"qat", U"wat", none));  // the fixed rows are not consulted
+}
+
+TEST(HasInnerCap, UpperCaseAsciiAfterTheFirstLetter) {
+  EXPECT_TRUE(hasInnerCap("iPhone"));
+  EXPECT_TRUE(hasInnerCap("camelCase"));
+  EXPECT_FALSE(hasInnerCap("NASA"));
+  EXPECT_FALSE(hasInnerCap("Hello"));
+  EXPECT_FALSE(hasInnerCap("\u00e9\u00c9"));  // only A to Z count
+}
+
+}  // namespace
+}  // namespace halvex::correct
