@@ -3,7 +3,11 @@
 #include "tray/facility.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <utility>
+
+#include <zlib.h>
 
 #include "dict/dict.hpp"
 
@@ -280,6 +284,96 @@ const IconImage* PickIcon(const std::vector<IconImage>& images, int want) {
     if (best == nullptr || im.size > best->size) best = &im;
   }
   return best;
+}
+
+namespace {
+
+std::uint32_t be32(std::span<const unsigned char> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
+         static_cast<std::uint32_t>(b[at + 2]) << 8 | static_cast<std::uint32_t>(b[at + 3]);
+}
+
+int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+}  // namespace
+
+Result<Pixels> DecodePng(std::span<const unsigned char> png) {
+  static constexpr unsigned char kSig[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (png.size() < 8 || !std::equal(std::begin(kSig), std::end(kSig), png.begin())) return Fail("png: no signature");
+  Pixels px;
+  int channels = 0;
+  std::vector<unsigned char> packed;
+  bool header = false, end = false;
+  for (std::size_t at = 8; !end;) {
+    if (png.size() - at < 12) return Fail("png: cut short");
+    const std::size_t len = be32(png, at);
+    if (len > png.size() - at - 12) return Fail("png: chunk runs past the end");
+    const std::string_view type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+    const std::span<const unsigned char> data = png.subspan(at + 8, len);
+    if (type == "IHDR") {
+      if (len != 13) return Fail("png: bad header");
+      px.width = static_cast<int>(be32(data, 0));
+      px.height = static_cast<int>(be32(data, 4));
+      const int depth = data[8], colour = data[9], interlace = data[12];
+      channels = colour == 2 ? 3 : colour == 6 ? 4 : 0;
+      if (depth != 8 || channels == 0 || data[10] != 0 || data[11] != 0 || interlace != 0) {
+        return Fail("png: only 8-bit RGB or RGBA without interlacing");
+      }
+      if (px.width <= 0 || px.height <= 0 || px.width > 1024 || px.height > 1024) return Fail("png: bad size");
+      header = true;
+    } else if (type == "IDAT") {
+      packed.insert(packed.end(), data.begin(), data.end());
+    } else if (type == "IEND") {
+      end = true;
+    }
+    at += 12 + len;
+  }
+  if (!header || packed.empty()) return Fail("png: no image data");
+
+  const std::size_t stride = static_cast<std::size_t>(px.width) * static_cast<std::size_t>(channels);
+  std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(px.height));
+  uLongf rawLen = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &rawLen, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+      rawLen != raw.size()) {
+    return Fail("png: image data does not inflate to its size");
+  }
+
+  std::vector<unsigned char> prev(stride, 0), cur(stride);
+  px.rgba.resize(static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height) * 4);
+  for (int y = 0; y < px.height; ++y) {
+    const unsigned char* line = raw.data() + static_cast<std::size_t>(y) * (stride + 1);
+    const int filter = line[0];
+    for (std::size_t x = 0; x < stride; ++x) {
+      const int a = x >= static_cast<std::size_t>(channels) ? cur[x - channels] : 0;
+      const int b = prev[x];
+      const int c = x >= static_cast<std::size_t>(channels) ? prev[x - channels] : 0;
+      int pred = 0;
+      switch (filter) {
+        case 0: pred = 0; break;
+        case 1: pred = a; break;
+        case 2: pred = b; break;
+        case 3: pred = (a + b) / 2; break;
+        case 4: pred = paeth(a, b, c); break;
+        default: return Fail("png: unknown row filter");
+      }
+      cur[x] = static_cast<unsigned char>(line[1 + x] + pred);
+    }
+    unsigned char* out = px.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(px.width) * 4;
+    for (int x = 0; x < px.width; ++x) {
+      const unsigned char* in = cur.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels);
+      out[4 * x + 0] = in[0];
+      out[4 * x + 1] = in[1];
+      out[4 * x + 2] = in[2];
+      out[4 * x + 3] = channels == 4 ? in[3] : 255;
+    }
+    prev.swap(cur);
+  }
+  return px;
 }
 
 std::string QuoteArg(std::string_view arg) {

@@ -149,6 +149,17 @@ Result<std::vector<IconImage>> ParseIco(std::span<const unsigned char> ico);
 // the largest.
 const IconImage* PickIcon(const std::vector<IconImage>& images, int want);
 
+// Pixels of a decoded image, rows top to bottom, four bytes per pixel in the
+// order red, green, blue, alpha.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+};
+// Decodes a PNG image of 8-bit RGB or RGBA samples without interlacing (the
+// form the icon's images take); any other form is refused.
+Result<Pixels> DecodePng(std::span<const unsigned char> png);
+
 // One argument for a Windows command line, quoted so that the program's
 // argument splitter gives it back unchanged.
 std::string QuoteArg(std::string_view arg);

@@ -16,6 +16,9 @@
 //   WM_CLOSE             treated as a request to quit
 #include "tray/facility.hpp"
 
+#ifndef UNICODE
+#define UNICODE
+#endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -125,8 +128,48 @@ NOTIFYICONDATAW iconData(const Tray& t) {
   return nid;
 }
 
+// An icon from decoded pixels: a 32-bit colour bitmap with its alpha, and an
+// all-opaque mask.
+HICON iconFromPixels(const Pixels& px) {
+  BITMAPV5HEADER bh{};
+  bh.bV5Size = sizeof bh;
+  bh.bV5Width = px.width;
+  bh.bV5Height = -px.height;  // top-down rows
+  bh.bV5Planes = 1;
+  bh.bV5BitCount = 32;
+  bh.bV5Compression = BI_BITFIELDS;
+  bh.bV5RedMask = 0x00FF0000;
+  bh.bV5GreenMask = 0x0000FF00;
+  bh.bV5BlueMask = 0x000000FF;
+  bh.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC dc = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, dc);
+  if (colour == nullptr) return nullptr;
+  auto* out = static_cast<unsigned char*>(bits);
+  for (std::size_t i = 0; i < px.rgba.size(); i += 4) {
+    // Stored as blue, green, red, alpha.
+    out[i + 0] = px.rgba[i + 2];
+    out[i + 1] = px.rgba[i + 1];
+    out[i + 2] = px.rgba[i + 0];
+    out[i + 3] = px.rgba[i + 3];
+  }
+  const std::vector<unsigned char> zeros(static_cast<std::size_t>((px.width + 15) / 16 * 2 * px.height), 0);
+  HBITMAP mask = CreateBitmap(px.width, px.height, 1, 1, zeros.data());
+  ICONINFO ii{};
+  ii.fIcon = TRUE;
+  ii.hbmColor = colour;
+  ii.hbmMask = mask;
+  HICON h = mask != nullptr ? CreateIconIndirect(&ii) : nullptr;
+  DeleteObject(colour);
+  if (mask != nullptr) DeleteObject(mask);
+  return h;
+}
+
 // The icon drawn from .ico bytes at the small-icon size; null when the bytes
-// hold no usable image.
+// hold no usable image. PNG images are decoded here, so every system draws
+// them alike; anything else goes to the system's own reader.
 HICON iconFromBytes(const std::vector<unsigned char>& ico) {
   auto images = ParseIco(ico);
   if (!images) return nullptr;
@@ -134,8 +177,14 @@ HICON iconFromBytes(const std::vector<unsigned char>& ico) {
   const int cy = GetSystemMetrics(SM_CYSMICON);
   const IconImage* im = PickIcon(*images, cx);
   if (im == nullptr) return nullptr;
-  return CreateIconFromResourceEx(const_cast<PBYTE>(ico.data() + im->offset), static_cast<DWORD>(im->length), TRUE,
-                                  0x00030000, cx, cy, LR_DEFAULTCOLOR);
+  const std::span<const unsigned char> data(ico.data() + im->offset, im->length);
+  if (im->png) {
+    if (auto px = DecodePng(data)) {
+      if (HICON h = iconFromPixels(*px)) return h;
+    }
+  }
+  return CreateIconFromResourceEx(const_cast<PBYTE>(data.data()), static_cast<DWORD>(data.size()), TRUE, 0x00030000,
+                                  cx, cy, LR_DEFAULTCOLOR);
 }
 
 void setIcon(Tray& t, HICON h, bool own) {

@@ -30,6 +30,37 @@ TEST(Icon, CompiledInIconHasSevenPngSizes) {
   }
 }
 
+TEST(Icon, ImagesAreWhiteChecksOnRed) {
+  auto ico = IconBytes();
+  auto images = ParseIco(ico);
+  ASSERT_TRUE(images);
+  for (const IconImage& im : *images) {
+    SCOPED_TRACE(im.size);
+    auto px = DecodePng(ico.subspan(im.offset, im.length));
+    ASSERT_TRUE(px) << px.error().message();
+    ASSERT_EQ(px->width, im.size);
+    ASSERT_EQ(px->height, im.size);
+    auto at = [&](int x, int y) {
+      const unsigned char* p = px->rgba.data() + 4 * (static_cast<std::size_t>(y) * px->width + x);
+      return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    const std::vector<int> red = {0xCF, 0x02, 0x02, 255}, white = {255, 255, 255, 255};
+    EXPECT_EQ(at(0, 0), red);
+    EXPECT_EQ(at(im.size - 1, im.size - 1), red);
+    // The bend of the check mark, about 42% across and 72% down, is white.
+    EXPECT_EQ(at(im.size * 42 / 100, im.size * 70 / 100), white);
+  }
+
+  // Damaged images are refused rather than drawn.
+  const IconImage& first = images->front();
+  std::vector<unsigned char> png(ico.begin() + first.offset, ico.begin() + first.offset + first.length);
+  EXPECT_FALSE(DecodePng(std::span(png).first(png.size() / 2)));
+  std::vector<unsigned char> palette = png;
+  palette[8 + 8 + 9] = 3;  // colour type: palette
+  EXPECT_FALSE(DecodePng(palette));
+  EXPECT_FALSE(DecodePng(std::vector<unsigned char>{0x89, 'P', 'N', 'G'}));
+}
+
 TEST(Icon, DamagedFilesAreRefused) {
   auto good = IconBytes();
   std::vector<unsigned char> base(good.begin(), good.end());
