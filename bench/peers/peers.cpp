@@ -4,13 +4,14 @@
 // timings as tab-separated lines.
 //
 //   bench_peers --typos set1=FILE --typos set2=FILE --prose FILE... [--words OUT.tsv]
-//               [--hunspell /usr/share/hunspell/en_US] [--aspell en_US]
+//               [--hunspell /usr/share/hunspell/en_US] [--aspell en_US] [--repeat 3]
 #include <aspell.h>
 #include <hunspell/hunspell.hxx>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -389,7 +390,7 @@ void printHarm(const Results& r, const Groups& g, std::size_t limit) {
   }
 }
 
-void report(const Results& r, const Groups& g) {
+void report(const Results& r, const Groups& g, int repeat) {
   const std::size_t nOurs = static_cast<std::size_t>(
       std::count_if(r.checkers.begin(), r.checkers.end(), [](const Checker& c) { return !c.peer; }));
 
@@ -429,7 +430,9 @@ void report(const Results& r, const Groups& g) {
 
   line("## Time per word");
   line();
-  line("One call per word, timed with a steady clock around it; p99 is the 99th percentile.");
+  line(text::Format("Each word's time is the fastest of up to %d calls, each timed with a steady clock around it (a "
+                    "call over 50 ms is not repeated); p99 is the 99th percentile over the words.",
+                    static_cast<long long>(repeat)));
   line();
   line("| checker | misspellings: mean | p99 | worst | correct words: mean | p99 | worst |");
   line("|---|---:|---:|---:|---:|---:|---:|");
@@ -525,7 +528,7 @@ Status writeWords(const std::string& path, const Results& r) {
 int usage() {
   std::fputs(
       "usage: bench_peers --typos NAME=FILE... --prose FILE... [--words OUT.tsv] [--hunspell PREFIX] "
-      "[--aspell LANG]\n",
+      "[--aspell LANG] [--repeat N]\n",
       stderr);
   return 2;
 }
@@ -534,6 +537,7 @@ int run(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> typoFiles;
   std::vector<std::string> proseFiles;
   std::string wordsOut, hunspellPrefix = "/usr/share/hunspell/en_US", aspellLang = "en_US";
+  int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
@@ -550,6 +554,8 @@ int run(int argc, char** argv) {
       hunspellPrefix = v;
     } else if (a == "--aspell") {
       aspellLang = v;
+    } else if (a == "--repeat") {
+      repeat = std::max(1, std::atoi(v.c_str()));
     } else {
       return usage();
     }
@@ -616,13 +622,22 @@ int run(int argc, char** argv) {
       c.run(it->tok);
     }
   }
+  // A word's time is the fastest of up to `repeat` calls, so that a call that
+  // lost the processor to another program does not stand as the word's time;
+  // a call over 50 ms is not repeated. The verdict is the first call's (every
+  // checker answers the same word the same way).
+  constexpr std::int64_t kNoRepeatNs = 50'000'000;
   r.v.resize(r.checkers.size());
   for (std::size_t c = 0; c < r.checkers.size(); ++c) {
     r.v[c].reserve(r.items.size());
-    for (const Item& it : r.items) r.v[c].push_back(r.checkers[c].run(it.tok));
+    for (const Item& it : r.items) {
+      Verdict v = r.checkers[c].run(it.tok);
+      for (int k = 1; k < repeat && v.ns < kNoRepeatNs; ++k) v.ns = std::min(v.ns, r.checkers[c].run(it.tok).ns);
+      r.v[c].push_back(std::move(v));
+    }
   }
 
-  report(r, g);
+  report(r, g, repeat);
   if (!wordsOut.empty()) {
     if (auto st = writeWords(wordsOut, r); !st) {
       std::fprintf(stderr, "bench_peers: %s\n", st.error().message().c_str());
