@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "correct/internal.hpp"
 #include "text/format.hpp"
 #include "text/text.hpp"
@@ -36,6 +40,10 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   e->idx[text::ScriptLatin]->setRanks(*e->d, text::ScriptLatin);
   e->idx[text::ScriptPersian] = std::make_shared<Index>(e->d->FaRanked);
   e->idx[text::ScriptPersian]->setRanks(*e->d, text::ScriptPersian);
+#if defined(__GLIBC__)
+  // The index build's scratch (several MB) would otherwise stay in the heap.
+  malloc_trim(0);
+#endif
   return e;
 }
 

@@ -98,20 +98,45 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   shift_ = 64 - bits;
   const std::size_t slots = std::size_t(1) << bits;
 
-  // Stable counting sort by directory slot, then by key within each slot, so
-  // that equal keys form runs in list order.
-  std::vector<std::uint32_t> at(slots + 1, 0);
-  for (const Entry& e : all) ++at[(e.key >> shift_) + 1];
-  for (std::size_t b = 0; b < slots; ++b) at[b + 1] += at[b];
+  // Stable counting sort by directory slot, in two passes (top 8 bits, then
+  // the rest of the slot bits) so that every pass writes a few sequential
+  // streams; then by key within each slot, so that equal keys form runs in
+  // list order.
+  const int hiBits = std::min(bits, 8);
+  const int hiShift = 64 - hiBits;
   std::vector<Entry> sorted(all.size());
+  std::vector<std::uint32_t> hiAt((std::size_t(1) << hiBits) + 1, 0);
+  for (const Entry& e : all) ++hiAt[(e.key >> hiShift) + 1];
+  for (std::size_t b = 0; b + 1 < hiAt.size(); ++b) hiAt[b + 1] += hiAt[b];
   {
-    std::vector<std::uint32_t> cursor(at.begin(), at.end() - 1);
-    for (const Entry& e : all) sorted[cursor[e.key >> shift_]++] = e;
+    std::vector<std::uint32_t> cursor(hiAt.begin(), hiAt.end() - 1);
+    for (const Entry& e : all) sorted[cursor[e.key >> hiShift]++] = e;
   }
+  std::vector<std::uint32_t> at(slots + 1, 0);
+  for (const Entry& e : sorted) ++at[(e.key >> shift_) + 1];
+  for (std::size_t b = 0; b < slots; ++b) at[b + 1] += at[b];
+  {
+    // Each top-bits group is small enough to stay in cache while it is
+    // spread over its slots.
+    std::vector<std::uint32_t> cursor(at.begin(), at.end() - 1);
+    for (const Entry& e : sorted) all[cursor[e.key >> shift_]++] = e;
+  }
+  sorted.swap(all);
   std::vector<Entry>().swap(all);
   auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
   for (std::size_t b = 0; b < slots; ++b) {
-    if (at[b + 1] - at[b] > 1) std::stable_sort(sorted.begin() + at[b], sorted.begin() + at[b + 1], byKey);
+    const std::uint32_t lo = at[b], hi = at[b + 1];
+    if (hi - lo < 2) continue;
+    if (hi - lo <= 16) {
+      for (std::uint32_t i = lo + 1; i < hi; ++i) {
+        const Entry x = sorted[i];
+        std::uint32_t j = i;
+        for (; j > lo && x.key < sorted[j - 1].key; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = x;
+      }
+    } else {
+      std::stable_sort(sorted.begin() + lo, sorted.begin() + hi, byKey);
+    }
   }
 
   // One bucket per distinct key holding its first kBucketCap words.
