@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
   std::string out, err;
   int status = -1;
 };
@@ -23,13 +23,13 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
-Run run(const std::vector<std::string>& args) {
+Outcome run(const std::vector<std::string>& args) {
   char dir[] = "/tmp/halvex-entry-XXXXXX";
   const std::string d = mkdtemp(dir);
   std::string cmd = "'" + std::string(HALVEX_EXE) + "'";
   for (const auto& a : args) cmd += " '" + a + "'";
   cmd += " </dev/null >" + d + "/out 2>" + d + "/err";
-  Run r;
+  Outcome r;
   const int rc = std::system(cmd.c_str());
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   r.out = slurp(d + "/out");
@@ -43,7 +43,7 @@ const std::string kHelp = slurp(std::string(HALVEX_SOURCE_DIR) + "/tests/golden/
 TEST(Entry, HelpTextIsExact) {
   // Name, space, version, then the 685-byte usage text with one final LF.
   ASSERT_EQ(kHelp.size(), std::string("HalvexAutoCorrect 2.1.0").size() + 685);
-  EXPECT_EQ(kHelp.substr(0, 70), "HalvexAutoCorrect 2.1.0 \u2014 tray autocorrector for English and Persian\n");
+  EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), "HalvexAutoCorrect 2.1.0 \u2014 tray autocorrector for English and Persian\n");
   EXPECT_EQ(kHelp.back(), '\n');
   EXPECT_NE(kHelp.substr(kHelp.size() - 2), "\n\n");
 }
@@ -66,7 +66,7 @@ TEST(Entry, VerbsAndStatuses) {
       {{"--"}, "", "unknown mode: --\n" + kHelp, 2},
   };
   for (const auto& c : cases) {
-    const Run r = run(c.args);
+    const Outcome r = run(c.args);
     SCOPED_TRACE(c.args.front());
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
