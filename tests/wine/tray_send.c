@@ -4,6 +4,7 @@
  *
  *   tray_send wait SECONDS   succeeds once the window exists
  *   tray_send open           the icon's right-button release: opens the menu
+ *   tray_send menu SECONDS   succeeds once a popup menu is on the screen
  *   tray_send keys K...      key presses for the open menu (up, down, return, escape)
  *   tray_send command ID     WM_COMMAND with a menu item's id
  *   tray_send gone SECONDS   succeeds once the window has gone
@@ -26,6 +27,16 @@ static int waitFor(int present, int seconds) {
   return 1;
 }
 
+static int waitMenu(int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    HWND m = FindWindowW(L"#32768", NULL);
+    if (m != NULL && IsWindowVisible(m)) return 0;
+    Sleep(50);
+  }
+  fprintf(stderr, "tray_send: no popup menu appeared\n");
+  return 1;
+}
+
 static int key(HWND h, const char *name) {
   WPARAM vk;
   if (strcmp(name, "up") == 0) vk = VK_UP;
@@ -45,12 +56,13 @@ static int key(HWND h, const char *name) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: tray_send wait|open|keys|command|gone ...\n");
+    fprintf(stderr, "usage: tray_send wait|open|menu|keys|command|gone ...\n");
     return 2;
   }
   const char *verb = argv[1];
   if (strcmp(verb, "wait") == 0) return waitFor(1, argc > 2 ? atoi(argv[2]) : 30);
   if (strcmp(verb, "gone") == 0) return waitFor(0, argc > 2 ? atoi(argv[2]) : 30);
+  if (strcmp(verb, "menu") == 0) return waitMenu(argc > 2 ? atoi(argv[2]) : 30);
   HWND h = tray();
   if (h == NULL) {
     fprintf(stderr, "tray_send: no tray window\n");
