@@ -281,7 +281,7 @@ TEST_F(MenuTest, LiveControllerIsPickedUpWithoutAClick) {
   makeLive();
   EXPECT_TRUE(titleBecomes(menu->status, "Correcting as you type"));
   EXPECT_TRUE(eventually([&] { return !entry(menu->suggest).checked; }));
-  EXPECT_EQ(title(menu->direct), "\u2713  Direct - phone style");
+  EXPECT_TRUE(titleBecomes(menu->direct, "\u2713  Direct - phone style"));
 }
 
 TEST_F(MenuTest, OpeningTheMenuRefreshesBeforeItIsDrawn) {
@@ -321,7 +321,7 @@ TEST_F(MenuTest, NeverFixKeepsTheLastFlaggedWord) {
 
   ASSERT_TRUE(f().Click(menu->neverFix));
   EXPECT_TRUE(titleBecomes(menu->neverFix, "Kept: Halvex"));
-  EXPECT_FALSE(entry(menu->neverFix).enabled);
+  EXPECT_TRUE(eventually([&] { return !entry(menu->neverFix).enabled; }));
   EXPECT_FALSE(f().Click(menu->neverFix));
   EXPECT_TRUE(a->Config()->IsNeverCorrect("halvex"));
   EXPECT_TRUE(saved().IsNeverCorrect("halvex"));
@@ -375,13 +375,16 @@ TEST_F(MenuTest, ReloadSettings) {
     // A stale check mark shows when the reload has synchronised the checkboxes.
     if (a->FieldOn("enabled")) f().Uncheck(menu->enabled); else f().Check(menu->enabled);
     ASSERT_TRUE(f().Click(menu->reload));
-    EXPECT_TRUE(eventually([&] { return entry(menu->enabled).checked == c.enabled; }));
+    auto marked = [&] {
+      for (Item i : menu->modes()) {
+        if (title(i).starts_with("\u2713")) return title(i);
+      }
+      return std::string();
+    };
+    // The reload synchronises the checkboxes, then the modes, then refreshes.
+    EXPECT_TRUE(eventually([&] { return entry(menu->enabled).checked == c.enabled && marked() == c.mark; }));
     EXPECT_EQ(a->FieldOn("enabled"), c.enabled);
-    std::string marked;
-    for (Item i : menu->modes()) {
-      if (title(i).starts_with("\u2713")) marked = title(i);
-    }
-    EXPECT_EQ(marked, c.mark);
+    EXPECT_EQ(marked(), c.mark);
     if (c.file != nullptr && std::string(c.name).starts_with("broken")) {
       EXPECT_EQ(*a->Config(), before);
     }
