@@ -1,7 +1,8 @@
 # The tray icon and its menu on the real executable: started with no verb it
-# puts its icon in the notification area, its menu opens from the icon, and
-# choosing "Quit" there ends the program with status 0 after the controller
-# has stopped. Screenshots of the icon and of the open menu are kept in
+# puts its icon in the notification area, its menu opens from the icon,
+# "Open settings folder" shows the folder in explorer, and choosing "Quit"
+# there ends the program with status 0 after the controller has stopped.
+# Screenshots of the icon and of the open menu are kept in
 # $HALVEX_BUILD/artifacts (or $HALVEX_ARTIFACTS).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,6 +80,16 @@ if wait_until 20 red_on_screen; then
 else
   import -window root "$artifacts/tray-icon.png" 2>/dev/null
   fail "the tray icon's red is nowhere on the screen"
+fi
+
+# "Open settings folder" (third from the bottom) shows the folder in explorer.
+send open
+send menu 20 >/dev/null 2>&1 || fail "the menu did not open for Open settings folder"
+send keys up up up return
+if send window 30 HalvexAutoCorrect; then
+  send close HalvexAutoCorrect
+else
+  fail "no explorer window on the settings folder"
 fi
 
 # The menu opens from the icon; Up then Enter picks its last item, "Quit".

@@ -8,6 +8,8 @@
  *   tray_send keys K...      key presses for the open menu (up, down, return, escape)
  *   tray_send command ID     WM_COMMAND with a menu item's id
  *   tray_send gone SECONDS   succeeds once the window has gone
+ *   tray_send window SECONDS TITLE   succeeds once a top-level window has this title
+ *   tray_send close TITLE    asks the window with this title to close
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +39,21 @@ static int waitMenu(int seconds) {
   return 1;
 }
 
+static HWND titled(const char *title) {
+  wchar_t w[512];
+  if (MultiByteToWideChar(CP_UTF8, 0, title, -1, w, 512) == 0) return NULL;
+  return FindWindowW(NULL, w);
+}
+
+static int waitWindow(int seconds, const char *title) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (titled(title) != NULL) return 0;
+    Sleep(50);
+  }
+  fprintf(stderr, "tray_send: no window titled %s\n", title);
+  return 1;
+}
+
 static int key(HWND h, const char *name) {
   WPARAM vk;
   if (strcmp(name, "up") == 0) vk = VK_UP;
@@ -56,13 +73,18 @@ static int key(HWND h, const char *name) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: tray_send wait|open|menu|keys|command|gone ...\n");
+    fprintf(stderr, "usage: tray_send wait|open|menu|keys|command|gone|window|close ...\n");
     return 2;
   }
   const char *verb = argv[1];
   if (strcmp(verb, "wait") == 0) return waitFor(1, argc > 2 ? atoi(argv[2]) : 30);
   if (strcmp(verb, "gone") == 0) return waitFor(0, argc > 2 ? atoi(argv[2]) : 30);
   if (strcmp(verb, "menu") == 0) return waitMenu(argc > 2 ? atoi(argv[2]) : 30);
+  if (strcmp(verb, "window") == 0 && argc > 3) return waitWindow(atoi(argv[2]), argv[3]);
+  if (strcmp(verb, "close") == 0 && argc > 2) {
+    HWND w = titled(argv[2]);
+    return w != NULL && PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
   HWND h = tray();
   if (h == NULL) {
     fprintf(stderr, "tray_send: no tray window\n");
