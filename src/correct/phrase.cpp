@@ -84,21 +84,35 @@ std::string Engine::Apply(std::string_view phrase) {
   bool newSentence = false;
   std::vector<std::string> out;
   std::string prev;
+  // Whether the last element of out is the previous word's result alone,
+  // with no punctuation after it and nothing after it in out.
+  bool prevIsLast = false;
   for (std::string_view f : fields(phrase, newSentence)) {
     const Split s = splitTrailing(f);
     if (s.word.empty()) {
       out.emplace_back(f);
+      prevIsLast = false;
       continue;
     }
     const Decision d = Check({std::string(s.word), prev, 1, newSentence});
     std::string result(s.word);
     if (d.Action == Action::Auto) {
-      result = d.Fix;
-      if (text::RuneLen(s.word) + 1 < d.Span && !out.empty()) out.pop_back();
+      if (text::RuneLen(s.word) + 1 < d.Span) {
+        // The fix replaces the previous word too (a half-space join). Only
+        // when that word stands directly before, without punctuation between:
+        // otherwise the join would swallow the punctuation or the wrong element.
+        if (!out.empty() && prevIsLast) {
+          out.pop_back();
+          result = d.Fix;
+        }
+      } else {
+        result = d.Fix;
+      }
     }
     newSentence = endsSentence(s.trail);
     if (!result.empty()) {
       out.push_back(result + std::string(s.trail));
+      prevIsLast = s.trail.empty();
     } else if (!s.trail.empty()) {
       // A removed doubled word leaves its punctuation on the word before it.
       if (out.empty()) {
@@ -106,6 +120,7 @@ std::string Engine::Apply(std::string_view phrase) {
       } else {
         out.back().append(s.trail);
       }
+      prevIsLast = false;
     }
     prev = std::string(s.word);
   }

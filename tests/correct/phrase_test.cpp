@@ -62,6 +62,9 @@ TEST(Apply, RewritesPhrases) {
       {fluent.get(), "^. hello", ". Hello"},
       {def.get(), "  hello    world  ", "hello world"},
       {def.get(), "hellow, world!", "hello, world!"},
+      // A join never reaches over punctuation: the words stay as typed.
+      {def.get(), "می . شود", "می . شود"},
+      {def.get(), "کتاب، ها", "کتاب، ها"},
       {def.get(), "", ""},
       {def.get(), "^", ""},
   };
