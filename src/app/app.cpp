@@ -1,0 +1,215 @@
+// The controller's lifecycle: creation, the diagnostics log, the engine,
+// start, stop, the heartbeat and the statistics line.
+#include "app/app.hpp"
+
+#include <chrono>
+
+#include <unistd.h>
+
+#include "config/files.hpp"
+#include "dict/dict.hpp"
+#include "text/text.hpp"
+
+namespace halvex::app {
+
+std::int64_t SystemNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt) {
+  std::shared_ptr<App> a(new App(std::move(opt)));
+  a->kb = win::NewKeyboard();
+  a->process.store(std::make_shared<const std::string>());
+  a->lastFlagged.store(std::make_shared<const std::string>());
+  a->held.reserve(kMaxHeld);
+  a->publish(std::move(settings));
+  a->logger.store(std::make_shared<Logger>());
+  if (engine) a->SetEngine(std::move(engine));
+  return a;
+}
+
+App::~App() { Stop(); }
+
+std::string App::Stats() const {
+  return text::Format("words %d · fixed %d · offered %d · accepted %d · typed %d · held %d",
+                      stats.words.load(), stats.fixes.load(), stats.suggests.load(), stats.accepted.load(),
+                      stats.injects.load(), stats.held.load());
+}
+
+bool App::Ready() const {
+  return ready.load(std::memory_order_acquire) && eng.load(std::memory_order_acquire) != nullptr;
+}
+
+Result<std::string> App::OpenLog() {
+  ConfigPtr c = Config();
+  return openLog(c ? *c : config::Config{});
+}
+
+Result<std::string> App::openLog(const config::Config& c) {
+  if (!opt.Watch && !c.LogDiagnostics) return std::string();
+  auto dir = config::Dir();
+  if (!dir) return std::unexpected(dir.error());
+  if (auto st = config::files::makeDirs(*dir); !st) return std::unexpected(st.error());
+  const std::filesystem::path path =
+      opt.LogPath.empty() ? *dir / "autocorrect.log" : std::filesystem::path(opt.LogPath);
+  auto l = Logger::Open(path);
+  if (!l) return std::unexpected(l.error());
+  logger.store(*l, std::memory_order_release);
+  logOn.store(true, std::memory_order_release);
+  logf("start watch=%v pid=%d", opt.Watch, static_cast<long long>(::getpid()));
+  return config::files::display(path);
+}
+
+Status App::LoadEngine() {
+  ConfigPtr c = Config();
+  config::Config rec = c ? *c : config::Config{};
+  auto d = dict::Load();
+  if (!d) return std::unexpected(d.error());
+  auto shared = std::make_shared<const dict::Dict>(std::move(*d));
+  EnginePtr e = correct::New(shared, kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+  SetEngine(std::move(e));
+  return {};
+}
+
+void App::SetEngine(EnginePtr e) {
+  if (!e) return;
+  std::size_t words = 0;
+  {
+    std::lock_guard lk(editMu);
+    ConfigPtr c = Config();
+    config::Config rec = c ? *c : config::Config{};
+    EnginePtr live = e->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+    words = live->Dictionary().TotalWords();
+    eng.store(std::move(live), std::memory_order_release);
+  }
+  Invalidate();
+  logf("engine live with %d dictionary entries", words);
+}
+
+Status App::Start() {
+  started = true;
+  workerThread = std::thread([this] { worker(); });
+
+  win::PopupStart ps = win::StartPopup();
+  if (!ps.err) {
+    logf("popup unavailable, ambiguous words will be skipped: %v", ps.err.error());
+  } else {
+    popup = std::move(ps.popup);
+  }
+
+  std::weak_ptr<App> weak = weak_from_this();
+  win::HookStart hm = win::StartMouseHook([weak](const win::MouseEvent& e) {
+    if (auto self = weak.lock()) return self->onMouse(e);
+    return false;
+  });
+  hookMouse = std::move(hm.hook);
+  if (!hm.err) return std::unexpected(Error::Wrap("mouse hook: ", hm.err.error()));
+
+  win::HookStart hk = win::StartKeyHook([weak](const win::KeyEvent& e) {
+    if (auto self = weak.lock()) return self->onKey(e);
+    return false;
+  });
+  hookKey = std::move(hk.hook);
+  if (!hk.err) {
+    if (hookMouse) hookMouse->Close();
+    return std::unexpected(Error::Wrap("keyboard hook: ", hk.err.error()));
+  }
+
+  ready.store(true, std::memory_order_release);
+  logf("hooks installed: keyboard thread %d, mouse thread %d", hookKey ? hookKey->ThreadID() : 0u,
+       hookMouse ? hookMouse->ThreadID() : 0u);
+  return {};
+}
+
+void App::closeStop() {
+  stop.Close();
+  {
+    std::lock_guard lk(boxMu);
+    boxStop = true;
+  }
+  boxCv.notify_all();
+}
+
+void App::Stop() {
+  std::call_once(once, [this] {
+    ready.store(false, std::memory_order_release);
+    if (hookKey) hookKey->Close();
+    if (hookMouse) hookMouse->Close();
+    closeStop();
+    if (workerThread.joinable()) {
+      if (workerThread.get_id() == std::this_thread::get_id()) {
+        workerThread.detach();
+      } else {
+        stopped.Wait();
+        workerThread.join();
+      }
+    }
+    if (popup && popup->Exists()) popup->Close();
+    logf("stopped %s", Stats());
+  });
+}
+
+void App::worker() {
+  heartbeatThread = std::thread([this] {
+    while (!stop.WaitFor(heartbeatEvery)) {
+      logf("alive: %s | focus=%s blocked=%v", Stats(), CurrentProcess(), blocked.load(std::memory_order_acquire));
+    }
+  });
+
+  for (;;) {
+    std::function<void()> fn;
+    win::Replacement job;
+    bool haveFn = false, haveJob = false;
+    {
+      std::unique_lock lk(boxMu);
+      boxCv.wait(lk, [&] { return boxStop || !ui.empty() || !jobs.empty(); });
+      if (boxStop) break;
+      haveFn = ui.pop(fn);
+      if (!haveFn) haveJob = jobs.pop(job);
+    }
+    if (haveFn) {
+      if (fn) fn();
+      continue;
+    }
+    if (!haveJob) continue;
+    if (auto st = win::Send(job); !st) {
+      logf("inject failed: %v", st.error());
+      win::Replacement delim;
+      delim.DelimVK = job.DelimVK;
+      delim.DelimChar = job.DelimChar;
+      delim.ExtDelim = job.ExtDelim;
+      delim.DelimMods = job.DelimMods;
+      (void)win::Send(delim);
+    } else {
+      stats.injects.fetch_add(1, std::memory_order_relaxed);
+    }
+    releaseGate();
+  }
+
+  releaseGate();
+  heartbeatThread.join();
+  stopped.Close();
+}
+
+win::Replacement replacement(const capture::Closed& c, std::string text, std::int64_t erase, win::Modifiers mods) {
+  win::Replacement r;
+  r.Erase = erase;
+  r.Text = std::move(text);
+  r.DelimMods = mods;
+  if (c.DelimVK != 0) {
+    r.DelimVK = c.DelimVK;
+    r.ExtDelim = c.Ext;
+    r.DelimChar = 0;
+  } else {
+    r.DelimChar = c.Delim;
+    r.DelimVK = 0;
+    r.ExtDelim = false;
+  }
+  r.Layout = 0;
+  return r;
+}
+
+bool isRTL(std::string_view s) { return text::ScriptOf(s) == text::ScriptPersian; }
+
+}  // namespace halvex::app

@@ -1,0 +1,261 @@
+// The controller of the tray application: key and mouse handlers, the word
+// check and the typing jobs, the key gate, the suggestion card's keys and the
+// live settings.
+//
+// Threads (see DESIGN §3):
+//   keyboard hook thread  onKey; owns buf, mods, focus, sugg, layoutDirty, kb's layout; calls Check
+//   mouse hook thread     onMouse; resets buf and dismisses the card
+//   worker thread         drains ui and jobs; types, shows/hides the card, learns words, releases the gate
+//   heartbeat             one "alive" log line per period
+//   any thread            the settings operations (tray menu tasks), Stats and the accessors
+// onKey, onMouse and card dismissals from other threads are serialised by
+// handlerMu. Settings records are immutable once published in cfg: an edit
+// copies the record under editMu, changes the copy and publishes it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/log.hpp"
+#include "app/queue.hpp"
+#include "base/error.hpp"
+#include "capture/buffer.hpp"
+#include "config/config.hpp"
+#include "correct/correct.hpp"
+#include "text/format.hpp"
+#include "win/win.hpp"
+
+namespace halvex::app {
+
+// Run options of the controller.
+struct Options {
+  bool Watch = false;   // observe and log; never type, never swallow a key for a fix
+  std::string LogPath;  // diagnostics log; empty means "autocorrect.log" in the settings folder
+};
+
+// Nanoseconds since the Unix epoch.
+std::int64_t SystemNow();
+
+inline constexpr std::int64_t kMillisecond = 1000000;
+inline constexpr std::int64_t kGateTimeout = 250 * kMillisecond;   // held keys are dropped after this
+inline constexpr std::int64_t kFocusRefresh = 250 * kMillisecond;  // the focus cache is trusted this long
+inline constexpr std::int64_t kCardTimeout = 4000 * kMillisecond;  // a card takes keys this long
+inline constexpr std::size_t kMaxHeld = 64;                        // keys held by one gate
+inline constexpr std::size_t kQueueCap = 8;                        // jobs and ui
+
+// The statistics counters.
+struct Counters {
+  std::atomic<std::int64_t> words{0};      // closed words handed to the engine
+  std::atomic<std::int64_t> fixes{0};      // fixes and tightenings queued
+  std::atomic<std::int64_t> suggests{0};   // cards offered
+  std::atomic<std::int64_t> accepted{0};   // card choices queued
+  std::atomic<std::int64_t> injects{0};    // jobs typed without error
+  std::atomic<std::int64_t> held{0};       // keys taken from the held list, and swallowed second spaces
+  std::atomic<std::int64_t> gateAbort{0};  // gates that timed out
+  std::atomic<std::int64_t> skipped{0};    // fixes refused for text that was not watched
+};
+
+// What the key handler knows about the focused window.
+struct focusCache {
+  std::uintptr_t hwnd = 0;
+  std::uint32_t thread = 0;
+  std::uintptr_t layout = 0;
+  bool blocked = false;
+  std::int64_t at = 0;  // when the cache was filled, ns since the epoch
+  std::string name;
+};
+
+// The card on offer; the default value means none.
+struct suggestion {
+  bool active = false;
+  std::int64_t at = 0;
+  std::vector<std::string> items;
+  capture::Closed closed;
+  std::string source;
+  win::Modifiers mods;
+  std::int64_t erase = 0;
+};
+
+// The names of the eight toggles the tray menu shows, in menu order.
+inline constexpr std::string_view kToggleKeys[] = {
+    "enabled", "auto_replace", "suggest", "fix_double_space", "persian_half_space", "capitalise_i",
+    "typo_map", "log_diagnostics",
+};
+
+// The four modes, in menu order.
+inline constexpr std::string_view kModeNames[] = {"fluent", "direct", "balanced", "careful"};
+
+class App;
+using ConfigPtr = std::shared_ptr<const config::Config>;
+using EnginePtr = std::shared_ptr<correct::Engine>;
+
+// A controller that does nothing yet: no thread runs, no hook is installed.
+std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt);
+
+class App : public std::enable_shared_from_this<App> {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // ---------------------------------------------------------------- lifecycle
+  // Opens the diagnostics log when watch mode or log_diagnostics asks for it;
+  // the path, or "" when neither does.
+  Result<std::string> OpenLog();
+  // Loads the dictionaries, builds an engine and makes it live. Slow.
+  Status LoadEngine();
+  // Makes the engine live with the current settings; null is ignored.
+  void SetEngine(EnginePtr e);
+  // Starts the worker, the card window and both hooks.
+  Status Start();
+  // Ends hooks, worker and card window; does its work once, from any thread.
+  void Stop();
+  // "words %d · fixed %d · offered %d · accepted %d · typed %d · held %d"
+  std::string Stats() const;
+  // Started and an engine is live.
+  bool Ready() const;
+
+  // One line in the diagnostics log; nothing is formatted while the log is off.
+  template <typename... Ts>
+  void logf(std::string_view fmt, const Ts&... args) {
+    if (!logOn.load(std::memory_order_acquire)) return;
+    std::shared_ptr<Logger> l = logger.load(std::memory_order_acquire);
+    if (l && l->On()) l->Line(text::Format(fmt, args...));
+  }
+
+  // ------------------------------------------------------ live settings (tray)
+  ConfigPtr Config() const { return cfg.load(std::memory_order_acquire); }
+  std::string Mode() const;
+  bool FieldOn(std::string_view key) const;
+  std::string CurrentProcess() const;
+  std::string LastFlagged() const;
+  void Invalidate() { wantReset.store(true, std::memory_order_release); }
+  bool ToggleField(std::string_view key);
+  bool SetMode(std::string_view name);
+  void NeverCorrect(std::string_view word);
+  // The focused program's name and whether it is now ignored; "" and false without one.
+  std::pair<std::string, bool> ToggleIgnoreCurrent();
+  void ApplyConfig(config::Config rec);
+  void Retune();
+  // Rebuilds the engine from rec without invalidating; editMu must be held.
+  void retuneLocked(const config::Config& rec);
+  void saveConfig(const config::Config& rec);
+
+  // ------------------------------------------------------------- key pipeline
+  bool onKey(const win::KeyEvent& e);
+  bool onMouse(const win::MouseEvent& e);
+  void trackModifiers(const win::KeyEvent& e);
+  // Whether the focused window may be watched, and its layout.
+  std::pair<bool, std::uintptr_t> security(const config::Config& c);
+  void feedVirtual(const win::KeyEvent& e);
+  void dropModel(std::string_view reason);
+  void dismissSuggestion();
+  // Queues fn for the worker without waiting; dropped when the queue is full.
+  bool post(std::function<void()> fn);
+
+  // ------------------------------------------------- word check and hand-off
+  bool check(const config::Config& c, std::uintptr_t layout, const capture::Closed& cl);
+  bool offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
+             const capture::Closed& cl);
+  bool submit(win::Replacement r);
+  void worker();
+
+  // ---------------------------------------------------------------- key gate
+  void openGate();
+  // Appends e to the held keys; false when the gate closed meanwhile (e is not held).
+  bool hold(const win::KeyEvent& e);
+  // Moves the held keys into out (whose storage becomes the new held list) and closes the gate.
+  void takeHeld(std::vector<win::KeyEvent>& out);
+  void releaseGate();
+  void abortGate();
+
+  // ---------------------------------------------------------- card interaction
+  bool popupTakeover(const win::KeyEvent& e);
+  bool acceptSuggestion(int i);
+  void rejectSuggestion();
+  void learnWord(const std::string& w);
+
+  // ------------------------------------------------------------------- state
+  const Options opt;
+  std::atomic<ConfigPtr> cfg;
+  std::atomic<EnginePtr> eng;
+  std::shared_ptr<win::Hook> hookKey;
+  std::shared_ptr<win::Hook> hookMouse;
+  std::shared_ptr<win::Popup> popup;
+
+  // jobs and ui travel through one mailbox so the worker can wait on both.
+  std::mutex boxMu;
+  std::condition_variable boxCv;
+  Ring<win::Replacement, kQueueCap> jobs;
+  Ring<std::function<void()>, kQueueCap> ui;
+  bool boxStop = false;  // mirrors stop for the worker's wait
+
+  Signal stop;
+  Signal stopped;
+  std::once_flag once;
+  std::atomic<bool> ready{false};
+  std::atomic<bool> injecting{false};
+  std::atomic<std::int64_t> gateSince{0};
+  std::atomic<bool> wantReset{false};
+  std::atomic<bool> focusStale{false};
+  std::atomic<bool> blocked{false};
+  std::atomic<std::shared_ptr<const std::string>> process;
+  std::atomic<std::shared_ptr<const std::string>> lastFlagged;
+  Counters stats;
+
+  // Owned by the keyboard hook thread (under handlerMu).
+  std::mutex handlerMu;
+  win::Modifiers mods;
+  capture::Buffer buf;
+  std::shared_ptr<win::Keyboard> kb;
+  focusCache focus;
+  suggestion sugg;
+  bool layoutDirty = false;
+
+  std::mutex heldMu;
+  std::vector<win::KeyEvent> held;  // each taker swaps in its own spare list (takeHeld)
+
+  std::atomic<std::shared_ptr<Logger>> logger;
+  std::atomic<bool> logOn{false};
+
+  // Serialises settings edits and engine rebuilds.
+  std::mutex editMu;
+
+  // Time source, nanoseconds since the epoch; tests replace it before Start.
+  std::function<std::int64_t()> clock = SystemNow;
+  std::int64_t now() const { return clock(); }
+  // Period of the heartbeat's "alive" line.
+  std::chrono::nanoseconds heartbeatEvery = std::chrono::seconds(60);
+
+ private:
+  friend std::shared_ptr<App> New(config::Config, EnginePtr, Options);
+  explicit App(Options o) : opt(std::move(o)) {}
+
+  bool onKeyLocked(const win::KeyEvent& e);
+  Result<std::string> openLog(const config::Config& c);
+  void publish(config::Config rec) { cfg.store(std::make_shared<const config::Config>(std::move(rec))); }
+  void closeStop();
+
+  std::thread workerThread;
+  std::thread heartbeatThread;
+  bool started = false;
+};
+
+// Replacement for a closed word: erase count, text and the delimiter of c.
+win::Replacement replacement(const capture::Closed& c, std::string text, std::int64_t erase,
+                             win::Modifiers mods);
+
+// Whether a word is written right to left: its first Latin or Persian letter decides.
+bool isRTL(std::string_view s);
+
+}  // namespace halvex::app

@@ -1,0 +1,210 @@
+// The key and mouse handlers: modifiers, the focus check, key-to-character
+// conversion and the word buffer.
+#include <string>
+
+#include "app/app.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::app {
+
+bool App::onKey(const win::KeyEvent& e) {
+  std::lock_guard lk(handlerMu);
+  return onKeyLocked(e);
+}
+
+bool App::onKeyLocked(const win::KeyEvent& e) {
+  if (wantReset.load(std::memory_order_relaxed) && wantReset.exchange(false, std::memory_order_acq_rel)) {
+    buf.Reset();
+    dismissSuggestion();
+  }
+  trackModifiers(e);
+  if (e.Synthetic()) return false;
+
+  if (injecting.load(std::memory_order_acquire)) {
+    if (e.Injected) return false;
+    if (now() - gateSince.load(std::memory_order_acquire) <= kGateTimeout) {
+      if (hold(e)) return true;
+      // The gate closed while we looked: handle the key as usual.
+    } else {
+      abortGate();
+    }
+  }
+
+  ConfigPtr c = cfg.load(std::memory_order_acquire);
+  if (!c || !c->Enabled) return false;
+  if (!Ready()) return false;
+
+  const auto [isBlocked, layout] = security(*c);
+  if (isBlocked) {
+    if (buf.Len() > 0 || sugg.active) dropModel("window excluded: " + focus.name);
+    dismissSuggestion();
+    return false;
+  }
+  if (!e.Down) return false;
+  if (sugg.active && popupTakeover(e)) return true;
+
+  const win::Runes runes = win::RuneOf(e, mods, layout);
+  if (runes.Dead) {
+    dropModel("dead key");
+    return false;
+  }
+  if (runes.N > 0) {
+    for (int i = 0; i < runes.N; ++i) {
+      const char32_t ch = runes.R[i];
+      capture::Classified k = capture::Classify(ch);
+      // A tab or line break typed with its key keeps the key's extended flag for retyping.
+      if (k.kind == capture::KindBreak && (e.VK == 0x09 || e.VK == 0x0D)) k.ext = e.Extended;
+      std::optional<capture::Closed> cl = buf.Feed(k);
+      if (!cl) continue;
+      if (!cl->Word.Text.empty()) {
+        if (check(*c, layout, *cl)) return true;
+        continue;
+      }
+      if (cl->SpaceBeforePunct && c->TightenPunctuation && !opt.Watch) {
+        win::Replacement r;
+        r.Erase = 1;
+        r.DelimVK = 0;
+        r.DelimChar = ch;
+        r.ExtDelim = false;
+        r.DelimMods = mods;
+        r.Layout = layout;
+        if (submit(std::move(r))) {
+          stats.fixes.fetch_add(1, std::memory_order_relaxed);
+          logf("tightened punctuation before %q", text::EncodeRune(ch));
+          return true;
+        }
+        continue;
+      }
+      if (cl->ExtraSpace && c->FixDoubleSpace && !opt.Watch) {
+        stats.held.fetch_add(1, std::memory_order_relaxed);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const int n = buf.Len();
+  std::string word;
+  if (opt.Watch) word = buf.Word();
+  feedVirtual(e);
+  if (opt.Watch && n >= 3 && buf.Len() == 0) logf("dropped %q: caret or clipboard key (%s)", word, "virtual");
+  return false;
+}
+
+bool App::onMouse(const win::MouseEvent&) {
+  std::lock_guard lk(handlerMu);
+  dropModel("mouse");
+  dismissSuggestion();
+  return false;
+}
+
+void App::trackModifiers(const win::KeyEvent& e) {
+  switch (e.VK) {
+    case 0x10: case 0xA0: case 0xA1:
+      if (e.Down && (mods.Alt || mods.Ctrl)) layoutDirty = true;
+      mods.Shift = e.Down;
+      break;
+    case 0x11: case 0xA2: case 0xA3:
+      if (e.Down && mods.Shift) layoutDirty = true;
+      mods.Ctrl = e.Down;
+      break;
+    case 0x12: case 0xA4: case 0xA5:
+      if (e.Down && mods.Shift) layoutDirty = true;
+      mods.Alt = e.Down;
+      break;
+    case 0x14: case 0x5B: case 0x5C: case 0x5D: case 0x90:
+      if (e.Down) buf.Reset();
+      break;
+    default:
+      break;
+  }
+}
+
+std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
+  const std::int64_t t = now();
+  const win::FocusInfo fi = win::Foreground();
+  if (fi.Hwnd == 0) return {true, focus.layout};
+
+  const std::uintptr_t layout = win::LayoutOfThread(fi.Thread);
+  if (focus.layout != 0 && layout != focus.layout) layoutDirty = true;
+
+  const bool changed = fi.Hwnd != focus.hwnd;
+  const bool refill = changed ||
+                      (focusStale.load(std::memory_order_relaxed) &&
+                       focusStale.exchange(false, std::memory_order_acq_rel)) ||
+                      layoutDirty || t - focus.at > kFocusRefresh;
+  if (refill) {
+    layoutDirty = false;
+    focus.hwnd = fi.Hwnd;
+    focus.at = t;
+    focus.thread = fi.Thread;
+    focus.layout = layout;
+    kb->SetLayout(layout);
+    if (changed || focus.name.empty()) {
+      focus.name = fi.ProcessName();
+      process.store(std::make_shared<const std::string>(focus.name), std::memory_order_release);
+    }
+    bool blk = c.Ignored(focus.name);
+    if (!blk) {
+      const std::uintptr_t fw = win::FocusWindow(fi.Thread);
+      blk = fw != 0 && (win::IsPassword(fw) || win::HasSecureStyle(fw));
+    }
+    if (blk != focus.blocked) {
+      logf("focus %s: %s (hwnd %x)", blk ? "blocked" : "allowed", focus.name, fi.Hwnd);
+      blocked.store(blk, std::memory_order_release);
+    }
+    focus.blocked = blk;
+    // The word typed before the focus moved here is dropped (and named in watch mode).
+    if (blk) dropModel("window excluded: " + focus.name);
+  }
+  return {focus.blocked, layout};
+}
+
+void App::feedVirtual(const win::KeyEvent& e) {
+  switch (e.VK) {
+    case 0x08:
+      buf.Feed(capture::KindBackspace, 0, 0, false);
+      return;
+    case 0x09:
+      buf.Feed(capture::KindBreak, U'\t', 9, e.Extended);
+      return;
+    case 0x0D:
+      buf.Feed(capture::KindBreak, U'\n', 13, e.Extended);
+      return;
+    case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
+      buf.Feed(capture::KindCaret, 0, e.VK, e.Extended);
+      return;
+    case 0x2E:
+      buf.Feed(capture::KindDelete, 0, e.VK, e.Extended);
+      return;
+    default:
+      if (mods.Ctrl && !mods.Alt) buf.Feed(capture::KindShortcut, 0, e.VK, e.Extended);
+      return;
+  }
+}
+
+void App::dropModel(std::string_view reason) {
+  if (opt.Watch) {
+    const std::string w = buf.Word();
+    if (w.size() >= 2) logf("dropped %q: %s", w, reason);
+  }
+  buf.Reset();
+}
+
+void App::dismissSuggestion() {
+  if (!sugg.active) return;
+  sugg = suggestion{};
+  if (popup) post([p = popup] { p->Hide(); });
+}
+
+bool App::post(std::function<void()> fn) {
+  bool ok;
+  {
+    std::lock_guard lk(boxMu);
+    ok = ui.push(std::move(fn));
+  }
+  if (ok) boxCv.notify_one();
+  return ok;
+}
+
+}  // namespace halvex::app

@@ -1,0 +1,180 @@
+// The start-up sequence of the tray application.
+#include "app/run.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/app.hpp"
+#include "config/config.hpp"
+
+namespace halvex::app {
+
+namespace {
+
+constexpr const char* kInstanceName = "HalvexAutoCorrect";
+
+void say(const std::string& line) {
+  std::string s = line;
+  s += '\n';
+  std::fwrite(s.data(), 1, s.size(), stderr);
+  std::fflush(stderr);
+}
+
+// The last interrupt or termination signal, 0 when none arrived. The signal
+// handler only stores into it; the watcher thread polls it.
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onSignal(int sig) { gSignal.store(sig, std::memory_order_relaxed); }
+
+// Installs the handlers for SIGINT and SIGTERM and restores the old ones when it ends.
+class SignalWatch {
+ public:
+  explicit SignalWatch(std::shared_ptr<App> app) {
+    gSignal.store(0);
+    oldInt_ = std::signal(SIGINT, onSignal);
+    oldTerm_ = std::signal(SIGTERM, onSignal);
+    thread_ = std::thread([this, app = std::move(app)] {
+      while (!done_.WaitFor(std::chrono::milliseconds(50))) {
+        if (gSignal.exchange(0) != 0) app->Stop();
+      }
+    });
+  }
+  ~SignalWatch() {
+    done_.Close();
+    thread_.join();
+    std::signal(SIGINT, oldInt_ == SIG_ERR ? SIG_DFL : oldInt_);
+    std::signal(SIGTERM, oldTerm_ == SIG_ERR ? SIG_DFL : oldTerm_);
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+ private:
+  using Handler = void (*)(int);
+  Handler oldInt_ = SIG_DFL;
+  Handler oldTerm_ = SIG_DFL;
+  Signal done_;
+  std::thread thread_;
+};
+
+// Holds the single-instance guard and gives it back once.
+class Guard {
+ public:
+  explicit Guard(std::function<void()> release) : release_(std::move(release)) {}
+  ~Guard() { Release(); }
+  void Release() {
+    if (release_) {
+      auto r = std::move(release_);
+      release_ = nullptr;
+      r();
+    }
+  }
+  void Reset(std::function<void()> release) {
+    Release();
+    release_ = std::move(release);
+  }
+
+ private:
+  std::function<void()> release_;
+};
+
+}  // namespace
+
+int runApp(bool watch, const std::string& logPath) { return runAppWith(watch, logPath, RunTray); }
+
+int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop) {
+  // 1. Single instance.
+  auto lock = win::SingleInstance(kInstanceName);
+  if (!lock) {
+    if (lock.error().Is(ErrorKind::AlreadyRunning)) {
+      say("HalvexAutoCorrect is already running; check the tray icon");
+      return 0;
+    }
+    say("startup check failed: " + lock.error().message());
+    return 1;
+  }
+  Guard guard(std::move(*lock));
+
+  // 2. Elevated relaunch. The guard is given back before the relaunch so the
+  // elevated copy does not take this one for a second instance, and taken
+  // again when the relaunch does not happen.
+  if (!watch && !win::IsElevated()) {
+    config::Loaded first = config::Load();
+    if (first.config && !first.error && first.config->RequireAdmin) {
+      auto exe = win::ExecutablePath();
+      bool relaunched = false;
+      if (exe) {
+        guard.Release();
+        relaunched = win::RunElevated(*exe, {}).has_value();
+        if (relaunched) return 0;
+        auto again = win::SingleInstance(kInstanceName);
+        if (!again) {
+          if (again.error().Is(ErrorKind::AlreadyRunning)) {
+            say("HalvexAutoCorrect is already running; check the tray icon");
+            return 0;
+          }
+          say("startup check failed: " + again.error().message());
+          return 1;
+        }
+        guard.Reset(std::move(*again));
+      }
+      say("running without admin rights: programs started as administrator will not be corrected");
+    }
+  }
+
+  // 3. Settings, or the defaults.
+  config::Loaded loaded = config::Load();
+  if (loaded.error) say("config: " + loaded.error->message());
+  config::Config settings = loaded.config && !loaded.error ? std::move(*loaded.config) : config::Defaults();
+
+  // 4. The controller.
+  Options opt;
+  opt.Watch = watch;
+  opt.LogPath = logPath;
+  std::shared_ptr<App> app = New(std::move(settings), nullptr, opt);
+
+  // 5. The log.
+  if (auto path = app->OpenLog(); !path) {
+    say("diagnostics log: " + path.error().message());
+  } else if (!path->empty()) {
+    say("logging decisions to " + *path);
+  }
+
+  // 6. The engine, in the background.
+  std::thread loader([app] {
+    if (auto st = app->LoadEngine(); !st) say("dictionary load failed: " + st.error().message());
+  });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joinLoader{loader};
+
+  // 7. Hooks and worker.
+  if (auto st = app->Start(); !st) {
+    say(st.error().message());
+    say("the keyboard hook could not be installed; close other input tools and retry");
+    app->Stop();
+    return 1;
+  }
+
+  // 8.
+  say("running from the system tray");
+
+  // 9-10. Signals stop the controller; the tray runs on this thread.
+  {
+    SignalWatch signals(app);
+    loop(app);
+  }
+
+  // 11.
+  app->Stop();
+  return 0;
+}
+
+}  // namespace halvex::app

@@ -1,0 +1,157 @@
+// Live settings: the operations and accessors the tray menu uses.
+#include <string>
+
+#include "app/app.hpp"
+
+namespace halvex::app {
+
+namespace {
+
+// The field of a toggle key, or null for any other key.
+bool config::Config::*toggleField(std::string_view key) {
+  if (key == "enabled") return &config::Config::Enabled;
+  if (key == "suggest") return &config::Config::Suggest;
+  if (key == "typo_map") return &config::Config::EnableTypoMap;
+  if (key == "auto_replace") return &config::Config::AutoReplace;
+  if (key == "capitalise_i") return &config::Config::EnableCapitalI;
+  if (key == "log_diagnostics") return &config::Config::LogDiagnostics;
+  if (key == "fix_double_space") return &config::Config::FixDoubleSpace;
+  if (key == "persian_half_space") return &config::Config::EnableHalfSpace;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string App::Mode() const {
+  ConfigPtr c = Config();
+  if (!c || c->Mode.empty()) return "balanced";
+  return c->Mode;
+}
+
+bool App::FieldOn(std::string_view key) const {
+  auto f = toggleField(key);
+  ConfigPtr c = Config();
+  if (f == nullptr || !c) return false;
+  return (*c).*f;
+}
+
+std::string App::CurrentProcess() const {
+  auto p = process.load(std::memory_order_acquire);
+  return p ? *p : std::string();
+}
+
+std::string App::LastFlagged() const {
+  auto p = lastFlagged.load(std::memory_order_acquire);
+  return p ? *p : std::string();
+}
+
+void App::retuneLocked(const config::Config& rec) {
+  EnginePtr cur = eng.load(std::memory_order_acquire);
+  if (!cur) return;
+  eng.store(cur->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig()), std::memory_order_release);
+}
+
+void App::Retune() {
+  std::lock_guard lk(editMu);
+  if (!eng.load(std::memory_order_acquire)) return;
+  ConfigPtr c = Config();
+  if (!c) return;
+  retuneLocked(*c);
+  Invalidate();
+}
+
+void App::saveConfig(const config::Config& rec) {
+  if (auto st = rec.Save(); !st) logStatic("config save failed: " + st.error().message());
+}
+
+bool App::ToggleField(std::string_view key) {
+  auto f = toggleField(key);
+  if (f == nullptr) return false;
+  std::lock_guard lk(editMu);
+  ConfigPtr cur = Config();
+  config::Config rec = cur ? *cur : config::Config{};
+  const bool was = rec.*f;
+  rec.*f = !was;
+  const bool on = !was;
+  // Publish first: the effects below read the new record.
+  publish(rec);
+  if (key == "suggest" && !on) {
+    std::lock_guard hk(handlerMu);
+    dismissSuggestion();
+  } else if (key == "typo_map" || key == "capitalise_i" || key == "persian_half_space") {
+    retuneLocked(rec);
+  } else if (key == "log_diagnostics" && on) {
+    if (auto r = openLog(rec); !r) logStatic("log: " + r.error().message());
+  }
+  Invalidate();
+  saveConfig(rec);
+  return on;
+}
+
+bool App::SetMode(std::string_view name) {
+  std::lock_guard lk(editMu);
+  ConfigPtr cur = Config();
+  config::Config rec = cur ? *cur : config::Config{};
+  if (!rec.SetMode(name)) return false;
+  rec.AutoReplace = true;
+  publish(rec);
+  retuneLocked(rec);
+  Invalidate();
+  saveConfig(rec);
+  return true;
+}
+
+void App::NeverCorrect(std::string_view word) {
+  if (word.empty()) return;
+  std::lock_guard lk(editMu);
+  ConfigPtr cur = Config();
+  config::Config rec = cur ? *cur : config::Config{};
+  rec.AddNeverCorrect(word);
+  publish(rec);
+  retuneLocked(rec);
+  saveConfig(rec);
+}
+
+void App::learnWord(const std::string& w) {
+  if (w.empty()) return;
+  {
+    std::lock_guard lk(editMu);
+    ConfigPtr cur = Config();
+    config::Config rec = cur ? *cur : config::Config{};
+    if (rec.IsNeverCorrect(w)) return;
+    rec.AddNeverCorrect(w);
+    publish(rec);
+    retuneLocked(rec);
+    saveConfig(rec);
+  }
+  logf("learned %q from a dismissed card; it will be left alone from now on", w);
+}
+
+std::pair<std::string, bool> App::ToggleIgnoreCurrent() {
+  std::string name = CurrentProcess();
+  if (name.empty()) return {"", false};
+  std::lock_guard lk(editMu);
+  ConfigPtr cur = Config();
+  config::Config rec = cur ? *cur : config::Config{};
+  const bool was = rec.Ignored(name);
+  if (was) {
+    rec.RemoveIgnore(name);
+  } else {
+    rec.AddIgnore(name);
+  }
+  publish(rec);
+  focusStale.store(true, std::memory_order_release);
+  Invalidate();
+  saveConfig(rec);
+  return {name, !was};
+}
+
+void App::ApplyConfig(config::Config rec) {
+  {
+    std::lock_guard lk(editMu);
+    publish(std::move(rec));
+  }
+  Retune();
+}
+
+}  // namespace halvex::app
