@@ -224,7 +224,7 @@ CorrectCounts countCorrect(const Checker& c, const std::vector<const Item*>& ite
 
 struct Timing {
   double mean = 0;
-  std::int64_t p99 = 0, worst = 0;
+  std::int64_t median = 0, p99 = 0, worst = 0;
 };
 
 Timing timing(const std::vector<Verdict>& vs) {
@@ -239,6 +239,7 @@ Timing timing(const std::vector<Verdict>& vs) {
   }
   std::sort(ns.begin(), ns.end());
   t.mean = sum / static_cast<double>(ns.size());
+  t.median = ns[ns.size() / 2];
   t.p99 = ns[std::min(ns.size() - 1, (ns.size() * 99) / 100)];
   t.worst = ns.back();
   return t;
@@ -434,19 +435,22 @@ void report(const Results& r, const Groups& g, int repeat) {
                     "call over 50 ms is not repeated); p99 is the 99th percentile over the words.",
                     static_cast<long long>(repeat)));
   line();
-  line("| checker | misspellings: mean | p99 | worst | correct words: mean | p99 | worst |");
-  line("|---|---:|---:|---:|---:|---:|---:|");
+  line("| checker | misspellings: mean | median | p99 | worst | correct words: mean | median | p99 | worst |");
+  line("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
   std::vector<Timing> tt(r.checkers.size()), tc(r.checkers.size());
   for (std::size_t c = 0; c < r.checkers.size(); ++c) {
     tt[c] = timing(r.pick(c, g.typos));
     tc[c] = timing(r.pick(c, g.correctWords));
-    line("| " + r.checkers[c].name + " | " + micro(tt[c].mean) + " | " + micro(static_cast<double>(tt[c].p99)) +
-         " | " + micro(static_cast<double>(tt[c].worst)) + " | " + micro(tc[c].mean) + " | " +
-         micro(static_cast<double>(tc[c].p99)) + " | " + micro(static_cast<double>(tc[c].worst)) + " |");
+    auto cells = [](const Timing& t) {
+      return micro(t.mean) + " | " + micro(static_cast<double>(t.median)) + " | " +
+             micro(static_cast<double>(t.p99)) + " | " + micro(static_cast<double>(t.worst));
+    };
+    line("| " + r.checkers[c].name + " | " + cells(tt[c]) + " | " + cells(tc[c]) + " |");
   }
   line();
   line("Speed ratio: the peer's mean time per word divided by the mode's (×10 means ten times faster than the "
-       "peer).");
+       "peer). A peer's mean over correct words is mostly the suggestion calls for the few words it rejects; the "
+       "medians compare the plain checks.");
   line();
   std::string head = "| mode |", rule = "|---|";
   for (const Checker& p : r.checkers) {
@@ -468,7 +472,8 @@ void report(const Results& r, const Groups& g, int repeat) {
   line("## Where it went wrong");
   line();
   line("Every correct word a mode changed (typed → result (reason) ×times [input]) and the wrong silent fixes "
-       "of misspellings (typed → fix (meant, reason)). The full per-word record is written by `--words`.");
+       "of misspellings (typed → fix (meant, reason)). Every word's verdicts, candidates and times are in the "
+       "file written by `--words`.");
   line();
   printHarm(r, g, 40);
 
