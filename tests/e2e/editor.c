@@ -7,6 +7,8 @@
  *   OUT.req    when it appears, the edit's text is written to OUT as UTF-8
  *              (through OUT.tmp and a rename) and OUT.req is deleted
  *   OUT.clear  when it appears, the edit is emptied and OUT.clear is deleted
+ *   OUT.focus  when it appears, the window makes itself the foreground window
+ *              with the focus in the edit, and OUT.focus is deleted
  *
  * "password" makes the edit a single-line ES_PASSWORD field. */
 #define WIN32_LEAN_AND_MEAN
@@ -70,6 +72,12 @@ static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       sibling(p, L".clear");
       if (exists(p)) {
         SetWindowTextW(g_edit, L"");
+        DeleteFileW(p);
+      }
+      sibling(p, L".focus");
+      if (exists(p)) {
+        SetForegroundWindow(hwnd);
+        SetFocus(g_edit);
         DeleteFileW(p);
       }
       sibling(p, L".req");

@@ -1,0 +1,53 @@
+# The tray program corrects what a user types into a real edit control:
+# a typo closed by a space and by Enter, a sentence typed at a realistic pace
+# with several typos (nothing lost, doubled or reordered), and never in a
+# password field or an excluded program. A second copy only reports the
+# first one.
+set -u
+here=$(dirname "$0")
+. "$here/../wine/lib.sh"
+. "$here/common.bash"
+
+write_config ignored_editor.exe
+start_app || { cat "$E2E/app.err"; exit 1; }
+
+start_editor typing
+xdotool type --delay 40 "I saw teh cat "
+expect_text "typo fixed after a space" typing "I saw the cat "
+xdotool type --delay 40 "thier"
+xdotool key Return
+expect_text "typo fixed after Enter" typing $'I saw the cat their\r\n'
+
+clear_editor typing
+type_paced "Yesterday I saw teh cat adn the dog there becuase it was lsat week, so I recieve thier letters now. "
+expect_text "sentence typed at 30-60 ms a key" typing \
+  "Yesterday I saw the cat and the dog there because it was last week, so I receive their letters now. "
+
+start_editor secret password
+xdotool type --delay 40 "teh adn "
+expect_text "password field left alone" secret "teh adn "
+
+start_editor ignored plain ignored_editor.exe
+xdotool type --delay 40 "teh adn "
+expect_text "excluded program left alone" ignored "teh adn "
+
+# Back in a watched window the corrections resume.
+focus_editor typing
+clear_editor typing
+xdotool type --delay 40 "adn "
+expect_text "watched again after leaving the excluded program" typing "and "
+
+for exe in "$HALVEX_EXE" "$HALVEX_COM"; do
+  name=$(basename "$exe")
+  run_cmd "$E2E/out2" "$E2E/err2" "$E2E/rc2" -- wine "$exe"
+  expect_eq "$name second copy message" "HalvexAutoCorrect is already running; check the tray icon" \
+    "$(tr -d '\r' <"$E2E/err2")"
+  expect_eq "$name second copy status" 0 "$(cat "$E2E/rc2")"
+done
+kill -0 "$app_pid" 2>/dev/null || { echo "  FAIL the first copy ended"; fails=$((fails + 1)); }
+
+if log_has "inject failed"; then
+  echo "  FAIL injection failed:"; grep -F "inject failed" "$LOG"; fails=$((fails + 1))
+fi
+[ "$fails" -eq 0 ] || { echo "  --- log"; cat "$LOG"; echo "  --- stderr"; cat "$E2E/app.err"; }
+finish
