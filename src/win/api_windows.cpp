@@ -35,7 +35,7 @@ std::string errnoText(DWORD code) {
   std::wstring w;
   if (n > 0 && buf != nullptr) w.assign(buf, n);
   if (buf != nullptr) LocalFree(buf);
-  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ')) w.pop_back();
+  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
   if (w.empty()) return "Windows error " + std::to_string(code);
   return narrow(w.data(), w.size());
 }

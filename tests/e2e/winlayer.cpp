@@ -2,7 +2,8 @@
 // tests/wine/check_winlayer.sh). Each check prints a line only when it fails;
 // the exit status is 1 when any failed.
 //
-//   halvex_winlayer            run every check
+//   halvex_winlayer [EXE]      run every check; with EXE, also check the
+//                              resources of that HalvexAutoCorrect.exe
 //   halvex_winlayer guard NAME [HOLD_MS]
 //                              child mode: take the guard NAME, print
 //                              "taken" or the error, hold it HOLD_MS, release
@@ -441,6 +442,54 @@ void testProcess() {
           "after the holder released, a new copy gets the guard");
 }
 
+// ------------------------------------------------------------ resources
+
+std::string versionString(const std::vector<char>& block, const wchar_t* name) {
+  std::wstring key = L"\\StringFileInfo\\040904b0\\" + std::wstring(name);
+  wchar_t* value = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) || len == 0) return {};
+  return narrow(value, len > 0 && value[len - 1] == L'\0' ? len - 1 : len);
+}
+
+void testResources(const std::wstring& exe) {
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+  std::vector<char> block(size);
+  check(size > 0 && GetFileVersionInfoW(exe.c_str(), 0, size, block.data()), "the executable has a version record");
+  if (size == 0) return;
+  const struct {
+    const wchar_t* name;
+    const char* want;
+  } strings[] = {
+      {L"FileVersion", "2.1.0.0"},
+      {L"ProductVersion", "2.1.0"},
+      {L"ProductName", "Halvex AutoCorrect"},
+      {L"FileDescription", "Halvex AutoCorrect"},
+      {L"InternalName", "HalvexAutoCorrect"},
+      {L"Comments", "Fixes typos as you type, English and Persian."},
+  };
+  for (const auto& s : strings) {
+    checkEq(versionString(block, s.name), std::string(s.want), "version record " + narrow(s.name, wcslen(s.name)));
+  }
+
+  HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  check(m != nullptr, "the executable loads as a resource module");
+  if (m == nullptr) return;
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  std::string manifest;
+  if (r != nullptr) {
+    HGLOBAL g = LoadResource(m, r);
+    const char* p = g != nullptr ? static_cast<const char*>(LockResource(g)) : nullptr;
+    if (p != nullptr) manifest.assign(p, SizeofResource(m, r));
+  }
+  for (const char* item : {"level=\"asInvoker\"", "uiAccess=\"false\"", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
+                           ">true/pm<", ">PerMonitorV2, PerMonitor<"}) {
+    check(manifest.find(item) != std::string::npos, std::string("manifest carries ") + item);
+  }
+  check(FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr, "the icon is resource 1");
+  FreeLibrary(m);
+}
+
 int guardChild(const std::string& name, int holdMs) {
   Result<Release> g = SingleInstance(name);
   if (!g) {
@@ -460,6 +509,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring(argv[1]) == L"guard") {
     return guardChild(narrow(argv[2], wcslen(argv[2])), argc >= 4 ? _wtoi(argv[3]) : 0);
   }
+  if (argc >= 2) testResources(argv[1]);
   testProcess();
   testLayout();
   testFocus();
