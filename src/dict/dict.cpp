@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t kMaxLine = 1 << 20;
 
-Result<std::vector<std::string>> readGzip(std::span<const unsigned char> gz) {
+// Calls emit for every non-empty line of the decompressed text.
+template <typename Emit>
+Status readGzip(std::span<const unsigned char> gz, Emit&& emit) {
   z_stream zs{};
   // 16 + MAX_WBITS: a gzip wrapper is required, raw zlib data is refused.
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return Fail("dict: cannot start the gzip decoder");
@@ -23,14 +25,13 @@ Result<std::vector<std::string>> readGzip(std::span<const unsigned char> gz) {
   zs.next_in = const_cast<unsigned char*>(gz.data());
   zs.avail_in = static_cast<uInt>(gz.size());
 
-  std::vector<std::string> lines;
   std::string line;
   line.reserve(64 * 1024);
   std::vector<unsigned char> buf(256 * 1024);
   bool streamEnd = false;
   auto flushLine = [&]() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty()) emit(std::string_view(line));
     line.clear();
   };
   while (!streamEnd) {
@@ -63,6 +64,13 @@ Result<std::vector<std::string>> readGzip(std::span<const unsigned char> gz) {
     }
   }
   flushLine();
+  return {};
+}
+
+Result<std::vector<std::string>> readLines(std::span<const unsigned char> gz) {
+  std::vector<std::string> lines;
+  auto st = readGzip(gz, [&](std::string_view l) { lines.emplace_back(l); });
+  if (!st) return std::unexpected(st.error());
   return lines;
 }
 
@@ -79,23 +87,71 @@ RankMap BuildRank(const std::vector<std::string>& ranked) {
   return m;
 }
 
-Result<std::vector<std::string>> ReadGzipLines(std::span<const unsigned char> gz) { return readGzip(gz); }
+Result<std::vector<std::string>> ReadGzipLines(std::span<const unsigned char> gz) { return readLines(gz); }
+
+namespace {
+constexpr std::size_t kBlock = 1 << 20;
+}
+
+WordList& WordList::operator=(const WordList& other) {
+  if (this == &other) return *this;
+  clear();
+  blocks_.clear();
+  used_ = cap_ = 0;
+  reserve(other.size());
+  for (std::string_view w : other) push_back(w);
+  return *this;
+}
+
+WordList& WordList::operator=(const std::vector<std::string>& words) {
+  clear();
+  blocks_.clear();
+  used_ = cap_ = 0;
+  reserve(words.size());
+  for (const std::string& w : words) push_back(w);
+  return *this;
+}
+
+std::string_view WordList::store(std::string_view word) {
+  if (word.empty()) return {};
+  if (blocks_.empty() || cap_ - used_ < word.size()) {
+    cap_ = std::max(kBlock, word.size());
+    blocks_.push_back(std::make_unique<char[]>(cap_));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, word.data(), word.size());
+  used_ += word.size();
+  return {at, word.size()};
+}
+
+void WordList::push_back(std::string_view word) { std::vector<std::string_view>::push_back(store(word)); }
 
 Result<std::vector<std::string>> ReadList(std::string_view name) {
   auto bytes = EmbeddedFile(name);
   if (bytes.empty()) return Fail("dict: open " + std::string(name) + ": file does not exist");
-  return readGzip(bytes);
+  return readLines(bytes);
 }
+
+namespace {
+Status readInto(std::string_view name, WordList& into) {
+  auto bytes = EmbeddedFile(name);
+  if (bytes.empty()) return Fail("dict: open " + std::string(name) + ": file does not exist");
+  return readGzip(bytes, [&](std::string_view l) { into.push_back(l); });
+}
+}  // namespace
 
 Result<Dict> Load() {
   Dict d;
+  if (auto st = readInto("embedded/en_valid.txt.gz", d.EnValid); !st) return std::unexpected(st.error());
+  if (auto st = readInto("embedded/fa_valid.txt.gz", d.FaValid); !st) return std::unexpected(st.error());
   struct Slot {
     const char* name;
     std::vector<std::string>* into;
   };
   const Slot slots[] = {
-      {"embedded/en_valid.txt.gz", &d.EnValid}, {"embedded/fa_valid.txt.gz", &d.FaValid},
-      {"embedded/en_rank.txt.gz", &d.EnRanked}, {"embedded/fa_rank.txt.gz", &d.FaRanked},
+      {"embedded/en_rank.txt.gz", &d.EnRanked},
+      {"embedded/fa_rank.txt.gz", &d.FaRanked},
       {"embedded/names.txt.gz", &d.Names},
   };
   for (const Slot& s : slots) {
@@ -111,7 +167,7 @@ Result<Dict> Load() {
 }
 
 bool Dict::Known(int script, std::string_view word) const {
-  const std::vector<std::string>* list = nullptr;
+  const WordList* list = nullptr;
   if (script == text::ScriptLatin) {
     list = &EnValid;
   } else if (script == text::ScriptPersian) {
@@ -119,8 +175,7 @@ bool Dict::Known(int script, std::string_view word) const {
   } else {
     return false;
   }
-  auto it = std::lower_bound(list->begin(), list->end(), word,
-                             [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
+  auto it = std::lower_bound(list->begin(), list->end(), word);
   return it != list->end() && *it == word;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,9 +23,33 @@ struct StringHash {
 };
 using RankMap = std::unordered_map<std::string, std::int32_t, StringHash, std::equal_to<>>;
 
+// A list of words kept compactly: the characters of all entries sit in a few
+// large blocks and the list holds views into them, so half a million words
+// cost neither a heap allocation nor a string object each. Sorting and
+// searching work on the views as on any vector.
+class WordList : public std::vector<std::string_view> {
+ public:
+  WordList() = default;
+  WordList(const WordList& other) { *this = other; }
+  WordList(WordList&&) noexcept = default;
+  WordList& operator=(WordList&&) noexcept = default;
+  WordList& operator=(const WordList& other);
+  WordList& operator=(const std::vector<std::string>& words);
+
+  // Copies the word into the list's own storage and appends a view of it.
+  void push_back(std::string_view word);
+
+ private:
+  std::string_view store(std::string_view word);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+  std::size_t cap_ = 0;
+};
+
 struct Dict {
-  std::vector<std::string> EnValid;   // sorted in byte order
-  std::vector<std::string> FaValid;   // sorted in byte order
+  WordList EnValid;                   // sorted in byte order
+  WordList FaValid;                   // sorted in byte order
   RankMap EnRank;
   RankMap FaRank;
   std::vector<std::string> EnRanked;  // file order, most frequent first

@@ -154,7 +154,7 @@ TEST_F(LoadedDict, KnownIsAnExactLookupInTheScriptsList) {
     const int script = list == &D().EnValid ? text::ScriptLatin : text::ScriptPersian;
     EXPECT_TRUE(D().Known(script, list->front()));
     EXPECT_TRUE(D().Known(script, list->back()));
-    EXPECT_FALSE(D().Known(script, list->back() + "z"));
+    EXPECT_FALSE(D().Known(script, std::string(list->back()) + "z"));
   }
 }
 
@@ -173,9 +173,9 @@ TEST_F(LoadedDict, RankIsThePositionInTheRankingList) {
 
   // Valid but unranked, unknown, wrong script, other script value.
   std::string validUnranked;
-  for (const auto& w : D().EnValid) {
+  for (std::string_view w : D().EnValid) {
     if (!D().EnRank.contains(w)) {
-      validUnranked = w;
+      validUnranked = std::string(w);
       break;
     }
   }
@@ -190,18 +190,19 @@ TEST_F(LoadedDict, RankIsThePositionInTheRankingList) {
 TEST_F(LoadedDict, HoldsTheFiveListsAsRead) {
   struct Case {
     const char* file;
-    const std::vector<std::string>* list;
+    std::vector<std::string> list;
   };
+  auto strings = [](const WordList& l) { return std::vector<std::string>(l.begin(), l.end()); };
   const Case cases[] = {
-      {"embedded/en_valid.txt.gz", &D().EnValid}, {"embedded/fa_valid.txt.gz", &D().FaValid},
-      {"embedded/en_rank.txt.gz", &D().EnRanked}, {"embedded/fa_rank.txt.gz", &D().FaRanked},
-      {"embedded/names.txt.gz", &D().Names},
+      {"embedded/en_valid.txt.gz", strings(D().EnValid)}, {"embedded/fa_valid.txt.gz", strings(D().FaValid)},
+      {"embedded/en_rank.txt.gz", D().EnRanked}, {"embedded/fa_rank.txt.gz", D().FaRanked},
+      {"embedded/names.txt.gz", D().Names},
   };
   std::size_t total = 0;
   for (const Case& c : cases) {
     auto lines = ReadList(c.file);
     ASSERT_TRUE(lines.has_value()) << lines.error().message();
-    EXPECT_TRUE(*lines == *c.list) << c.file;  // ranking and names keep file order
+    EXPECT_TRUE(*lines == c.list) << c.file;  // ranking and names keep file order
     total += lines->size();
   }
   EXPECT_EQ(D().TotalWords(), total);
