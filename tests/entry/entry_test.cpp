@@ -1,44 +1,20 @@
 // The verb dispatch of the built executable: exact stdout, stderr and exit
 // status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/run.hpp"
+
 namespace {
 
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-};
+using halvex::testsupport::Outcome;
+using halvex::testsupport::Slurp;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+Outcome run(const std::vector<std::string>& args) { return halvex::testsupport::RunExe(args); }
 
-Outcome run(const std::vector<std::string>& args) {
-  char dir[] = "/tmp/halvex-entry-XXXXXX";
-  const std::string d = mkdtemp(dir);
-  std::string cmd = "'" + std::string(HALVEX_EXE) + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " </dev/null >" + d + "/out 2>" + d + "/err";
-  Outcome r;
-  const int rc = std::system(cmd.c_str());
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(d + "/out");
-  r.err = slurp(d + "/err");
-  std::system(("rm -rf " + d).c_str());
-  return r;
-}
-
-const std::string kHelp = slurp(std::string(HALVEX_SOURCE_DIR) + "/tests/golden/help.txt");
+const std::string kHelp = Slurp(std::string(HALVEX_SOURCE_DIR) + "/tests/golden/help.txt");
 
 TEST(Entry, HelpTextIsExact) {
   // Name, space, version, then the 685-byte usage text with one final LF.

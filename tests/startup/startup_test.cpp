@@ -11,35 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "../support/run.hpp"
 #include "startup/startup.hpp"
 
 namespace {
 
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-};
+using halvex::testsupport::Outcome;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-Outcome run(const std::vector<std::string>& args) {
-  char tmpl[] = "/tmp/halvex-startup-XXXXXX";
-  const std::string d = mkdtemp(tmpl);
-  std::string cmd = "'" + std::string(HALVEX_EXE) + "' startup";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " </dev/null >" + d + "/out 2>" + d + "/err";
-  Outcome r;
-  const int rc = std::system(cmd.c_str());
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(d + "/out");
-  r.err = slurp(d + "/err");
-  std::filesystem::remove_all(d);
-  return r;
+Outcome run(std::vector<std::string> args) {
+  args.insert(args.begin(), "startup");
+  return halvex::testsupport::RunExe(args);
 }
 
 const std::string kUsage = "usage: HalvexAutoCorrect startup on|off|status\n";
