@@ -105,7 +105,10 @@ void attachConsole() {
 #endif
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
-  // Exact bytes: no LF to CRLF translation.
+}
+
+// Exact bytes on every stream: no LF to CRLF translation.
+void binaryStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
@@ -118,6 +121,7 @@ int wmain(int argc, wchar_t** argv) {
   args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.push_back(toUtf8(argv[i]));
   if (args.size() > 1 && args[1] != "watch") attachConsole();
+  binaryStreams();
   return Dispatch(args);
 }
 #else
