@@ -10,7 +10,8 @@
 //   any thread            the settings operations (tray menu tasks), Stats and the accessors
 // onKey, onMouse and card dismissals from other threads are serialised by
 // handlerMu. Settings records are immutable once published in cfg: an edit
-// copies the record under editMu, changes the copy and publishes it.
+// copies the record under editMu, changes the copy and publishes it. The key
+// handler reads cfg once per key and eng once per word.
 #pragma once
 
 #include <atomic>
@@ -187,8 +188,8 @@ class App : public std::enable_shared_from_this<App> {
 
   // ------------------------------------------------------------------- state
   const Options opt;
-  std::atomic<ConfigPtr> cfg;
-  std::atomic<EnginePtr> eng;
+  Published<const config::Config> cfg;
+  Published<correct::Engine> eng;
   std::shared_ptr<win::Hook> hookKey;
   std::shared_ptr<win::Hook> hookMouse;
   std::shared_ptr<win::Popup> popup;
@@ -209,8 +210,8 @@ class App : public std::enable_shared_from_this<App> {
   std::atomic<bool> wantReset{false};
   std::atomic<bool> focusStale{false};
   std::atomic<bool> blocked{false};
-  std::atomic<std::shared_ptr<const std::string>> process;
-  std::atomic<std::shared_ptr<const std::string>> lastFlagged;
+  Published<const std::string> process;
+  Published<const std::string> lastFlagged;
   Counters stats;
 
   // Owned by the keyboard hook thread (under handlerMu).
@@ -225,7 +226,7 @@ class App : public std::enable_shared_from_this<App> {
   std::mutex heldMu;
   std::vector<win::KeyEvent> held;  // each taker swaps in its own spare list (takeHeld)
 
-  std::atomic<std::shared_ptr<Logger>> logger;
+  Published<Logger> logger;
   std::atomic<bool> logOn{false};
 
   // Serialises settings edits and engine rebuilds.

@@ -1,5 +1,5 @@
 // Small concurrency primitives of the controller: a fixed-capacity ring that
-// never waits, and a one-shot signal.
+// never waits, a one-shot signal and a published pointer.
 #pragma once
 
 #include <array>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -76,6 +77,33 @@ class Signal {
   std::mutex mu_;
   std::condition_variable cv_;
   std::atomic<bool> closed_{false};
+};
+
+// A shared pointer that one thread replaces while others read it; readers
+// get the whole old or the whole new object. (std::atomic<std::shared_ptr>
+// of libstdc++ 12 does not order a load before a later store, so a short
+// lock is used instead.) The old object is released outside the lock.
+template <typename T>
+class Published {
+ public:
+  Published() = default;
+  Published(const Published&) = delete;
+  Published& operator=(const Published&) = delete;
+
+  std::shared_ptr<T> load(std::memory_order = std::memory_order_seq_cst) const {
+    std::lock_guard lk(mu_);
+    return p_;
+  }
+  void store(std::shared_ptr<T> v, std::memory_order = std::memory_order_seq_cst) {
+    {
+      std::lock_guard lk(mu_);
+      p_.swap(v);
+    }
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::shared_ptr<T> p_;
 };
 
 }  // namespace halvex::app

@@ -179,6 +179,15 @@ TEST_F(RunApp, SignalStopsTheControllerAndTheTraylessLoop) {
   }
 }
 
+TEST_F(RunApp, LogThatCannotBeOpenedIsReportedAndTheProgramRuns) {
+  const std::string folderPath = dir.path.string();  // a folder cannot be the log
+  auto [rc, err] = run(true, folderPath, typeAndQuit());
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(err.rfind("diagnostics log: ", 0), 0u) << err;
+  EXPECT_NE(err.find("\nrunning from the system tray\n"), std::string::npos) << err;
+  EXPECT_EQ(typed, "teh ");
+}
+
 TEST_F(RunApp, StopRunsOnce) {
   auto [rc, err] = run(true, "", [](const std::shared_ptr<App>& app) {
     app->Stop();
