@@ -152,10 +152,17 @@ TEST_F(Card, EscOnAPersianWordLearnsItsFoldedKey) {
   const std::string typed = "\u0645\u064a\u0632\u0632";
   ASSERT_TRUE(sim::Type(typed + " ").has_value());
   drain();
-  if (!sim::CardState().visible) GTEST_SKIP() << "the engine offers no card for this word";
+  ASSERT_TRUE(sim::CardState().visible);
   EXPECT_TRUE(sim::CardState().rtl);
   keys(sim::Tap(win::kVkEscape));
-  EXPECT_TRUE(a->Config()->IsNeverCorrect(text::LookupKey(typed)));
+  const std::string key = text::LookupKey(typed);
+  EXPECT_EQ(key, "\u0645\u06cc\u0632\u0632");
+  EXPECT_EQ(a->Config()->NeverCorrect, std::set<std::string>{key});
+  // The same word typed again is left alone without a card.
+  ASSERT_TRUE(sim::Type(typed + " ").has_value());
+  drain();
+  EXPECT_EQ(a->stats.suggests.load(), 1);
+  EXPECT_EQ(sim::Text(), typed + " " + typed + " ");
 }
 
 TEST_F(Card, MouseClickDismissesTheCard) {
