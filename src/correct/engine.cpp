@@ -1,6 +1,7 @@
 // Engine construction, the candidate search and the final choice.
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,7 +28,6 @@ std::string_view String(Action a) {
 std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
                             const Replacements* custom, const KeepWords* keep, const Config& cfg) {
   auto e = std::make_shared<Engine>();
-  e->faStem = std::make_shared<const fa::StemSet>(fa::Stems(d->FaRanked));
   e->d = std::move(d);
   e->cfg = cfg;
   e->kb = std::move(kb);
@@ -35,11 +35,28 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
     e->custom = std::make_shared<const std::unordered_map<std::string, std::string>>(custom->begin(), custom->end());
   }
   if (keep) e->keep = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
-  LoadGazetteer(e->d->Names);
-  e->idx[text::ScriptLatin] = std::make_shared<Index>(e->d->EnRanked);
-  e->idx[text::ScriptLatin]->setRanks(*e->d, text::ScriptLatin);
-  e->idx[text::ScriptPersian] = std::make_shared<Index>(e->d->FaRanked);
-  e->idx[text::ScriptPersian]->setRanks(*e->d, text::ScriptPersian);
+
+  // The Persian half (stems and index) and the English half share nothing
+  // until both are done, so they are built side by side when a second
+  // thread is available.
+  const dict::Dict& dict = *e->d;
+  auto persian = [&dict, &e] {
+    e->faStem = std::make_shared<const fa::StemSet>(fa::Stems(dict.FaRanked));
+    auto fa = std::make_shared<Index>(dict.FaRanked);
+    fa->setRanks(dict, text::ScriptPersian);
+    e->idx[text::ScriptPersian] = std::move(fa);
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(persian);
+  } catch (...) {
+    persian();  // no thread to be had: build it here
+  }
+  LoadGazetteer(dict.Names);
+  auto en = std::make_shared<Index>(dict.EnRanked);
+  en->setRanks(dict, text::ScriptLatin);
+  e->idx[text::ScriptLatin] = std::move(en);
+  if (worker.joinable()) worker.join();
 #if defined(__GLIBC__)
   // The index build's scratch (several MB) would otherwise stay in the heap.
   malloc_trim(0);

@@ -81,48 +81,52 @@ std::uint64_t hashString(std::string_view s) {
 }
 
 Index::Index(const std::vector<std::string>& words) : words_(&words) {
-  // Every (variant, word) pair, in list order.
-  std::vector<Entry> all;
-  {
-    std::size_t total = 0;
-    for (const std::string& w : words) total += w.size() + 1;  // bytes bound the variant count
-    all.reserve(total);
-  }
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    variantHashes(words[i], [&](std::uint64_t h) { all.push_back({mix(h), static_cast<std::int32_t>(i)}); });
-  }
+  // The (variant, word) pairs are produced twice rather than stored twice:
+  // once to count them, once to write them in place.
+  std::size_t total = 0;
+  for (const std::string& w : words) variantHashes(w, [&](std::uint64_t) { ++total; });
 
   // Directory of the top bits, about one key per slot.
   int bits = 4;
-  while (bits < 30 && (std::size_t(1) << (bits + 1)) <= all.size()) ++bits;
+  while (bits < 30 && (std::size_t(1) << (bits + 1)) <= total) ++bits;
   shift_ = 64 - bits;
   const std::size_t slots = std::size_t(1) << bits;
 
-  // Stable counting sort by directory slot, in two passes (top 8 bits, then
-  // the rest of the slot bits) so that every pass writes a few sequential
-  // streams; then by key within each slot, so that equal keys form runs in
-  // list order.
+  // Stable counting sort by directory slot, in two steps (the top 8 bits
+  // while the pairs are produced, then the rest of the slot bits within each
+  // top group, which fits in cache); then by key within each slot, so that
+  // equal keys form runs in list order.
   const int hiBits = std::min(bits, 8);
   const int hiShift = 64 - hiBits;
-  std::vector<Entry> sorted(all.size());
   std::vector<std::uint32_t> hiAt((std::size_t(1) << hiBits) + 1, 0);
-  for (const Entry& e : all) ++hiAt[(e.key >> hiShift) + 1];
+  for (const std::string& w : words) variantHashes(w, [&](std::uint64_t h) { ++hiAt[(mix(h) >> hiShift) + 1]; });
   for (std::size_t b = 0; b + 1 < hiAt.size(); ++b) hiAt[b + 1] += hiAt[b];
+  std::vector<Entry> sorted(total);
   {
     std::vector<std::uint32_t> cursor(hiAt.begin(), hiAt.end() - 1);
-    for (const Entry& e : all) sorted[cursor[e.key >> hiShift]++] = e;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      variantHashes(words[i], [&](std::uint64_t h) {
+        const std::uint64_t key = mix(h);
+        sorted[cursor[key >> hiShift]++] = {key, static_cast<std::int32_t>(i)};
+      });
+    }
   }
   std::vector<std::uint32_t> at(slots + 1, 0);
   for (const Entry& e : sorted) ++at[(e.key >> shift_) + 1];
   for (std::size_t b = 0; b < slots; ++b) at[b + 1] += at[b];
   {
-    // Each top-bits group is small enough to stay in cache while it is
-    // spread over its slots.
-    std::vector<std::uint32_t> cursor(at.begin(), at.end() - 1);
-    for (const Entry& e : sorted) all[cursor[e.key >> shift_]++] = e;
+    std::vector<Entry> group;
+    for (std::size_t g = 0; g + 1 < hiAt.size(); ++g) {
+      const std::uint32_t lo = hiAt[g], hi = hiAt[g + 1];
+      if (hi - lo < 2) continue;
+      group.assign(sorted.begin() + lo, sorted.begin() + hi);
+      // Slots of this group are contiguous; spread the group over them.
+      const std::size_t first = static_cast<std::size_t>(group.front().key >> shift_) & ~((slots >> hiBits) - 1);
+      std::vector<std::uint32_t> cursor(at.begin() + static_cast<std::ptrdiff_t>(first),
+                                        at.begin() + static_cast<std::ptrdiff_t>(first + (slots >> hiBits)));
+      for (const Entry& e : group) sorted[cursor[(e.key >> shift_) - first]++] = e;
+    }
   }
-  sorted.swap(all);
-  std::vector<Entry>().swap(all);
   auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
   for (std::size_t b = 0; b < slots; ++b) {
     const std::uint32_t lo = at[b], hi = at[b + 1];
@@ -139,7 +143,21 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
     }
   }
 
-  // One bucket per distinct key holding its first kBucketCap words.
+  // One bucket per distinct key holding its first kBucketCap words; sized
+  // exactly by a counting pass first.
+  {
+    std::size_t keys = 0, pool = 0;
+    for (std::size_t i = 0; i < sorted.size();) {
+      std::size_t j = i;
+      while (j < sorted.size() && sorted[j].key == sorted[i].key) ++j;
+      ++keys;
+      pool += std::min<std::size_t>(j - i, kBucketCap);
+      i = j;
+    }
+    keys_.reserve(keys);
+    vals_.reserve(keys);
+    pool_.reserve(std::min<std::size_t>(pool, kMaxPool));
+  }
   dir_.assign(slots + 1, 0);
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i;
@@ -154,9 +172,6 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
     i = j;
   }
   for (std::size_t b = 0; b < slots; ++b) dir_[b + 1] += dir_[b];
-  keys_.shrink_to_fit();
-  vals_.shrink_to_fit();
-  pool_.shrink_to_fit();
   lens_.reserve(words.size());
   masks_.reserve(words.size());
   for (const std::string& w : words) {
