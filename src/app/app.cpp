@@ -88,7 +88,6 @@ void App::SetEngine(EnginePtr e) {
 }
 
 Status App::Start() {
-  started = true;
   workerThread = std::thread([this] { worker(); });
 
   win::PopupStart ps = win::StartPopup();

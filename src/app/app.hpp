@@ -249,7 +249,6 @@ class App : public std::enable_shared_from_this<App> {
 
   std::thread workerThread;
   std::thread heartbeatThread;
-  bool started = false;
 };
 
 // Replacement for a closed word: erase count, text and the delimiter of c.
