@@ -102,14 +102,16 @@ else
 fi
 send keys up return
 
-# The program must end by itself; a watchdog kills it after a minute.
-( sleep 60; kill -KILL "$pid" 2>/dev/null ) &
-watchdog=$!
+# The program must end by itself within a minute. (Polled rather than watched
+# by a background subshell, which would share this script's exit trap.)
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -KILL "$pid" 2>/dev/null
 rc=0
 wait "$pid" || rc=$?
 pid=""
-kill "$watchdog" 2>/dev/null
-wait "$watchdog" 2>/dev/null
 expect_eq "exit status after Quit" 0 "$rc"
 send gone 5 >/dev/null 2>&1 || fail "the tray window outlived the program"
 grep -qF "running from the system tray" "$t/err" || fail "no 'running from the system tray' on stderr"
