@@ -27,4 +27,8 @@ Status replace(const std::filesystem::path& from, const std::filesystem::path& t
 // The path as UTF-8 text for messages.
 std::string display(const std::filesystem::path& p);
 
+// Windows only: the system's text for an error code, without the trailing
+// line break ("Windows error N" when the system has none).
+std::string systemText(unsigned long code);
+
 }  // namespace halvex::config::files

@@ -19,20 +19,6 @@ std::string utf8(std::wstring_view w) {
   return s;
 }
 
-// The system's text for an error code, without the trailing line break.
-std::string systemText(DWORD code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring w;
-  if (n > 0 && buf != nullptr) w.assign(buf, n);
-  if (buf != nullptr) LocalFree(buf);
-  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
-  if (w.empty()) return "Windows error " + std::to_string(code);
-  return utf8(w);
-}
-
 std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path& p, DWORD code) {
   return Fail(std::string(op) + " " + display(p) + ": " + systemText(code));
 }
@@ -119,5 +105,18 @@ Status replace(const std::filesystem::path& from, const std::filesystem::path& t
 }
 
 std::string display(const std::filesystem::path& p) { return utf8(p.native()); }
+
+std::string systemText(unsigned long code) {
+  wchar_t* buf = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring w;
+  if (n > 0 && buf != nullptr) w.assign(buf, n);
+  if (buf != nullptr) LocalFree(buf);
+  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
+  if (w.empty()) return "Windows error " + std::to_string(code);
+  return utf8(w);
+}
 
 }  // namespace halvex::config::files

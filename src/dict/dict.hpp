@@ -30,7 +30,7 @@ using RankMap = std::unordered_map<std::string, std::int32_t, StringHash, std::e
 class WordList : public std::vector<std::string_view> {
  public:
   WordList() = default;
-  WordList(const WordList& other) { *this = other; }
+  WordList(const WordList& other) : std::vector<std::string_view>() { *this = other; }
   WordList(WordList&&) noexcept = default;
   WordList& operator=(WordList&&) noexcept = default;
   WordList& operator=(const WordList& other);

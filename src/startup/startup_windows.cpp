@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "config/files.hpp"
 #include "startup/startup.hpp"
 
 namespace halvex::startup {
@@ -11,31 +12,8 @@ namespace {
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kValueName = L"HalvexAutoCorrect";
 
-std::string utf8(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-  }
-  return s;
-}
-
-// The system's text for an error code, without the trailing line break.
-std::unexpected<Error> systemError(DWORD code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring w;
-  if (n > 0 && buf != nullptr) w.assign(buf, n);
-  if (buf != nullptr) LocalFree(buf);
-  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
-  if (w.empty()) return Fail("Windows error " + std::to_string(code));
-  return Fail(utf8(w));
-}
+// The system's text for an error code as an error.
+std::unexpected<Error> systemError(DWORD code) { return Fail(config::files::systemText(code)); }
 
 // Closes the key on every way out.
 struct Key {
