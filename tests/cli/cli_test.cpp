@@ -70,9 +70,9 @@ TEST(Explain, PrintsOneLinePerWord) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(maskTimes(r.out),
-            "hellow                 auto     -> hello                span=6  [distance-1]  hello(d=1 s=1228 r=190)  "
-            "hollow(d=1 s=864 r=5780)  fellow(d=1 s=863 r=1359)  <t>ms\n"
-            "helo                   suggest  -> help(d=1 s=1004 r=130)  hell(d=1 s=983 r=248)  hello(d=1 s=962 r=190)  "
+            "hellow                 auto     -> hello                span=6  [distance-1]  hello(d=1 s=1227 r=190)  "
+            "hollow(d=1 s=864 r=5662)  fellow(d=1 s=863 r=1343)  <t>ms\n"
+            "helo                   suggest  -> help(d=1 s=1004 r=130)  hell(d=1 s=983 r=248)  hello(d=1 s=961 r=190)  "
             "[ambiguous]  <t>ms\n"
             "zapxqw                 none      [no-candidate]  <t>ms\n"
             "teh                    auto     -> the                  span=3  [typo-map]  <t>ms\n"
@@ -88,9 +88,9 @@ TEST(Explain, ModeFromTheEnvironment) {
   const Output r = run({"explain", "^hellow", "bycicle", "ther"}, "HALVEX_MODE=fluent");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(maskTimes(r.out),
-            "hellow                 auto     -> Hello                span=6  [distance-1]  hello(d=1 s=1228 r=190)  "
-            "hollow(d=1 s=864 r=5780)  fellow(d=1 s=863 r=1359)  <t>ms\n"
-            "bycicle                auto     -> bicycle              span=7  [best-guess]  bicycle(d=2 s=629 r=5023)  <t>ms\n"
+            "hellow                 auto     -> Hello                span=6  [distance-1]  hello(d=1 s=1227 r=190)  "
+            "hollow(d=1 s=864 r=5662)  fellow(d=1 s=863 r=1343)  <t>ms\n"
+            "bycicle                auto     -> bicycle              span=7  [best-guess]  bicycle(d=2 s=629 r=4921)  <t>ms\n"
             "ther                   none      [short-result]  <t>ms\n");
 }
 

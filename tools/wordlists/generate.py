@@ -29,6 +29,10 @@ DEFAULT_OUT = os.path.join(REPO, "src", "dict", "embedded")
 
 AMERICAN = "/usr/share/dict/american-english-large"  # Debian wamerican-large
 BRITISH = "/usr/share/dict/british-english-large"    # Debian wbritish-large
+# The standard-size lists: only consulted to tell everyday words from rare ones
+# when ranking.
+AMERICAN_STD = "/usr/share/dict/american-english"    # Debian wamerican
+BRITISH_STD = "/usr/share/dict/british-english"      # Debian wbritish
 EN_FREQ = "en_50k_opensubtitles2018.txt"
 FA_FREQ = "fa_50k_opensubtitles2018.txt"
 
@@ -66,6 +70,7 @@ NAME_LEN = (3, 18)
 
 LOWER_AZ = re.compile(r"[a-z]+")
 CAPITALISED = re.compile(r"[A-Z][a-z]+")
+ALL_CAPS = re.compile(r"[A-Z]{3,}")
 _FA = "".join(sorted(FA_LETTERS))
 # Persian letters and ZWNJ, at least one letter.
 FA_WORD = re.compile(f"[{_FA}{ZWNJ}]*[{_FA}][{_FA}{ZWNJ}]*")
@@ -78,6 +83,11 @@ def is_lower_az(w):
 def is_capitalised(w):
     """A capital A-Z followed only by lower-case a-z."""
     return CAPITALISED.fullmatch(w) is not None
+
+
+def is_acronym(w):
+    """Three or more capitals A-Z and nothing else ("NASA", "BSD")."""
+    return ALL_CAPS.fullmatch(w) is not None
 
 
 def within(w, bounds):
@@ -158,14 +168,32 @@ def english(sources):
 
     lower = {w for w in both if is_lower_az(w)}
     capitalised = {w.lower() for w in both if is_capitalised(w)}
-    en_valid = byte_sorted(w for w in lower | capitalised if within(w, EN_VALID_LEN))
+    # Acronyms are known in lower case too, so "NASA" or "BSD" typed in
+    # capitals is not taken for a typo of "nasal" or "bad". Two-letter ones
+    # ("OT", "NY") are left out: as words they would hide common slips.
+    acronyms = {w.lower() for w in both if is_acronym(w)}
+    en_valid = byte_sorted(
+        w for w in lower | capitalised | acronyms if within(w, EN_VALID_LEN))
+
+    standard = drop_possessives(read_lines(AMERICAN_STD) + read_lines(BRITISH_STD))
+    everyday = {w for w in standard if is_lower_az(w)}
 
     # Ranked words are what the engine proposes as corrections, so only words
-    # that are written in lower case count: a name known only from a
-    # capitalised entry ("Hel", "Mimi") is valid but never ranked.
+    # written in lower case count: a name known only from a capitalised entry
+    # ("Hel", "Mimi") is valid but never ranked. The large lists also hold
+    # lower-case forms of names and abbreviations ("ann", "mon", "charlie") and
+    # rare short forms ("jus") that the subtitles rank high; offered as fixes
+    # they turn "annt" into "ann" and "juse" into "jus".
+    def rankable(t):
+        if t not in lower:
+            return False
+        if t in everyday:
+            return True
+        return t not in capitalised and len(t) > 3
+
     en_rank = first_occurrences(
         t for t in read_freq(os.path.join(sources, EN_FREQ))
-        if is_lower_az(t) and within(t, EN_RANK_LEN) and t in lower)
+        if is_lower_az(t) and within(t, EN_RANK_LEN) and rankable(t))
 
     names = []
     for w in american:
