@@ -70,7 +70,6 @@ NAME_LEN = (3, 18)
 
 LOWER_AZ = re.compile(r"[a-z]+")
 CAPITALISED = re.compile(r"[A-Z][a-z]+")
-ALL_CAPS = re.compile(r"[A-Z]{3,}")
 _FA = "".join(sorted(FA_LETTERS))
 # Persian letters and ZWNJ, at least one letter.
 FA_WORD = re.compile(f"[{_FA}{ZWNJ}]*[{_FA}][{_FA}{ZWNJ}]*")
@@ -83,11 +82,6 @@ def is_lower_az(w):
 def is_capitalised(w):
     """A capital A-Z followed only by lower-case a-z."""
     return CAPITALISED.fullmatch(w) is not None
-
-
-def is_acronym(w):
-    """Three or more capitals A-Z and nothing else ("NASA", "BSD")."""
-    return ALL_CAPS.fullmatch(w) is not None
 
 
 def within(w, bounds):
@@ -168,12 +162,7 @@ def english(sources):
 
     lower = {w for w in both if is_lower_az(w)}
     capitalised = {w.lower() for w in both if is_capitalised(w)}
-    # Acronyms are known in lower case too, so "NASA" or "BSD" typed in
-    # capitals is not taken for a typo of "nasal" or "bad". Two-letter ones
-    # ("OT", "NY") are left out: as words they would hide common slips.
-    acronyms = {w.lower() for w in both if is_acronym(w)}
-    en_valid = byte_sorted(
-        w for w in lower | capitalised | acronyms if within(w, EN_VALID_LEN))
+    en_valid = byte_sorted(w for w in lower | capitalised if within(w, EN_VALID_LEN))
 
     standard = drop_possessives(read_lines(AMERICAN_STD) + read_lines(BRITISH_STD))
     everyday = {w for w in standard if is_lower_az(w)}
