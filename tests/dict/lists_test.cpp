@@ -199,6 +199,9 @@ TEST(EmbeddedLists, KnownAndUnknownWords) {
       {text::ScriptLatin, "wrod", false},      {text::ScriptLatin, "yuo", false},
       {text::ScriptLatin, "adress", false},    {text::ScriptLatin, "recieve", false},
       {text::ScriptLatin, "i", false},         {text::ScriptLatin, "a", false},
+      // Slips that are also acronyms in lower case ("LSAT", "AWS", "THC").
+      {text::ScriptLatin, "lsat", false},      {text::ScriptLatin, "aws", false},
+      {text::ScriptLatin, "thc", false},
       {text::ScriptPersian, "کتاب", true},     {text::ScriptPersian, "مکتب", true},
       {text::ScriptPersian, "كتاب", false},  // Arabic kaf: only the Persian form is stored
       {text::ScriptPersian, "کیمی", true},
@@ -213,6 +216,17 @@ TEST(EmbeddedLists, KnownAndUnknownWords) {
   };
   for (const char* n : {"Claude", "Tehran", "Shiraz", "Xi'an"}) EXPECT_TRUE(name(n)) << n;
   for (const char* n : {"Fox", "Pan", "Dial", "Friend", "Cant", "I'm", "I've"}) EXPECT_FALSE(name(n)) << n;
+
+  // Name and abbreviation forms and rare short words stay known but are never
+  // offered as fixes ("annt" must not become "ann", nor "juse" "jus"); everyday
+  // and colloquial words keep their rank.
+  for (const char* w : {"ann", "charlie", "york", "mon", "jus", "der"}) {
+    EXPECT_TRUE(d->Known(text::ScriptLatin, w)) << w;
+    EXPECT_EQ(d->Rank(text::ScriptLatin, w), kUnranked) << w;
+  }
+  for (const char* w : {"aunt", "just", "bob", "cellphone", "okay"}) {
+    EXPECT_NE(d->Rank(text::ScriptLatin, w), kUnranked) << w;
+  }
 
   // Frequency order: the most common words lead their lists.
   EXPECT_LT(d->Rank(text::ScriptLatin, "the"), 10);
