@@ -47,9 +47,34 @@ long residentKiB() {
   return kib;
 }
 
+// Resident memory once the dictionary and engine exist.
+// Registered first, so that it sees the process as a command-line tool
+// does: one dictionary and one engine (with its fluent sibling), nothing
+// else built and freed before.
+void BM_ResidentMemory(benchmark::State& state) {
+  engine(false);
+  engine(true);
+  for (auto _ : state) benchmark::DoNotOptimize(residentKiB());
+  state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+}
+BENCHMARK(BM_ResidentMemory)->Iterations(1);
+
 // Dictionary load plus engine construction, from compressed lists to a
-// ready engine.
+// ready engine, as the program does it (the two overlapped).
 void BM_LoadAndNew(benchmark::State& state) {
+  for (auto _ : state) {
+    auto e = correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultConfig());
+    if (!e) {
+      state.SkipWithError(e.error().message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(e->get());
+  }
+}
+BENCHMARK(BM_LoadAndNew)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same as two separate steps: Load, then New.
+void BM_LoadThenNew(benchmark::State& state) {
   for (auto _ : state) {
     auto d = dict::Load();
     auto e = correct::New(std::make_shared<const dict::Dict>(std::move(*d)), nullptr, nullptr, nullptr,
@@ -57,7 +82,7 @@ void BM_LoadAndNew(benchmark::State& state) {
     benchmark::DoNotOptimize(e.get());
   }
 }
-BENCHMARK(BM_LoadAndNew)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadThenNew)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // New alone over an already loaded dictionary.
 void BM_New(benchmark::State& state) {
@@ -115,14 +140,6 @@ BENCHMARK(BM_CheckMixFluent)->Unit(benchmark::kMicrosecond);
 void BM_DeepProbeFluent(benchmark::State& state) { checkWords(state, true, {"bycicle"}); }
 BENCHMARK(BM_DeepProbeFluent)->Unit(benchmark::kMicrosecond);
 
-// Resident memory once the dictionary and engine exist.
-void BM_ResidentMemory(benchmark::State& state) {
-  engine(false);
-  engine(true);
-  for (auto _ : state) benchmark::DoNotOptimize(residentKiB());
-  state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
-}
-BENCHMARK(BM_ResidentMemory)->Iterations(1);
 
 }  // namespace
 

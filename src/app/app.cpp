@@ -64,11 +64,9 @@ Result<std::string> App::openLog(const config::Config& c) {
 Status App::LoadEngine() {
   ConfigPtr c = Config();
   config::Config rec = c ? *c : config::Config{};
-  auto d = dict::Load();
-  if (!d) return std::unexpected(d.error());
-  auto shared = std::make_shared<const dict::Dict>(std::move(*d));
-  EnginePtr e = correct::New(shared, kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
-  SetEngine(std::move(e));
+  auto e = correct::LoadAndNew(kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+  if (!e) return std::unexpected(e.error());
+  SetEngine(std::move(*e));
   return {};
 }
 

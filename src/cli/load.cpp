@@ -42,8 +42,6 @@ void err(std::string_view s) {
 }
 
 Result<std::shared_ptr<correct::Engine>> load() {
-  auto d = dict::Load();
-  if (!d) return std::unexpected(d.error());
   const char* env = std::getenv("HALVEX_MODE");
   const std::string mode = env ? env : "";
   correct::Config cfg = correct::DefaultConfig();
@@ -54,8 +52,7 @@ Result<std::shared_ptr<correct::Engine>> load() {
     }
     cfg = settings.EngineConfig();
   }
-  auto shared = std::make_shared<const dict::Dict>(std::move(*d));
-  return correct::New(std::move(shared), nullptr, nullptr, nullptr, cfg);
+  return correct::LoadAndNew(nullptr, nullptr, nullptr, cfg);
 }
 
 std::vector<std::string> readStdin() {

@@ -140,6 +140,12 @@ class Engine {
 std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
                             const Replacements* custom, const KeepWords* keep, const Config& cfg);
 
+// Loads the dictionary and builds an engine over it: what dict::Load and New
+// do one after the other, with the engine's indexes built while the large
+// word lists are still being read. Fails with the dictionary's error.
+Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const Replacements* custom,
+                                           const KeepWords* keep, const Config& cfg);
+
 // Fills the process-wide gazetteer of proper names once (the first call with
 // names wins).
 void LoadGazetteer(const std::vector<std::string>& names);

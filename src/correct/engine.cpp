@@ -1,5 +1,6 @@
 // Engine construction, the candidate search and the final choice.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -36,15 +37,21 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   }
   if (keep) e->keep = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
 
-  // The Persian half (stems and index) and the English half share nothing
-  // until both are done, so they are built side by side when a second
-  // thread is available.
+  // Three independent pieces: the Persian index, the English index and the
+  // Persian stem set. A second thread builds the Persian index while this
+  // one builds the English index (and fills the gazetteer); whichever is
+  // done first builds the stems.
   const dict::Dict& dict = *e->d;
-  auto persian = [&dict, &e] {
+  std::atomic<bool> stemsClaimed{false};
+  auto stems = [&dict, &e, &stemsClaimed] {
+    if (stemsClaimed.exchange(true)) return;
     e->faStem = std::make_shared<const fa::StemSet>(fa::Stems(dict.FaRanked));
+  };
+  auto persian = [&dict, &e, &stems] {
     auto fa = std::make_shared<Index>(dict.FaRanked);
     fa->setRanks(dict, text::ScriptPersian);
     e->idx[text::ScriptPersian] = std::move(fa);
+    stems();
   };
   std::thread worker;
   try {
@@ -56,11 +63,23 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   auto en = std::make_shared<Index>(dict.EnRanked);
   en->setRanks(dict, text::ScriptLatin);
   e->idx[text::ScriptLatin] = std::move(en);
+  stems();
   if (worker.joinable()) worker.join();
 #if defined(__GLIBC__)
   // The index build's scratch (several MB) would otherwise stay in the heap.
   malloc_trim(0);
 #endif
+  return e;
+}
+
+Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const Replacements* custom,
+                                           const KeepWords* keep, const Config& cfg) {
+  // The dictionary gets its final address first: the indexes refer to its
+  // ranking lists while the valid-word lists are still being filled in.
+  auto d = std::make_shared<dict::Dict>();
+  std::shared_ptr<Engine> e;
+  auto st = dict::LoadInto(*d, [&] { e = New(d, std::move(kb), custom, keep, cfg); });
+  if (!st) return std::unexpected(st.error());
   return e;
 }
 

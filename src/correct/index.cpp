@@ -81,10 +81,18 @@ std::uint64_t hashString(std::string_view s) {
 }
 
 Index::Index(const std::vector<std::string>& words) : words_(&words) {
-  // The (variant, word) pairs are produced twice rather than stored twice:
-  // once to count them, once to write them in place.
-  std::size_t total = 0;
-  for (const std::string& w : words) variantHashes(w, [&](std::uint64_t) { ++total; });
+  // Every (variant, word) pair is hashed once, in list order.
+  std::size_t bound = 0;  // one more than the code points: at least the variants
+  for (const std::string& w : words) {
+    ++bound;
+    for (char c : w) bound += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  std::vector<Entry> pairs;
+  pairs.reserve(bound);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    variantHashes(words[i], [&](std::uint64_t h) { pairs.push_back({mix(h), static_cast<std::int32_t>(i)}); });
+  }
+  const std::size_t total = pairs.size();
 
   // Directory of the top bits, about one key per slot.
   int bits = 4;
@@ -93,23 +101,19 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   const std::size_t slots = std::size_t(1) << bits;
 
   // Stable counting sort by directory slot, in two steps (the top 8 bits
-  // while the pairs are produced, then the rest of the slot bits within each
-  // top group, which fits in cache); then by key within each slot, so that
+  // into a second array, then the rest of the slot bits within each top
+  // group, which fits in cache); then by key within each slot, so that
   // equal keys form runs in list order.
   const int hiBits = std::min(bits, 8);
   const int hiShift = 64 - hiBits;
   std::vector<std::uint32_t> hiAt((std::size_t(1) << hiBits) + 1, 0);
-  for (const std::string& w : words) variantHashes(w, [&](std::uint64_t h) { ++hiAt[(mix(h) >> hiShift) + 1]; });
+  for (const Entry& e : pairs) ++hiAt[(e.key >> hiShift) + 1];
   for (std::size_t b = 0; b + 1 < hiAt.size(); ++b) hiAt[b + 1] += hiAt[b];
   std::vector<Entry> sorted(total);
   {
     std::vector<std::uint32_t> cursor(hiAt.begin(), hiAt.end() - 1);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      variantHashes(words[i], [&](std::uint64_t h) {
-        const std::uint64_t key = mix(h);
-        sorted[cursor[key >> hiShift]++] = {key, static_cast<std::int32_t>(i)};
-      });
-    }
+    for (const Entry& e : pairs) sorted[cursor[e.key >> hiShift]++] = e;
+    std::vector<Entry>().swap(pairs);
   }
   std::vector<std::uint32_t> at(slots + 1, 0);
   for (const Entry& e : sorted) ++at[(e.key >> shift_) + 1];

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/strtable.hpp"
 #include "correct/internal.hpp"
 #include "text/text.hpp"
 
@@ -104,7 +105,8 @@ const Table& acronymTable() {
 
 struct Gazetteer {
   std::mutex fill;
-  std::unordered_map<std::string, std::string, dict::StringHash, std::equal_to<>> names;
+  StringTable keys;                // lower-case names
+  std::vector<std::string> names;  // the name of each key, as written
 };
 
 Gazetteer& gazetteer() {
@@ -124,20 +126,28 @@ const std::string* brandName(std::string_view key) { return lookup(brandTable(),
 const std::string* acronym(std::string_view key) { return lookup(acronymTable(), key); }
 
 const std::string* gazetteerName(std::string_view key) {
-  const auto& m = gazetteer().names;
-  auto it = m.find(key);
-  return it == m.end() ? nullptr : &it->second;
+  const Gazetteer& g = gazetteer();
+  const std::int32_t e = g.keys.find(key);
+  return e == StringTable::kAbsent ? nullptr : &g.names[static_cast<std::size_t>(e)];
 }
 
 void LoadGazetteer(const std::vector<std::string>& names) {
   Gazetteer& g = gazetteer();
   std::lock_guard lock(g.fill);
   if (!g.names.empty()) return;
+  g.keys.reserve(names.size());
   g.names.reserve(names.size());
   for (const std::string& n : names) {
     if (n.empty()) continue;
-    g.names.insert_or_assign(text::ToLower(n), n);
+    const StringTable::Inserted in = g.keys.insert(text::ToLower(n));
+    if (in.entry == StringTable::kAbsent) continue;
+    if (in.added) {
+      g.names.push_back(n);
+    } else {
+      g.names[static_cast<std::size_t>(in.entry)] = n;  // a later spelling wins
+    }
   }
+  g.keys.shrink_to_fit();
 }
 
 std::string Engine::properFixFor(std::string_view key) const {

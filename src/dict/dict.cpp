@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace halvex::dict {
 
@@ -53,6 +54,15 @@ Status readGzip(std::span<const unsigned char> gz, Emit&& emit) {
     while (p < end) {
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       const char* stop = nl ? nl : end;
+      if (nl && line.empty()) {
+        // The whole line is in this chunk: hand it on without a copy.
+        std::string_view whole(p, static_cast<std::size_t>(nl - p));
+        if (whole.size() > kMaxLine) return Fail("dict: line too long");
+        if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+        if (!whole.empty()) emit(whole);
+        p = nl + 1;
+        continue;
+      }
       line.append(p, stop);
       if (line.size() > kMaxLine) return Fail("dict: line too long");
       if (nl) {
@@ -76,6 +86,13 @@ Result<std::vector<std::string>> readLines(std::span<const unsigned char> gz) {
 
 }  // namespace
 
+bool RankMap::try_emplace(std::string_view word, std::int32_t rank) {
+  const StringTable::Inserted in = words_.insert(word);
+  if (!in.added) return false;
+  ranks_.push_back(rank);
+  return true;
+}
+
 RankMap BuildRank(const std::vector<std::string>& ranked) {
   RankMap m;
   m.reserve(ranked.size());
@@ -84,6 +101,7 @@ RankMap BuildRank(const std::vector<std::string>& ranked) {
     ++pos;
     m.try_emplace(w, pos);
   }
+  m.shrink_to_fit();
   return m;
 }
 
@@ -127,6 +145,16 @@ std::string_view WordList::store(std::string_view word) {
 
 void WordList::push_back(std::string_view word) { std::vector<std::string_view>::push_back(store(word)); }
 
+void WordList::adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words) {
+  blocks_.push_back(std::move(text));
+  cap_ = used_ = 0;  // the adopted block is full: the next word opens a new one
+  if (empty()) {
+    std::vector<std::string_view>::operator=(std::move(words));
+  } else {
+    insert(end(), words.begin(), words.end());
+  }
+}
+
 Result<std::vector<std::string>> ReadList(std::string_view name) {
   auto bytes = EmbeddedFile(name);
   if (bytes.empty()) return Fail("dict: open " + std::string(name) + ": file does not exist");
@@ -134,17 +162,90 @@ Result<std::vector<std::string>> ReadList(std::string_view name) {
 }
 
 namespace {
+
+// Decompresses a whole gzip member in one call into a buffer of the size its
+// trailer announces, and splits it into lines that stay in that buffer. Any
+// surprise (a size that does not match, damaged data, an over-long line)
+// gives up and leaves `into` untouched; the streaming reader then reads the
+// data again and reports the precise error.
+bool readWhole(std::span<const unsigned char> gz, WordList& into) {
+  if (gz.size() < 18) return false;
+  const unsigned char* t = gz.data() + gz.size() - 4;
+  const std::size_t isize = std::size_t(t[0]) | std::size_t(t[1]) << 8 | std::size_t(t[2]) << 16 | std::size_t(t[3]) << 24;
+  if (isize == 0 || isize > (std::size_t(256) << 20)) return false;
+  auto text = std::make_unique_for_overwrite<char[]>(isize);
+
+  z_stream zs{};
+  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return false;
+  zs.next_in = const_cast<unsigned char*>(gz.data());
+  zs.avail_in = static_cast<uInt>(gz.size());
+  zs.next_out = reinterpret_cast<unsigned char*>(text.get());
+  zs.avail_out = static_cast<uInt>(isize);
+  const int rc = inflate(&zs, Z_FINISH);  // also checks the CRC at the end
+  const bool whole = rc == Z_STREAM_END && zs.total_out == isize;
+  inflateEnd(&zs);
+  if (!whole) return false;
+
+  const char* p = text.get();
+  const char* end = p + isize;
+  std::size_t lines = 0;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
+       ++q) {
+    ++lines;
+  }
+  std::vector<std::string_view> views;
+  views.reserve(lines + 1);
+  while (p < end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = nl ? nl : end;
+    std::string_view line(p, static_cast<std::size_t>(stop - p));
+    if (line.size() > kMaxLine) return false;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) views.push_back(line);
+    p = nl ? nl + 1 : end;
+  }
+  into.adopt(std::move(text), std::move(views));
+  return true;
+}
+
 Status readInto(std::string_view name, WordList& into) {
   auto bytes = EmbeddedFile(name);
   if (bytes.empty()) return Fail("dict: open " + std::string(name) + ": file does not exist");
-  return readGzip(bytes, [&](std::string_view l) { into.push_back(l); });
+  return ReadGzipWords(bytes, into);
 }
+
 }  // namespace
 
-Result<Dict> Load() {
-  Dict d;
-  if (auto st = readInto("embedded/en_valid.txt.gz", d.EnValid); !st) return std::unexpected(st.error());
-  if (auto st = readInto("embedded/fa_valid.txt.gz", d.FaValid); !st) return std::unexpected(st.error());
+Status ReadGzipWords(std::span<const unsigned char> gz, WordList& into) {
+  if (readWhole(gz, into)) return {};
+  return readGzip(gz, [&](std::string_view l) { into.push_back(l); });
+}
+
+Status LoadInto(Dict& d, const std::function<void()>& meanwhile) {
+  // The two valid-word lists are by far the largest; a second thread reads
+  // them while this one reads the rest and runs `meanwhile`. Errors are
+  // still reported in list order: the first list that fails decides.
+  Status en, fa;
+  auto readValid = [&d, &en, &fa] {
+    fa = readInto("embedded/fa_valid.txt.gz", d.FaValid);
+    if (fa && !std::is_sorted(d.FaValid.begin(), d.FaValid.end())) std::sort(d.FaValid.begin(), d.FaValid.end());
+    en = readInto("embedded/en_valid.txt.gz", d.EnValid);
+    if (en && !std::is_sorted(d.EnValid.begin(), d.EnValid.end())) std::sort(d.EnValid.begin(), d.EnValid.end());
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(readValid);
+  } catch (...) {
+    readValid();  // no thread to be had: read them here
+  }
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joiner{worker};
+
+  Status rest;
   struct Slot {
     const char* name;
     std::vector<std::string>* into;
@@ -156,13 +257,26 @@ Result<Dict> Load() {
   };
   for (const Slot& s : slots) {
     auto lines = ReadList(s.name);
-    if (!lines) return std::unexpected(lines.error());
+    if (!lines) {
+      rest = std::unexpected(lines.error());
+      break;
+    }
     *s.into = std::move(*lines);
   }
-  d.EnRank = BuildRank(d.EnRanked);
-  d.FaRank = BuildRank(d.FaRanked);
-  if (!std::is_sorted(d.EnValid.begin(), d.EnValid.end())) std::sort(d.EnValid.begin(), d.EnValid.end());
-  if (!std::is_sorted(d.FaValid.begin(), d.FaValid.end())) std::sort(d.FaValid.begin(), d.FaValid.end());
+  if (rest) {
+    d.EnRank = BuildRank(d.EnRanked);
+    d.FaRank = BuildRank(d.FaRanked);
+    if (meanwhile) meanwhile();
+  }
+  if (worker.joinable()) worker.join();
+  if (!en) return en;
+  if (!fa) return fa;
+  return rest;
+}
+
+Result<Dict> Load() {
+  Dict d;
+  if (auto st = LoadInto(d); !st) return std::unexpected(st.error());
   return d;
 }
 
@@ -188,8 +302,7 @@ std::int32_t Dict::Rank(int script, std::string_view word) const {
   } else {
     return kUnranked;
   }
-  auto it = m->find(word);
-  return it == m->end() ? kUnranked : it->second;
+  return m->rank(word);
 }
 
 const std::vector<std::string>& Dict::Ranked(int script) const {

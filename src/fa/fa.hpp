@@ -8,32 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/strtable.hpp"
+
 namespace halvex::fa {
 
-// A set of strings kept in one arena with an open-addressing table of
-// offsets: far smaller than a node-based set for tens of thousands of short
-// words. Read-only once built; safe to read from any thread.
-class StemSet {
- public:
-  StemSet() = default;
-  explicit StemSet(std::size_t expected);
-
-  void insert(std::string_view s);
-  bool contains(std::string_view s) const;
-  std::size_t size() const { return count_; }
-  // Approximate heap bytes held.
-  std::size_t bytes() const;
-
- private:
-  void grow();
-  std::size_t find(std::string_view s, std::uint64_t h) const;
-
-  std::string arena_;
-  std::vector<std::uint32_t> off_;  // arena offset of entry i; length in len_
-  std::vector<std::uint16_t> len_;
-  std::vector<std::uint32_t> slots_;  // 0 empty, else entry index + 1
-  std::size_t count_ = 0;
-};
+// The stems of the Persian ranking: a compact string set.
+using StemSet = StringTable;
 
 struct Cleaned {
   std::string text;

@@ -86,6 +86,34 @@ std::string foldBare(std::string_view w) {
   return out;
 }
 
+// True when foldBare would return w unchanged: two-byte Arabic-block letters
+// only, none of them folded or dropped. Most list words are, and skip the
+// copies.
+bool alreadyBare(std::string_view w) {
+  for (std::size_t i = 0; i < w.size(); i += 2) {
+    const auto b0 = static_cast<unsigned char>(w[i]);
+    if (b0 < 0xD8 || b0 > 0xDB || i + 1 >= w.size()) return false;
+    const auto b1 = static_cast<unsigned char>(w[i + 1]);
+    if ((b1 & 0xC0) != 0x80) return false;
+    const char32_t r = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    switch (r) {
+      case 0x0623:
+      case 0x0625:
+      case 0x0629:
+      case 0x0640:
+      case 0x0643:
+      case 0x064A:
+      case 0x0670:
+      case 0x0671:
+        return false;
+      default:
+        break;
+    }
+    if (text::uni::IsNonspacingMark(r)) return false;
+  }
+  return true;
+}
+
 bool stemTest(std::string_view r, int rRunes, const StemSet& stems) {
   if (rRunes <= 3) return false;
   for (const Suffix& s : suffixes()) {
@@ -96,72 +124,7 @@ bool stemTest(std::string_view r, int rRunes, const StemSet& stems) {
   return false;
 }
 
-std::uint64_t fnv(std::string_view s) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 }  // namespace
-
-// ---- StemSet ---------------------------------------------------------------
-
-StemSet::StemSet(std::size_t expected) {
-  std::size_t cap = 16;
-  while (cap < expected + expected / 2) cap <<= 1;
-  slots_.assign(cap, 0);
-  off_.reserve(expected);
-  len_.reserve(expected);
-  arena_.reserve(expected * 10);
-}
-
-std::size_t StemSet::find(std::string_view s, std::uint64_t h) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    const std::uint32_t e = slots_[i];
-    if (e == 0) return i;
-    const std::size_t k = e - 1;
-    if (len_[k] == s.size() && std::memcmp(arena_.data() + off_[k], s.data(), s.size()) == 0) return i;
-  }
-}
-
-void StemSet::grow() {
-  std::vector<std::uint32_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::uint32_t e : old) {
-    if (e == 0) continue;
-    const std::string_view s(arena_.data() + off_[e - 1], len_[e - 1]);
-    std::size_t i = fnv(s) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = e;
-  }
-}
-
-void StemSet::insert(std::string_view s) {
-  if (s.size() > 0xFFFF) return;  // no Persian word comes near this
-  if ((count_ + 1) * 3 > slots_.size() * 2) grow();
-  const std::uint64_t h = fnv(s);
-  const std::size_t i = find(s, h);
-  if (slots_[i] != 0) return;
-  off_.push_back(static_cast<std::uint32_t>(arena_.size()));
-  len_.push_back(static_cast<std::uint16_t>(s.size()));
-  arena_.append(s);
-  slots_[i] = static_cast<std::uint32_t>(off_.size());
-  ++count_;
-}
-
-bool StemSet::contains(std::string_view s) const {
-  if (slots_.empty()) return false;
-  return slots_[find(s, fnv(s))] != 0;
-}
-
-std::size_t StemSet::bytes() const {
-  return arena_.capacity() + off_.capacity() * 4 + len_.capacity() * 2 + slots_.capacity() * 4;
-}
 
 // ---- rules -----------------------------------------------------------------
 
@@ -230,18 +193,24 @@ Joined Join(std::string_view prev, std::string_view word) {
 }
 
 StemSet Stems(const std::vector<std::string>& words) {
-  StemSet set(words.size() * 2);
+  StemSet set(words.size() + words.size() / 8);
+  std::string folded;
   for (const std::string& word : words) {
-    const std::string t = foldBare(word);
+    std::string_view t = word;
+    if (!alreadyBare(word)) {
+      folded = foldBare(word);
+      t = folded;
+    }
     if (t.empty()) continue;
     const int n = text::RuneLen(t);
     if (n >= 3) set.insert(t);
     for (const Suffix& s : suffixes()) {
-      if (n - s.runes >= 3 && std::string_view(t).ends_with(s.text)) {
-        set.insert(std::string_view(t).substr(0, t.size() - s.text.size()));
+      if (n - s.runes >= 3 && t.ends_with(s.text)) {
+        set.insert(t.substr(0, t.size() - s.text.size()));
       }
     }
   }
+  set.shrink_to_fit();
   return set;
 }
 

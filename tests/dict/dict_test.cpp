@@ -55,6 +55,18 @@ TEST(ReadGzipLines, SplitsLinesLikeTheListFormat) {
     auto got = ReadGzipLines(gz);
     ASSERT_TRUE(got.has_value()) << got.error().message();
     EXPECT_EQ(*got, c.want);
+
+    // The word-list reader gives the same words, also after earlier ones.
+    WordList words;
+    words.push_back("first");
+    auto st = ReadGzipWords(gz, words);
+    ASSERT_TRUE(st.has_value()) << st.error().message();
+    std::vector<std::string> want = {"first"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.end()), want);
+    WordList copy = words;  // a copy owns its own text
+    words = WordList();
+    EXPECT_EQ(std::vector<std::string>(copy.begin(), copy.end()), want);
   }
 }
 
@@ -62,6 +74,8 @@ TEST(ReadGzipLines, BrokenInputIsAnError) {
   const Bytes good = Gzip("alpha\nbeta\ngamma\n");
   Bytes badCrc = good;
   badCrc[badCrc.size() - 8] ^= 0xFF;  // first byte of the CRC-32 trailer
+  Bytes badLength = good;
+  badLength[badLength.size() - 4] ^= 0x01;  // the uncompressed size in the trailer
   Bytes badData = Gzip(std::string(4000, 'q') + "\n" + std::string(4000, 'r'));
   for (std::size_t i = 12; i < badData.size() - 8; i += 3) badData[i] ^= 0x5A;
   const std::string notGzip = "alpha\nbeta\n";
@@ -84,12 +98,17 @@ TEST(ReadGzipLines, BrokenInputIsAnError) {
       {"checksum mismatch", badCrc},
       {"damaged data", badData},
       {"line longer than 1 MiB", Gzip(std::string((1 << 20) + 1, 'z') + "\n")},
+      {"length mismatch", badLength},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto got = ReadGzipLines(c.gz);
     ASSERT_FALSE(got.has_value());
     EXPECT_TRUE(got.error().message().starts_with("dict: ")) << got.error().message();
+    WordList words;
+    auto st = ReadGzipWords(c.gz, words);
+    ASSERT_FALSE(st.has_value());
+    EXPECT_TRUE(st.error().message().starts_with("dict: ")) << st.error().message();
   }
 }
 
@@ -105,10 +124,11 @@ TEST(BuildRank, FirstOccurrenceKeepsItsPosition) {
   const std::vector<std::string> ranked = {"a", "b", "a", "c", "b", "d"};
   const RankMap m = BuildRank(ranked);
   EXPECT_EQ(m.size(), 4u);
-  EXPECT_EQ(m.at("a"), 1);
-  EXPECT_EQ(m.at("b"), 2);
-  EXPECT_EQ(m.at("c"), 4);  // position counts the repeats before it
-  EXPECT_EQ(m.at("d"), 6);
+  EXPECT_EQ(m.rank("a"), 1);
+  EXPECT_EQ(m.rank("b"), 2);
+  EXPECT_EQ(m.rank("c"), 4);  // position counts the repeats before it
+  EXPECT_EQ(m.rank("d"), 6);
+  EXPECT_EQ(m.rank("e"), kUnranked);
 }
 
 class LoadedDict : public ::testing::Test {
