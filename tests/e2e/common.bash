@@ -8,7 +8,6 @@
 # a file, a window) with a deadline, never a fixed sleep.
 
 E2E=$(mktemp -d "${HALVEX_WINE_WORK:-/tmp}/e2e.XXXXXX")
-CFG_DIR="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/HalvexAutoCorrect"
 LOG="$CFG_DIR/autocorrect.log"
 EDITOR_EXE="$HALVEX_BUILD/tests/e2e/halvex_editor.exe"
 app_pid=""
@@ -26,16 +25,6 @@ trap e2e_cleanup EXIT
 # The Windows name of a Unix path (Wine maps / to drive Z:).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# wait_for SECONDS COMMAND...: true once the command succeeds.
-wait_for() {
-  local deadline=$(( $(date +%s%N) + $1 * 1000000000 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-
 log_has() { [ -f "$LOG" ] && grep -qF -- "$1" "$LOG"; }
 
 # wait_log TEXT [SECONDS]: waits for a line of the diagnostics log holding TEXT.
@@ -46,28 +35,6 @@ wait_log() {
   return 1
 }
 
-# write_config [EXTRA_IGNORED_PROGRAM]: a fresh settings folder holding the
-# default settings with the diagnostics log on (and one more excluded program).
-write_config() {
-  local extra=""
-  [ -n "${1:-}" ] && extra=", \"$1\""
-  mkdir -p "$CFG_DIR"
-  rm -f "$CFG_DIR"/*
-  cat >"$CFG_DIR/config.json" <<JSON
-{
-  "version": 1, "require_admin": true, "enabled": true, "mode": "balanced",
-  "auto_replace": true, "suggest": true, "fix_double_space": true, "tighten_punctuation": false,
-  "capitalise_sentences": false, "capitalise_proper_nouns": false, "remove_doubled_words": false,
-  "commit_best_guess": false, "persian_half_space": true, "capitalise_i": true, "typo_map": true,
-  "log_diagnostics": true,
-  "auto_min_len": 4, "auto_min_candidate_len": 5, "auto_min_score_gap": 110,
-  "auto_max_rank_en": 30000, "auto_max_rank_fa": 30000, "auto_max_distance": 1, "auto_deep_scan_words": 6000,
-  "ignore_processes": ["mstsc.exe", "taskmgr.exe", "cmd.exe", "conhost.exe"$extra],
-  "replacements": {},
-  "never_correct": null
-}
-JSON
-}
 
 # start_app: runs the tray program as a user would and waits until its hooks
 # are in and the dictionaries are live.

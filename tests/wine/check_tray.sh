@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 t=$(mktemp -d "${HALVEX_WINE_WORK:-/tmp}/tray.XXXXXX")
 artifacts=${HALVEX_ARTIFACTS:-$HALVEX_BUILD/artifacts}
 mkdir -p "$artifacts"
-cfg="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/HalvexAutoCorrect"
+cfg="$CFG_DIR"
 log="$cfg/autocorrect.log"
 pid=""
 cleanup() {
@@ -26,16 +26,6 @@ fail() {
   fails=$((fails + 1))
 }
 
-# wait_until SECONDS COMMAND...: true once the command succeeds.
-wait_until() {
-  local deadline=$(( $(date +%s) + $1 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-
 log_has() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
 # The icon's red (#CF0202) is somewhere on the screen.
 red_on_screen() {
@@ -47,22 +37,7 @@ x86_64-w64-mingw32-gcc -O1 -static "$here/tray_send.c" -o "$t/tray_send.exe" -lu
   { echo "  FAIL cannot build tray_send"; exit 1; }
 send() { timeout 60 wine "$t/tray_send.exe" "$@"; }
 
-mkdir -p "$cfg"
-rm -f "$cfg"/*
-cat >"$cfg/config.json" <<'JSON'
-{
-  "version": 1, "require_admin": true, "enabled": true, "mode": "balanced",
-  "auto_replace": true, "suggest": true, "fix_double_space": true, "tighten_punctuation": false,
-  "capitalise_sentences": false, "capitalise_proper_nouns": false, "remove_doubled_words": false,
-  "commit_best_guess": false, "persian_half_space": true, "capitalise_i": true, "typo_map": true,
-  "log_diagnostics": true,
-  "auto_min_len": 4, "auto_min_candidate_len": 5, "auto_min_score_gap": 110,
-  "auto_max_rank_en": 30000, "auto_max_rank_fa": 30000, "auto_max_distance": 1, "auto_deep_scan_words": 6000,
-  "ignore_processes": ["mstsc.exe", "taskmgr.exe", "cmd.exe", "conhost.exe"],
-  "replacements": {},
-  "never_correct": null
-}
-JSON
+write_config
 
 wine "$HALVEX_EXE" >"$t/out" 2>"$t/err" </dev/null &
 pid=$!
@@ -72,10 +47,10 @@ if ! send wait 60; then
   cat "$t/err"
   exit 1
 fi
-wait_until 60 log_has "engine live" || fail "the engine never went live"
+wait_for 60 log_has "engine live" || fail "the engine never went live"
 
 # The icon is in the notification area.
-if wait_until 20 red_on_screen; then
+if wait_for 20 red_on_screen; then
   cp "$t/screen.png" "$artifacts/tray-icon.png"
 else
   import -window root "$artifacts/tray-icon.png" 2>/dev/null

@@ -32,6 +32,42 @@ expect_file_eq() {
   fi
 }
 
+# The program's settings folder in the prefix.
+CFG_DIR="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/HalvexAutoCorrect"
+
+# write_config [EXTRA_IGNORED_PROGRAM]: a fresh settings folder holding the
+# default settings with the diagnostics log on (and one more excluded program).
+write_config() {
+  local extra=""
+  [ -n "${1:-}" ] && extra=", \"$1\""
+  mkdir -p "$CFG_DIR"
+  rm -f "$CFG_DIR"/*
+  cat >"$CFG_DIR/config.json" <<JSON
+{
+  "version": 1, "require_admin": true, "enabled": true, "mode": "balanced",
+  "auto_replace": true, "suggest": true, "fix_double_space": true, "tighten_punctuation": false,
+  "capitalise_sentences": false, "capitalise_proper_nouns": false, "remove_doubled_words": false,
+  "commit_best_guess": false, "persian_half_space": true, "capitalise_i": true, "typo_map": true,
+  "log_diagnostics": true,
+  "auto_min_len": 4, "auto_min_candidate_len": 5, "auto_min_score_gap": 110,
+  "auto_max_rank_en": 30000, "auto_max_rank_fa": 30000, "auto_max_distance": 1, "auto_deep_scan_words": 6000,
+  "ignore_processes": ["mstsc.exe", "taskmgr.exe", "cmd.exe", "conhost.exe"$extra],
+  "replacements": {},
+  "never_correct": null
+}
+JSON
+}
+
+# wait_for SECONDS COMMAND...: true once the command succeeds.
+wait_for() {
+  local deadline=$(( $(date +%s%N) + $1 * 1000000000 ))
+  shift
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
 finish() {
   [ "$fails" -eq 0 ]
 }
