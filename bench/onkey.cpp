@@ -21,6 +21,10 @@ std::atomic<long long> gAllocs{0};
 
 }  // namespace
 
+// Every allocation is counted: the replaced operator new takes its memory from
+// malloc, so the matching deletes give it back with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;

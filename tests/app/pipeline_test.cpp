@@ -222,7 +222,9 @@ TEST_F(Controller, SpacesAndPunctuation) {
     }));
     type(c.typed);
     EXPECT_EQ(sim::Text(), c.want);
-    if (c.held >= 0) EXPECT_EQ(count(a->stats.held), c.held);
+    if (c.held >= 0) {
+      EXPECT_EQ(count(a->stats.held), c.held);
+    }
     EXPECT_EQ(count(a->stats.fixes), c.fixes);
     if (c.fixes == 1) {
       const std::string mark(1, std::string(c.typed).back());
