@@ -6,7 +6,7 @@
 
 namespace halvex::correct {
 
-std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+std::int64_t distBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());
   if (limit < 0) limit = 0;
@@ -55,6 +55,55 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
     cur = old;
   }
   return prev[lb];
+}
+
+std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+  const std::int64_t la = static_cast<std::int64_t>(a.size());
+  const std::int64_t lb = static_cast<std::int64_t>(b.size());
+  if (limit < 0) limit = 0;
+  if (std::abs(la - lb) > limit) return limit + 1;
+  if (la == 0 || lb == 0) return la + lb;
+  if (la > 64) return distBanded(a, b, limit);
+
+  // Bit-parallel form of the same table (one bit per letter of a, one step
+  // per letter of b), with the transposition term: for words up to 64 code
+  // points it costs a few word operations per letter instead of a band of
+  // cells. Bit i of a letter's mask is set where a holds that letter.
+  char32_t letters[64];
+  std::uint64_t masks[64];
+  int kinds = 0;
+  for (std::int64_t i = 0; i < la; ++i) {
+    int k = 0;
+    while (k < kinds && letters[k] != a[static_cast<std::size_t>(i)]) ++k;
+    if (k == kinds) {
+      letters[kinds] = a[static_cast<std::size_t>(i)];
+      masks[kinds++] = 0;
+    }
+    masks[k] |= std::uint64_t(1) << i;
+  }
+  const std::uint64_t top = std::uint64_t(1) << (la - 1);
+  std::uint64_t vp = ~std::uint64_t(0), vn = 0, d0 = 0, prevEq = 0;
+  std::int64_t dist = la;
+  for (char32_t c : b) {
+    std::uint64_t eq = 0;
+    for (int k = 0; k < kinds; ++k) {
+      if (letters[k] == c) {
+        eq = masks[k];
+        break;
+      }
+    }
+    const std::uint64_t tr = ((~d0 & eq) << 1) & prevEq;
+    d0 = (((eq & vp) + vp) ^ vp) | eq | vn | tr;
+    const std::uint64_t hp = vn | ~(d0 | vp);
+    const std::uint64_t hn = d0 & vp;
+    if (hp & top) ++dist;
+    if (hn & top) --dist;
+    const std::uint64_t hp1 = (hp << 1) | 1;  // the top row grows by one per letter
+    vp = (hn << 1) | ~(d0 | hp1);
+    vn = d0 & hp1;
+    prevEq = eq;
+  }
+  return dist > limit ? limit + 1 : dist;
 }
 
 std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {

@@ -186,12 +186,28 @@ bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t, s
   return sameStart(text::LookupKey(w), text::LookupKey(cand));
 }
 
+namespace {
+
+// The code points of s into out, reusing its storage; plain ASCII, the usual
+// case for English words, is widened without decoding.
+void runesInto(std::u32string& out, std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    out.assign(s.begin(), s.end());
+    return;
+  }
+  out.clear();
+  for (char32_t c : text::Runes(s)) out.push_back(c);
+}
+
+}  // namespace
+
 void Engine::rankHits(int script, std::string_view key) {
   scored.clear();
   if (script <= 0 || script > 2 || !idx[script]) return;
   Index& ix = *idx[script];
-  query.clear();
-  for (char32_t c : text::Runes(key)) query.push_back(c);
+  runesInto(query, key);
   const std::u32string_view q = query;
   const std::vector<std::int32_t>* hits = &ix.candidates(key);
   if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
@@ -202,8 +218,7 @@ void Engine::rankHits(int script, std::string_view key) {
     if (maskBound(qmask, ix.mask(pos)) > cfg.SearchMaxDist) continue;
     const std::string& w = ix.word(pos);
     if (w == key) continue;
-    word.clear();
-    for (char32_t c : text::Runes(w)) word.push_back(c);
+    runesInto(word, w);
     const std::int64_t dist = Dist(q, word, cfg.SearchMaxDist);
     if (dist > cfg.SearchMaxDist) continue;
     const std::int64_t s = ix.base(pos) - 240 * dist + shapePoints(q, word, dist, kb.get());

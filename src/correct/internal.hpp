@@ -26,6 +26,8 @@ struct edit {
 
 // Optimal-string-alignment distance; exact up to limit, above limit otherwise.
 std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+// The same by a banded table; Dist uses it for words longer than 64 code points.
+std::int64_t distBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit);
 // The edit script from a to b; nullopt when both are empty or they are more
 // than limit apart.
 std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit);

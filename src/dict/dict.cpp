@@ -289,7 +289,16 @@ bool Dict::Known(int script, std::string_view word) const {
   } else {
     return false;
   }
-  auto it = std::lower_bound(list->begin(), list->end(), word);
+  // Byte order as std::string_view compares, without a library call per
+  // step: most steps are settled by the first bytes.
+  auto less = [](std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+  };
+  auto it = std::lower_bound(list->begin(), list->end(), word, less);
   return it != list->end() && *it == word;
 }
 

@@ -31,6 +31,42 @@ TEST(Dist, ExactWithinTheLimitAndAboveItOtherwise) {
   EXPECT_GT(Dist(U"hello", U"world", 2), 2);
 }
 
+// The bit-parallel distance agrees with the banded table on random words of
+// a small alphabet (many repeats and swaps), across the 64-letter boundary.
+TEST(Dist, AgreesWithTheBandedTable) {
+  const char32_t alphabet[] = {U'a', U'b', U'c', U'\u06A9'};
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed](std::uint64_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % n;
+  };
+  auto word = [&](std::size_t len) {
+    std::u32string w;
+    for (std::size_t i = 0; i < len; ++i) w.push_back(alphabet[next(4)]);
+    return w;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t la = next(n % 10 == 0 ? 70 : 10);
+    std::u32string a = word(la);
+    std::u32string b = a;
+    // A few random edits, swaps among them.
+    for (std::uint64_t e = next(5); e > 0; --e) {
+      const std::uint64_t kind = next(4);
+      const std::size_t at = b.empty() ? 0 : next(b.size());
+      if (kind == 0 && !b.empty()) b.erase(at, 1);
+      if (kind == 1) b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), alphabet[next(4)]);
+      if (kind == 2 && !b.empty()) b[at] = alphabet[next(4)];
+      if (kind == 3 && at + 1 < b.size()) std::swap(b[at], b[at + 1]);
+    }
+    const std::int64_t limit = static_cast<std::int64_t>(next(5));
+    const std::int64_t want = std::min(distBanded(a, b, limit), limit + 1);
+    const std::int64_t got = std::min(Dist(a, b, limit), limit + 1);
+    ASSERT_EQ(got, want) << "words of " << a.size() << " and " << b.size() << " letters, limit " << limit;
+  }
+}
+
 TEST(DiffScript, WalksBackIntoEditsFromFirstToLast) {
   using K = editKind;
   struct Case {
