@@ -179,8 +179,14 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   lens_.reserve(words.size());
   masks_.reserve(words.size());
   for (const std::string& w : words) {
-    lens_.push_back(static_cast<std::uint8_t>(std::min(text::RuneLen(w), 255)));
-    masks_.push_back(letterMask(w));
+    int len = 0;
+    std::uint64_t m = 0;
+    for (char32_t c : text::Runes(w)) {
+      ++len;
+      m |= std::uint64_t(1) << (c & 63);
+    }
+    lens_.push_back(static_cast<std::uint8_t>(std::min(len, 255)));
+    masks_.push_back(m);
   }
   seen_.assign(words.size(), 0);
 }
