@@ -12,6 +12,16 @@ namespace {
 
 constexpr std::size_t kMaxLine = 1 << 20;
 
+// One complete line of list text: a CR before the LF is dropped and an empty
+// line skipped; false when the line is longer than the list format allows.
+template <typename Emit>
+bool takeLine(std::string_view line, Emit& emit) {
+  if (line.size() > kMaxLine) return false;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!line.empty()) emit(line);
+  return true;
+}
+
 // Calls emit for every non-empty line of the decompressed text.
 template <typename Emit>
 Status readGzip(std::span<const unsigned char> gz, Emit&& emit) {
@@ -26,15 +36,12 @@ Status readGzip(std::span<const unsigned char> gz, Emit&& emit) {
   zs.next_in = const_cast<unsigned char*>(gz.data());
   zs.avail_in = static_cast<uInt>(gz.size());
 
+  // A line that runs past the end of a chunk is gathered here; lines wholly
+  // inside a chunk are handed on from the chunk without a copy.
   std::string line;
   line.reserve(64 * 1024);
   std::vector<unsigned char> buf(256 * 1024);
   bool streamEnd = false;
-  auto flushLine = [&]() {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) emit(std::string_view(line));
-    line.clear();
-  };
   while (!streamEnd) {
     zs.next_out = buf.data();
     zs.avail_out = static_cast<uInt>(buf.size());
@@ -53,27 +60,24 @@ Status readGzip(std::span<const unsigned char> gz, Emit&& emit) {
     const char* end = p + n;
     while (p < end) {
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* stop = nl ? nl : end;
-      if (nl && line.empty()) {
-        // The whole line is in this chunk: hand it on without a copy.
-        std::string_view whole(p, static_cast<std::size_t>(nl - p));
-        if (whole.size() > kMaxLine) return Fail("dict: line too long");
-        if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
-        if (!whole.empty()) emit(whole);
-        p = nl + 1;
-        continue;
+      if (nl == nullptr) {
+        line.append(p, end);
+        if (line.size() > kMaxLine) return Fail("dict: line too long");
+        break;
       }
-      line.append(p, stop);
-      if (line.size() > kMaxLine) return Fail("dict: line too long");
-      if (nl) {
-        flushLine();
-        p = nl + 1;
+      bool ok;
+      if (line.empty()) {
+        ok = takeLine(std::string_view(p, static_cast<std::size_t>(nl - p)), emit);
       } else {
-        p = end;
+        line.append(p, nl);
+        ok = takeLine(line, emit);
+        line.clear();
       }
+      if (!ok) return Fail("dict: line too long");
+      p = nl + 1;
     }
   }
-  flushLine();
+  if (!takeLine(line, emit)) return Fail("dict: line too long");
   return {};
 }
 
@@ -194,24 +198,25 @@ bool readWhole(std::span<const unsigned char> gz, WordList& into) {
     ++lines;
   }
   std::vector<std::string_view> views;
-  views.reserve(lines + 1);
+  views.reserve(lines + 1);  // counted first: no spare capacity left in a list of 333,000 views
+  auto keep = [&views](std::string_view l) { views.push_back(l); };
   while (p < end) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const char* stop = nl ? nl : end;
-    std::string_view line(p, static_cast<std::size_t>(stop - p));
-    if (line.size() > kMaxLine) return false;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) views.push_back(line);
+    if (!takeLine(std::string_view(p, static_cast<std::size_t>(stop - p)), keep)) return false;
     p = nl ? nl + 1 : end;
   }
   into.adopt(std::move(text), std::move(views));
   return true;
 }
 
+// Reads a valid-word list, sorted in byte order (as the lists are stored).
 Status readInto(std::string_view name, WordList& into) {
   auto bytes = EmbeddedFile(name);
   if (bytes.empty()) return Fail("dict: open " + std::string(name) + ": file does not exist");
-  return ReadGzipWords(bytes, into);
+  if (auto st = ReadGzipWords(bytes, into); !st) return st;
+  if (!std::is_sorted(into.begin(), into.end())) std::sort(into.begin(), into.end());
+  return {};
 }
 
 }  // namespace
@@ -228,22 +233,14 @@ Status LoadInto(Dict& d, const std::function<void()>& meanwhile) {
   Status en, fa;
   auto readValid = [&d, &en, &fa] {
     fa = readInto("embedded/fa_valid.txt.gz", d.FaValid);
-    if (fa && !std::is_sorted(d.FaValid.begin(), d.FaValid.end())) std::sort(d.FaValid.begin(), d.FaValid.end());
     en = readInto("embedded/en_valid.txt.gz", d.EnValid);
-    if (en && !std::is_sorted(d.EnValid.begin(), d.EnValid.end())) std::sort(d.EnValid.begin(), d.EnValid.end());
   };
-  std::thread worker;
+  std::jthread worker;  // joined on every way out
   try {
-    worker = std::thread(readValid);
+    worker = std::jthread(readValid);
   } catch (...) {
     readValid();  // no thread to be had: read them here
   }
-  struct Joiner {
-    std::thread& t;
-    ~Joiner() {
-      if (t.joinable()) t.join();
-    }
-  } joiner{worker};
 
   Status rest;
   struct Slot {
@@ -289,16 +286,7 @@ bool Dict::Known(int script, std::string_view word) const {
   } else {
     return false;
   }
-  // Byte order as std::string_view compares, without a library call per
-  // step: most steps are settled by the first bytes.
-  auto less = [](std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-  };
-  auto it = std::lower_bound(list->begin(), list->end(), word, less);
+  auto it = std::lower_bound(list->begin(), list->end(), word);
   return it != list->end() && *it == word;
 }
 
