@@ -53,9 +53,9 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
     e->idx[text::ScriptPersian] = std::move(fa);
     stems();
   };
-  std::thread worker;
+  std::jthread worker;  // joined on every way out
   try {
-    worker = std::thread(persian);
+    worker = std::jthread(persian);
   } catch (...) {
     persian();  // no thread to be had: build it here
   }
@@ -186,28 +186,11 @@ bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t, s
   return sameStart(text::LookupKey(w), text::LookupKey(cand));
 }
 
-namespace {
-
-// The code points of s into out, reusing its storage; plain ASCII, the usual
-// case for English words, is widened without decoding.
-void runesInto(std::u32string& out, std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) {
-    out.assign(s.begin(), s.end());
-    return;
-  }
-  out.clear();
-  for (char32_t c : text::Runes(s)) out.push_back(c);
-}
-
-}  // namespace
-
 void Engine::rankHits(int script, std::string_view key) {
   scored.clear();
   if (script <= 0 || script > 2 || !idx[script]) return;
   Index& ix = *idx[script];
-  runesInto(query, key);
+  text::RunesInto(query, key);
   const std::u32string_view q = query;
   const std::vector<std::int32_t>* hits = &ix.candidates(key);
   if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
@@ -218,7 +201,7 @@ void Engine::rankHits(int script, std::string_view key) {
     if (maskBound(qmask, ix.mask(pos)) > cfg.SearchMaxDist) continue;
     const std::string& w = ix.word(pos);
     if (w == key) continue;
-    runesInto(word, w);
+    text::RunesInto(word, w);
     const std::int64_t dist = Dist(q, word, cfg.SearchMaxDist);
     if (dist > cfg.SearchMaxDist) continue;
     const std::int64_t s = ix.base(pos) - 240 * dist + shapePoints(q, word, dist, kb.get());

@@ -92,15 +92,28 @@ inline std::string EncodeRune(char32_t r) {
   return s;
 }
 
-// Decodes the whole string into code points.
-inline std::u32string ToRunes(std::string_view s) {
-  std::u32string out;
+// Decodes the whole string into out, reusing its storage. Plain ASCII, the
+// usual case for English words, is widened without decoding.
+inline void RunesInto(std::u32string& out, std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    out.assign(s.begin(), s.end());
+    return;
+  }
+  out.clear();
   out.reserve(s.size());
   while (!s.empty()) {
     const Decoded d = DecodeRune(s);
     out.push_back(d.rune);
     s.remove_prefix(d.width);
   }
+}
+
+// Decodes the whole string into code points.
+inline std::u32string ToRunes(std::string_view s) {
+  std::u32string out;
+  RunesInto(out, s);
   return out;
 }
 
