@@ -13,6 +13,8 @@ std::size_t slotsFor(std::size_t n) {
   while (cap * 2 < n * 3) cap <<= 1;
   return cap;
 }
+// The top half of a hash, kept in a slot beside the entry number.
+inline std::uint64_t tagOf(std::uint64_t h) { return h & 0xFFFFFFFF00000000ull; }
 }  // namespace
 
 void StringTable::reserve(std::size_t expected) {
@@ -20,8 +22,6 @@ void StringTable::reserve(std::size_t expected) {
   len_.reserve(expected);
   if (slotsFor(expected) > slots_.size()) grow(slotsFor(expected));
 }
-
-inline std::uint64_t tagOf(std::uint64_t h) { return h & 0xFFFFFFFF00000000ull; }
 
 std::size_t StringTable::slot(std::string_view s, std::uint64_t h) const {
   const std::size_t mask = slots_.size() - 1;

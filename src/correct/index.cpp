@@ -82,11 +82,8 @@ std::uint64_t hashString(std::string_view s) {
 
 Index::Index(const std::vector<std::string>& words) : words_(&words) {
   // Every (variant, word) pair is hashed once, in list order.
-  std::size_t bound = 0;  // one more than the code points: at least the variants
-  for (const std::string& w : words) {
-    ++bound;
-    for (char c : w) bound += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }
+  std::size_t bound = 0;  // a word has at most one variant more than code points
+  for (const std::string& w : words) bound += static_cast<std::size_t>(text::RuneLen(w)) + 1;
   std::vector<Entry> pairs;
   pairs.reserve(bound);
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -179,14 +176,8 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   lens_.reserve(words.size());
   masks_.reserve(words.size());
   for (const std::string& w : words) {
-    int len = 0;
-    std::uint64_t m = 0;
-    for (char32_t c : text::Runes(w)) {
-      ++len;
-      m |= std::uint64_t(1) << (c & 63);
-    }
-    lens_.push_back(static_cast<std::uint8_t>(std::min(len, 255)));
-    masks_.push_back(m);
+    lens_.push_back(static_cast<std::uint8_t>(std::min(text::RuneLen(w), 255)));
+    masks_.push_back(letterMask(w));
   }
   seen_.assign(words.size(), 0);
 }
