@@ -21,16 +21,6 @@ void Popup::Move(int step) {
   if (visible && !items.empty()) sel = moveSelection(sel, step, static_cast<int>(items.size()));
 }
 
-int Popup::Selected() {
-  std::lock_guard lk(mu);
-  return sel;
-}
-
-bool Popup::Visible() {
-  std::lock_guard lk(mu);
-  return visible;
-}
-
 void Popup::Close() {}
 
 }  // namespace halvex::win

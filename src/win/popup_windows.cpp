@@ -278,16 +278,6 @@ void Popup::Move(int step) {
   }
 }
 
-int Popup::Selected() {
-  std::lock_guard lk(mu);
-  return sel;
-}
-
-bool Popup::Visible() {
-  std::lock_guard lk(mu);
-  return visible;
-}
-
 void Popup::Close() {
   if (hwnd == 0) return;
   auto* impl = static_cast<popupImpl*>(this->impl.get());

@@ -697,8 +697,14 @@ struct Popup {
   void Hide();
   // Moves the selection with wrap-around and repaints; nothing while hidden.
   void Move(int step);
-  int Selected();
-  bool Visible();
+  int Selected() {
+    std::lock_guard lk(mu);
+    return sel;
+  }
+  bool Visible() {
+    std::lock_guard lk(mu);
+    return visible;
+  }
   // The window exists (the card may be used).
   bool Exists() const { return hwnd != 0; }
   // Closes the window and waits for the card thread; never on the card thread.
