@@ -86,30 +86,15 @@ std::string foldBare(std::string_view w) {
   return out;
 }
 
-// True when foldBare would return w unchanged: two-byte Arabic-block letters
-// only, none of them folded or dropped. Most list words are, and skip the
-// copies.
+// True when foldBare would return w unchanged: every code point is well
+// formed, not a joiner and its own folded form. Most list words are, and
+// skip the copies.
 bool alreadyBare(std::string_view w) {
-  for (std::size_t i = 0; i < w.size(); i += 2) {
-    const auto b0 = static_cast<unsigned char>(w[i]);
-    if (b0 < 0xD8 || b0 > 0xDB || i + 1 >= w.size()) return false;
-    const auto b1 = static_cast<unsigned char>(w[i + 1]);
-    if ((b1 & 0xC0) != 0x80) return false;
-    const char32_t r = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
-    switch (r) {
-      case 0x0623:
-      case 0x0625:
-      case 0x0629:
-      case 0x0640:
-      case 0x0643:
-      case 0x064A:
-      case 0x0670:
-      case 0x0671:
-        return false;
-      default:
-        break;
-    }
-    if (text::uni::IsNonspacingMark(r)) return false;
+  for (std::size_t i = 0; i < w.size();) {
+    const text::Decoded d = text::DecodeRune(w.substr(i));
+    if (d.width == 1 && d.rune == text::kRuneError) return false;  // would be re-encoded
+    if (d.rune == kZWNJ || text::FoldFaRune(d.rune) != d.rune) return false;
+    i += d.width;
   }
   return true;
 }

@@ -33,33 +33,31 @@ bool IsWordChar(char32_t r) {
   return r == '\'' || r == kZWNJ || uni::IsLetter(r) || uni::IsDigit(r);
 }
 
+char32_t FoldFaRune(char32_t r) {
+  switch (r) {
+    case 0x0623:
+    case 0x0625:
+    case 0x0671:
+      return 0x0627;
+    case 0x0629:
+      return 0x0647;
+    case 0x0643:
+      return 0x06A9;
+    case 0x064A:
+      return 0x06CC;
+    case 0x0640:
+    case 0x0670:
+      return kDroppedRune;
+    default:
+      return uni::IsNonspacingMark(r) ? kDroppedRune : r;
+  }
+}
+
 std::string NormalizeFa(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char32_t r : Runes(s)) {
-    switch (r) {
-      case 0x0623:
-      case 0x0625:
-      case 0x0671:
-        AppendRune(out, 0x0627);
-        continue;
-      case 0x0629:
-        AppendRune(out, 0x0647);
-        continue;
-      case 0x0643:
-        AppendRune(out, 0x06A9);
-        continue;
-      case 0x064A:
-        AppendRune(out, 0x06CC);
-        continue;
-      case 0x0640:
-      case 0x0670:
-        continue;
-      default:
-        break;
-    }
-    if (uni::IsNonspacingMark(r)) continue;
-    AppendRune(out, r);
+    if (const char32_t f = FoldFaRune(r); f != kDroppedRune) AppendRune(out, f);
   }
   return out;
 }

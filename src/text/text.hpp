@@ -21,6 +21,10 @@ Script ScriptOf(std::string_view s);  // the Script operation; named apart from 
 int RuneLen(std::string_view s);
 bool IsWordChar(char32_t r);
 std::string NormalizeFa(std::string_view s);
+// What NormalizeFa makes of one code point: its folded form, or kDroppedRune
+// when it is dropped (tatweel, superscript alef, nonspacing marks).
+inline constexpr char32_t kDroppedRune = 0x110000;  // beyond every code point
+char32_t FoldFaRune(char32_t r);
 std::string LookupKey(std::string_view s);
 bool HasDigit(std::string_view s);
 bool IsAllCaps(std::string_view s);
