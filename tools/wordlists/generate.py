@@ -164,8 +164,7 @@ def english(sources):
     capitalised = {w.lower() for w in both if is_capitalised(w)}
     en_valid = byte_sorted(w for w in lower | capitalised if within(w, EN_VALID_LEN))
 
-    standard = drop_possessives(read_lines(AMERICAN_STD) + read_lines(BRITISH_STD))
-    everyday = {w for w in standard if is_lower_az(w)}
+    everyday = {w for w in read_lines(AMERICAN_STD) + read_lines(BRITISH_STD) if is_lower_az(w)}
 
     # Ranked words are what the engine proposes as corrections, so only words
     # written in lower case count: a name known only from a capitalised entry
