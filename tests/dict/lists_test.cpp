@@ -85,14 +85,14 @@ std::string Name(const std::u32string& w) {
   return "";
 }
 
-struct ListSpec {
+struct ListFormat {
   const char* file;
   std::size_t minLen, maxLen;  // in code points
   bool sorted;                 // strictly ascending byte order (so also distinct)
   EntryRule rule;
 };
 
-const ListSpec kLists[] = {
+const ListFormat kLists[] = {
     {"embedded/en_valid.txt.gz", 2, 24, true, EnglishWord},
     {"embedded/fa_valid.txt.gz", 2, 19, true, PersianWord},
     {"embedded/en_rank.txt.gz", 2, 18, false, EnglishWord},
@@ -101,16 +101,16 @@ const ListSpec kLists[] = {
 };
 
 TEST(EmbeddedLists, RawTextIsCleanOneEntryPerLine) {
-  for (const ListSpec& spec : kLists) {
-    SCOPED_TRACE(spec.file);
-    const auto gz = EmbeddedFile(spec.file);
+  for (const ListFormat& list : kLists) {
+    SCOPED_TRACE(list.file);
+    const auto gz = EmbeddedFile(list.file);
     ASSERT_FALSE(gz.empty());
 
     // Header: the list's own name and modification time 0 (reproducible builds).
     ASSERT_GT(gz.size(), 10u);
     EXPECT_EQ(gz[4] | gz[5] | gz[6] | gz[7], 0) << "modification time";
     ASSERT_TRUE(gz[3] & 0x08) << "no file name in the header";
-    const std::string base = std::string(spec.file).substr(std::strlen("embedded/"));
+    const std::string base = std::string(list.file).substr(std::strlen("embedded/"));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(gz.data() + 10)), base.substr(0, base.size() - 3));
 
     const std::string raw = Inflate(gz);
@@ -128,16 +128,16 @@ TEST(EmbeddedLists, RawTextIsCleanOneEntryPerLine) {
       rest.remove_prefix(d.width);
     }
     // The loader sees exactly the lines of the text.
-    auto lines = ReadList(spec.file);
+    auto lines = ReadList(list.file);
     ASSERT_TRUE(lines.has_value()) << lines.error().message();
     EXPECT_EQ(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n')), lines->size());
   }
 }
 
 TEST(EmbeddedLists, EntriesFollowTheirAlphabetLengthAndOrder) {
-  for (const ListSpec& spec : kLists) {
-    SCOPED_TRACE(spec.file);
-    auto lines = ReadList(spec.file);
+  for (const ListFormat& list : kLists) {
+    SCOPED_TRACE(list.file);
+    auto lines = ReadList(list.file);
     ASSERT_TRUE(lines.has_value()) << lines.error().message();
     ASSERT_FALSE(lines->empty());
     std::set<std::string_view> seen;
@@ -146,13 +146,13 @@ TEST(EmbeddedLists, EntriesFollowTheirAlphabetLengthAndOrder) {
       const std::string& w = (*lines)[i];
       const std::u32string r = Runes(w);
       std::string why;
-      if (r.size() < spec.minLen || r.size() > spec.maxLen) {
+      if (r.size() < list.minLen || r.size() > list.maxLen) {
         why = "length " + std::to_string(r.size());
       } else {
-        why = spec.rule(r);
+        why = list.rule(r);
       }
       if (why.empty() && !seen.insert(w).second) why = "repeated";
-      if (why.empty() && spec.sorted && i > 0 && !((*lines)[i - 1] < w)) why = "out of byte order";
+      if (why.empty() && list.sorted && i > 0 && !((*lines)[i - 1] < w)) why = "out of byte order";
       if (!why.empty()) {
         ADD_FAILURE() << "line " << i + 1 << " \"" << w << "\": " << why;
         ++bad;
