@@ -1,4 +1,4 @@
-// Check and Apply on arbitrary bytes, in every correction style.
+// Check and typed text on arbitrary bytes, in every correction style.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/typing.hpp"
+#include "config/config.hpp"
 #include "correct/correct.hpp"
 #include "dict/dict.hpp"
 
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (d.Action == correct::Action::Auto && d.Span < 0) std::abort();
   if (d.Candidates.size() > 3 && &eng != e.user.get()) std::abort();
 
-  (void)eng.Apply(rest);
-  for (const correct::Token& tok : correct::SplitPhrase(rest)) (void)eng.Check(tok);
+  // The same bytes typed as text, the way the tools and the tray see them.
+  static const config::Config settings = config::Defaults();
+  (void)app::TypeText(eng, settings, rest);
   return 0;
 }

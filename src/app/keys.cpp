@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/typing.hpp"
 #include "text/utf8.hpp"
 
 namespace halvex::app {
@@ -60,7 +61,8 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
         if (check(*c, layout, *cl)) return true;
         continue;
       }
-      if (cl->SpaceBeforePunct && c->TightenPunctuation && !opt.Watch) {
+      const Plan p = PlanFault(*c, opt.Watch, *cl);
+      if (p.move == Move::Tighten) {
         win::Replacement r;
         r.Erase = 1;
         r.DelimVK = 0;
@@ -70,13 +72,15 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
         r.Layout = layout;
         if (submit(std::move(r))) {
           stats.fixes.fetch_add(1, std::memory_order_relaxed);
+          buf.Tightened();
           logf("tightened punctuation before %q", text::EncodeRune(ch));
           return true;
         }
         continue;
       }
-      if (cl->ExtraSpace && c->FixDoubleSpace && !opt.Watch) {
+      if (p.move == Move::Swallow) {
         stats.held.fetch_add(1, std::memory_order_relaxed);
+        buf.Swallowed();
         return true;
       }
     }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/typing.hpp"
 #include "diag/diag.hpp"
 #include "text/text.hpp"
 
@@ -11,12 +12,7 @@ bool App::check(const config::Config& c, std::uintptr_t layout, const capture::C
   EnginePtr e = eng.load(std::memory_order_acquire);
   if (!e) return false;
   stats.words.fetch_add(1, std::memory_order_relaxed);
-  correct::Token tok;
-  tok.Text = cl.Word.Text;
-  tok.Prev = cl.Word.Prev;
-  tok.Gap = cl.Word.Gap;
-  tok.NewSentence = cl.Word.NewSentence;
-  const correct::Decision d = e->Check(tok);
+  const correct::Decision d = e->Check(TokenOf(cl));
   if (d.Action != correct::Action::None) {
     lastFlagged.store(std::make_shared<const std::string>(cl.Word.Text), std::memory_order_release);
   }
@@ -26,38 +22,33 @@ bool App::check(const config::Config& c, std::uintptr_t layout, const capture::C
     return false;
   }
   if (d.Action == correct::Action::None) return false;
-  if (cl.Suspect) {
+  const Plan p = PlanWord(c, opt.Watch, cl, d);
+  if (p.suspect) {
     logf("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
     stats.skipped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
   if (logging) logf("%s", diag::Format(d));
 
-  if (d.Action == correct::Action::Auto) {
-    if (d.Fix == d.Word) return false;
-    if (c.AutoReplace) {
+  switch (p.move) {
+    case Move::Fix: {
       dismissSuggestion();
-      win::Replacement r = replacement(cl, d.Fix, d.Span, mods);
+      win::Replacement r = replacement(cl, p.text, p.erase, mods);
       r.Layout = layout;
       logf("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
       if (submit(std::move(r))) {
         stats.fixes.fetch_add(1, std::memory_order_relaxed);
+        NoteReplaced(buf, cl, p.erase, p.text);
         return true;
       }
       logf("dropped %s: injection queue busy", d.Word);
       return false;
     }
-    if (c.Suggest) return offer({d.Fix}, d.Word, d.Span + 1, cl);
-    return false;
+    case Move::Card:
+      return offer(p.items, d.Word, p.erase, cl);
+    default:
+      return false;
   }
-  if (d.Action == correct::Action::Suggest) {
-    if (!c.Suggest) return false;
-    std::vector<std::string> texts;
-    texts.reserve(d.Candidates.size());
-    for (const auto& cand : d.Candidates) texts.push_back(cand.Text);
-    return offer(std::move(texts), d.Word, text::RuneLen(d.Word) + 1, cl);
-  }
-  return false;
 }
 
 bool App::offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
@@ -187,11 +178,13 @@ bool App::acceptSuggestion(int i) {
   dismissSuggestion();
   if (i < 0 || static_cast<std::size_t>(i) >= s.items.size() || s.source.empty()) return false;
   const std::string& item = s.items[static_cast<std::size_t>(i)];
-  win::Replacement r = replacement(s.closed, item, s.erase, s.mods);
+  win::Replacement r = replacement(s.closed, item + s.closed.After, s.erase, s.mods);
   const std::int64_t erase = r.Erase;
   const char32_t delim = r.DelimChar;
   const std::uint32_t delimVK = r.DelimVK;
   if (!submit(std::move(r))) return false;
+  // The delimiter stays on screen after the candidate; what stood before it changed.
+  NoteReplaced(buf, s.closed, erase - 1, item + s.closed.After);
   logf("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
   stats.accepted.fetch_add(1, std::memory_order_relaxed);
   logf("accepted %q for %q", item, s.source);

@@ -18,6 +18,7 @@ Classified Classify(char32_t c) {
 std::string Buffer::Word() const { return text::FromRunes(cur); }
 
 void Buffer::Reset() {
+  apos = false;
   if (!cur.empty()) headLost = true;
   cur.clear();
   prev.clear();
@@ -46,7 +47,104 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   return out;
 }
 
+Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
+  apos = false;
+  Closed out = close(U'\'', 0, false);
+  out.After = "'";
+  out.Delim = c;
+  out.DelimVK = vk;
+  out.Ext = ext;
+  // What the item does after a delimiter other than a space, with no word open.
+  ++seen;
+  headLost = false;
+  switch (kind) {
+    case KindSpace:
+      gap = 1;
+      blocked = false;
+      prev.clear();
+      break;
+    case KindBreak:
+      // Like a break that closes a word: the episode goes on, so the word can
+      // still be fixed; the next word starts a sentence with no context.
+      blocked = false;
+      pending = true;
+      prev.clear();
+      gap = 0;
+      break;
+    default:  // punctuation
+      if (endsSentence(c)) pending = true;
+      break;
+  }
+  return out;
+}
+
+std::optional<Closed> Buffer::Flush() {
+  if (cur.empty()) return std::nullopt;
+  const bool hadApos = apos;
+  apos = false;
+  Closed out = close(0, 0, false);
+  if (hadApos) out.After = "'";
+  return out;
+}
+
+void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
+  seen += static_cast<int>(typed.size()) - erase;
+  if (seen < 0) seen = 0;
+  // Only a previous word that closing set is the closed word; one that a
+  // later space or break let go stays let go.
+  if (prev != text::ToRunes(c.Word.Text)) return;
+  // The last word of what was typed, without what follows it.
+  std::size_t end = typed.size();
+  if (!c.After.empty() && end >= text::ToRunes(c.After).size()) end -= text::ToRunes(c.After).size();
+  std::size_t start = end;
+  while (start > 0) {
+    const char32_t r = typed[start - 1];
+    const bool inner = r == U'\'' && start >= 2 && start < end && text::IsWordChar(typed[start - 2]) &&
+                       text::IsWordChar(typed[start]);
+    if (!text::IsWordChar(r) && !inner) break;
+    --start;
+  }
+  if (start == end) {
+    // Nothing of the word is left (a removed doubled word): the word before it
+    // stands there again.
+    prev = text::ToRunes(c.Word.Prev);
+    return;
+  }
+  prev.assign(typed.substr(start, end - start));
+}
+
+void Buffer::Swallowed() {
+  if (gap > 0) --gap;
+  if (seen > 0) --seen;
+}
+
+void Buffer::Tightened() {
+  if (seen > 0) --seen;
+}
+
 std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
+  if (apos) {
+    switch (kind) {
+      case KindWord:
+        // The apostrophe sits between two letters: it belongs to the word.
+        apos = false;
+        ++seen;
+        cur.push_back(U'\'');
+        cur.push_back(c);
+        return std::nullopt;
+      case KindBackspace:
+        // The apostrophe is erased; the word is open again.
+        apos = false;
+        return std::nullopt;
+      case KindSpace:
+      case KindDelim:
+      case KindBreak:
+        return closeAtApostrophe(kind, c, vk, ext);
+      default:
+        apos = false;
+        break;
+    }
+  }
   switch (kind) {
     case KindWord:
       if (blocked) return std::nullopt;
@@ -77,7 +175,15 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
     case KindDelim: {
       if (blocked) return std::nullopt;
       ++seen;
-      if (!cur.empty()) return close(c, 0, false);
+      if (!cur.empty()) {
+        // An apostrophe after a word may continue it ("don't", "o'clock"):
+        // the next item decides.
+        if (c == U'\'') {
+          apos = true;
+          return std::nullopt;
+        }
+        return close(c, 0, false);
+      }
       headLost = false;
       if (gap > 0 && TightensBefore(c)) {
         gap = 0;

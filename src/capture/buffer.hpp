@@ -101,6 +101,9 @@ struct Closed {
   bool Ext = false;               // the delimiter key carried the extended flag
   bool ExtraSpace = false;        // the second or a further space of a run
   bool Suspect = false;           // the beginning of this word was not watched
+  // Characters already on screen between the word and Delim: an apostrophe
+  // that ended the word because no letter followed it ("students' ").
+  std::string After;
 
   bool operator==(const Closed&) const = default;
 };
@@ -115,6 +118,7 @@ struct Buffer {
   bool blocked = false;   // a technical symbol was typed; words are ignored until a space or break
   int seen = 0;           // characters watched since the buffer last lost track of the text
   bool headLost = false;  // the buffer was reset while a word was open
+  bool apos = false;      // an apostrophe followed the open word; a letter next keeps it inside
 
   // Advances the buffer by one item; a value only when the record carries news
   // (a closed word, a space before punctuation or an extra space).
@@ -127,9 +131,26 @@ struct Buffer {
   // The word being typed (UTF-8).
   std::string Word() const;
   int EpisodeChars() const { return seen; }
+  // Closes the open word at the end of the text, without a delimiter; nothing
+  // when no word is open.
+  std::optional<Closed> Flush();
+
+  // Tells the buffer that the text on screen changed for a closed word: its
+  // last `erase` characters gave way to `typed` (the delimiter excluded). The
+  // previous word becomes what now stands there, and the episode counts the
+  // characters that are really on screen.
+  void Replaced(const Closed& c, int erase, std::u32string_view typed);
+  // Tells the buffer that the space it just counted as an extra space never
+  // reached the screen.
+  void Swallowed();
+  // Tells the buffer that a space before punctuation was erased.
+  void Tightened();
 
  private:
   Closed close(char32_t d, std::uint32_t vk, bool ext);
+  // Closes the open word at a pending apostrophe, then feeds the item that
+  // followed it to the emptied buffer; the record carries that item as Delim.
+  Closed closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool ext);
 };
 
 }  // namespace halvex::capture

@@ -1,6 +1,6 @@
-// The "explain" and "sentence" commands.
-#include <chrono>
-
+// The "explain" and "sentence" commands. Both type their text through the
+// same word buffer and plans as the tray application.
+#include "app/typing.hpp"
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
 #include "diag/diag.hpp"
@@ -15,14 +15,11 @@ int Explain(const std::vector<std::string>& args) {
     err(eng.error().message() + "\n");
     return 1;
   }
-  correct::Engine& e = **eng;
+  const config::Config s = settings();
   for (const std::string& arg : words) {
-    for (const correct::Token& t : correct::SplitPhrase(arg)) {
-      const auto start = std::chrono::steady_clock::now();
-      const std::string line = diag::Format(e.Check(t));
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-      const double ms = static_cast<double>(ns.count() / 1000) / 1000.0;
-      out(text::Format("%s  %.3fms\n", line, ms));
+    for (const app::TypedWord& w : app::TypeText(**eng, s, arg).words) {
+      const double ms = static_cast<double>(w.nanos / 1000) / 1000.0;
+      out(text::Format("%s  %.3fms\n", diag::Format(w.decision), ms));
     }
   }
   return 0;
@@ -38,8 +35,9 @@ int Sentence(const std::vector<std::string>& args) {
     err(eng.error().message() + "\n");
     return 1;
   }
+  const config::Config s = settings();
   for (const std::string& arg : args) {
-    out(text::Format("in   %s\nout  %s\n\n", arg, (*eng)->Apply(arg)));
+    out(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(**eng, s, arg).screen));
   }
   return 0;
 }

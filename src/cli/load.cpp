@@ -55,6 +55,13 @@ Result<std::shared_ptr<correct::Engine>> load() {
   return correct::LoadAndNew(nullptr, nullptr, nullptr, cfg);
 }
 
+config::Config settings() {
+  config::Config s = config::Defaults();
+  const char* env = std::getenv("HALVEX_MODE");
+  if (env != nullptr && *env != 0) (void)s.SetMode(env);
+  return s;
+}
+
 std::vector<std::string> readStdin() {
   std::vector<std::string> lines;
   std::string line;

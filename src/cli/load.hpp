@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "config/config.hpp"
 #include "correct/correct.hpp"
 
 namespace halvex::cli {
@@ -15,6 +16,11 @@ namespace halvex::cli {
 // defaults, or the mode named by HALVEX_MODE when it is set and not empty.
 // Never reads the settings file.
 Result<std::shared_ptr<correct::Engine>> load();
+
+// The settings the tools type with (fixes on, double spaces and spaces before
+// punctuation mended): the defaults, with the mode of HALVEX_MODE when set.
+// Call after load() succeeded.
+config::Config settings();
 
 // The lines of standard input, trimmed, without empty lines and lines that
 // begin with "#". Reading stops at the end, at a read error or at a line

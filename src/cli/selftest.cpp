@@ -158,6 +158,9 @@ int Selftest() {
 
   if (auto probe = win::ProbeInjection(); probe) {
     out("ok    SendInput accepted a synthetic event (injection path is live)\n");
+  } else if (probe.error().Is(ErrorKind::NotSupported)) {
+    // A platform without synthetic input has nothing to probe: not a failure.
+    out(text::Format("skip  SendInput probe skipped: %v\n", probe.error()));
   } else {
     ++failures;
     out(text::Format("FAIL  SendInput rejected our INPUT records: %v\n", probe.error()));

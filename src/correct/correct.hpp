@@ -77,9 +77,6 @@ class Engine {
  public:
   // Per-word decision.
   Decision Check(const Token& t);
-  // Rewrites a phrase word by word as the corrector would leave it. A leading
-  // "^" marks the start of a sentence.
-  std::string Apply(std::string_view phrase);
   // A sibling engine with new settings and user lists that shares the
   // dictionary, keyboard, indexes and stem set. Absent maps give none.
   std::shared_ptr<Engine> WithConfig(const Replacements* custom, const KeepWords* keep, const Config& cfg) const;
@@ -149,8 +146,5 @@ Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const R
 // Fills the process-wide gazetteer of proper names once (the first call with
 // names wins).
 void LoadGazetteer(const std::vector<std::string>& names);
-
-// Splits a phrase into the tokens the live word buffer would produce.
-std::vector<Token> SplitPhrase(std::string_view phrase);
 
 }  // namespace halvex::correct

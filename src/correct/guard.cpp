@@ -38,6 +38,9 @@ Decision Engine::check(const Token& t) {
   const int script = text::ScriptOf(key);
   if (script == text::ScriptNone) return none(w, "not-a-word");
 
+  // A word the user keeps is never changed, by any rule.
+  if (keep && keep->contains(key)) return none(w, "user-keep");
+
   // 5: a word typed twice.
   if (cfg.RemoveDoubles && script == text::ScriptLatin && t.Gap == 1 && !t.Prev.empty() &&
       text::LookupKey(t.Prev) == key) {
@@ -83,7 +86,6 @@ Decision Engine::check(const Token& t) {
   if (hasInnerCap(w)) return none(w, "camelcase");
   if (isTechnical(key)) return none(w, "technical");
   if (script == text::ScriptLatin && text::RuneLen(w) >= 4 && !hasVowel(key)) return none(w, "no-vowel");
-  if (keep && keep->contains(key)) return none(w, "user-keep");
   if (w.size() > 24) return none(w, "too-long");
 
   // 15: a lone "i".

@@ -45,6 +45,7 @@ std::string Describe(const Closed& c) {
   if (c.Suspect) add("suspect");
   if (c.ExtraSpace) add("extra");
   if (c.SpaceBeforePunct) add("tight");
+  if (!c.After.empty()) add("after=" + c.After);
   return s;
 }
 
@@ -108,7 +109,14 @@ TEST(Buffer, TypingScriptsCloseWordsWithTheirContext) {
       {"tab character", "a\tb ", {"a delim=9 vk=9", "b prev=a new delim=20"}},
       {"break without a word empties prev and gap", "ab ⏎cd ", {"ab delim=20", "cd new delim=20"}},
       {"break unblocks and forgets the lost head", "a/b⏎c ", {"c new delim=20"}},
-      {"apostrophe ends a word", "don't ", {"don delim=27", "t prev=don delim=20"}},
+      {"apostrophe between letters stays in the word", "don't o'clock ", {"don't delim=20", "o'clock prev=don't gap=1 delim=20"}},
+      {"apostrophe without a letter after it ends the word", "students' next ",
+       {"students delim=20 after='", "next gap=1 delim=20"}},
+      {"apostrophe then punctuation", "rock'. next ", {"rock delim=2e after='", "next gap=1 new delim=20"}},
+      {"apostrophe then Enter", "rock'⏎x ", {"rock delim=a vk=13 after='", "x new delim=20"}},
+      {"quoted word", "'hi' ", {"hi delim=20 after='"}},
+      {"backspace takes the apostrophe back", "dont'⌫ ", {"dont delim=20"}},
+      {"a caret key after the apostrophe drops the word", "dont'←x ", {"x delim=20 suspect"}},
       {"Persian words with half-space and Persian question mark", "می‌روم؟ خوب ",
        {"می‌روم delim=61f", "خوب gap=1 new delim=20"}},
       {"Arabic full stop is a symbol: it drops the word", "تمام۔ خوب ", {"خوب gap=1 delim=20"}},
@@ -161,6 +169,41 @@ TEST(Buffer, EpisodeCharsCountsWatchedCharacters) {
     Script(b, c.script);
     EXPECT_EQ(b.EpisodeChars(), c.want) << c.script;
   }
+}
+
+TEST(Buffer, AFixOnScreenBecomesThePreviousWord) {
+  struct Case {
+    const char* typed;   // closes one word
+    int erase;           // what the fix erased before the delimiter
+    const char* fix;     // and typed in its place
+    const char* then;    // typed after it: closes the next word
+    const char* want;    // that word's record
+    int episode;         // characters on screen after all of it
+  } cases[] = {
+      {"teh ", 3, "the", "cat ", "cat prev=the gap=1 delim=20", 8},
+      {"alot ", 4, "a lot", "of ", "of prev=lot gap=1 delim=20", 9},
+      {"x the ", 4, "", "cat ", "cat prev=x gap=1 delim=20", 6},  // a removed doubled word
+      {"teh. ", 3, "the", "cat ", "cat gap=1 new delim=20", 9},     // the space let the word go
+  };
+  for (const Case& c : cases) {
+    Buffer b;
+    std::optional<Closed> last;
+    for (char32_t r : text::Runes(c.typed)) {
+      if (auto got = b.Feed(Classify(r)); got && !got->Word.Text.empty()) last = got;
+    }
+    ASSERT_TRUE(last) << c.typed;
+    b.Replaced(*last, c.erase, text::ToRunes(c.fix));
+    EXPECT_EQ(Script(b, c.then), std::vector<std::string>{c.want}) << c.typed;
+    EXPECT_EQ(b.EpisodeChars(), c.episode) << c.typed;
+  }
+}
+
+TEST(Buffer, ASwallowedSpaceIsNotCounted) {
+  Buffer b;
+  Script(b, "a  ");
+  b.Swallowed();
+  EXPECT_EQ(Script(b, "b "), std::vector<std::string>{"b prev=a gap=1 delim=20"});
+  EXPECT_EQ(b.EpisodeChars(), 4);
 }
 
 TEST(Buffer, CurrentWordIsReadableMidWord) {

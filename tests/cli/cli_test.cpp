@@ -2,61 +2,21 @@
 // Decision timings are masked; the golden lines reflect the compiled-in lists.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/run.hpp"
+
 namespace {
 
-struct Output {
-  std::string out, err;
-  int status = -1;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using Output = halvex::testsupport::Outcome;
 
 // Runs the executable with the arguments; env is prepended as "NAME=value"
-// words; input becomes its standard input.
+// words; input becomes its standard input (or the file stdinPath).
 Output run(const std::vector<std::string>& args, const std::string& env = "", const std::string& input = "",
-        const std::string& stdinPath = "") {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "halvex_cli_in.txt", err = dir + "halvex_cli_err.txt";
-  std::ofstream(in, std::ios::binary) << input;
-  std::string cmd = "env -u HALVEX_MODE " + env + " " + quote(HALVEX_EXE);
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " <" + quote(stdinPath.empty() ? in : stdinPath) + " 2>" + quote(err);
-  Output r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = slurp(err);
-  return r;
+           const std::string& stdinPath = "") {
+  return halvex::testsupport::RunExe(args, {env, input, stdinPath});
 }
 
 // Replaces the decision time at the end of every line with "<t>".
@@ -142,15 +102,16 @@ TEST(Sentence, UsageWithoutArgumentsNeverReadsInput) {
   EXPECT_EQ(r.err, "usage: HalvexAutoCorrect sentence \"^i live in iran\"\n");
 }
 
-TEST(Selftest, AllCasesPassAndOnlyTheProbeFailsHere) {
+TEST(Selftest, AllCasesPassAndTheProbeIsSkippedWithoutSyntheticInput) {
   const Output r = run({"selftest", "ignored"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
   static const std::regex layout(
       "engine ready in [0-9.]+(ms|s)\n"
       "\n"
-      "FAIL  SendInput rejected our INPUT records: win: synthetic keyboard input is not supported on this platform\n"
+      "skip  SendInput probe skipped: win: synthetic keyboard input is not supported on this platform\n"
       "\n"
-      "155 cases, 1 failures\n"
+      "155 cases, 0 failures\n"
       "latency: best [0-9.]+(ns|\u00b5s|ms|s), mean [0-9.]+(ns|\u00b5s|ms|s), worst [0-9.]+(ns|\u00b5s|ms|s) "
       "\\([0-9]+ decisions per second\\)\n");
   EXPECT_TRUE(std::regex_match(r.out, layout)) << r.out;

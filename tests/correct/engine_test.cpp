@@ -113,7 +113,7 @@ TEST(Check, DoubledWordsAndProperNouns) {
   for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
 }
 
-TEST(Check, UserListsComeAfterTheEarlyGates) {
+TEST(Check, UserListsAndKeptWords) {
   const Replacements custom = {{"Brb", "be right back"}, {"xq", "کتاب"}};
   const KeepWords keep = {"Zapxqw", "teh", "کتاب"};
   auto e = engineWith(DefaultConfig(), &custom, &keep);
@@ -125,7 +125,8 @@ TEST(Check, UserListsComeAfterTheEarlyGates) {
       {word("Brb"), {Action::Auto, "Brb", "Be right back", 3, "custom"}},
       {word("xq"), {Action::None, "xq", "", 0, "no-candidate"}},           // replacement in another script
       {word("zapxqw"), {Action::None, "zapxqw", "", 0, "user-keep"}},
-      {word("teh"), {Action::Auto, "teh", "the", 3, "typo-map"}},         // the typo table decides first
+      {word("teh"), {Action::None, "teh", "", 0, "user-keep"}},           // kept words beat the typo table too
+      {word("Teh"), {Action::None, "Teh", "", 0, "user-keep"}},
       {word("کتاب"), {Action::None, "کتاب", "", 0, "user-keep"}},
       {after("کتاب", "ها"), {Action::None, "ها", "", 0, "script-mismatch"}},  // no join with a kept word
   };

@@ -1,4 +1,6 @@
 // Runs the built executable and captures its stdout, stderr and exit status.
+// Every run works in a private temporary folder of its own, so test programs
+// that ctest starts in parallel never see each other's files.
 #pragma once
 
 #include <sys/wait.h>
@@ -24,23 +26,34 @@ inline std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-// Arguments are passed as they are (single-quoted for the shell); standard
-// input is empty.
-inline Outcome RunExe(const std::vector<std::string>& args) {
-  char tmpl[] = "/tmp/halvex-run-XXXXXX";
-  const std::string d = mkdtemp(tmpl);
-  std::string cmd = "'" + std::string(HALVEX_EXE) + "'";
-  for (const auto& a : args) {
-    cmd += " '";
-    for (char c : a) cmd += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    cmd += "'";
-  }
-  cmd += " </dev/null >" + d + "/out 2>" + d + "/err";
+// Single-quoted for the shell.
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct RunOptions {
+  std::string env;        // "NAME=value" words put before the program (HALVEX_MODE is always unset first)
+  std::string input;      // standard input, when stdinPath is empty
+  std::string stdinPath;  // a file to read standard input from instead (for example /dev/zero)
+};
+
+// Runs the executable with the arguments passed as they are.
+inline Outcome RunExe(const std::vector<std::string>& args, const RunOptions& o = {}) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "halvex-run-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) return {};
+  const std::string d = tmpl;
+  const std::string in = d + "/in", out = d + "/out", err = d + "/err";
+  std::ofstream(in, std::ios::binary) << o.input;
+  std::string cmd = "env -u HALVEX_MODE " + o.env + " " + Quote(HALVEX_EXE);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " <" + Quote(o.stdinPath.empty() ? in : o.stdinPath) + " >" + Quote(out) + " 2>" + Quote(err);
   Outcome r;
   const int rc = std::system(cmd.c_str());
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = Slurp(d + "/out");
-  r.err = Slurp(d + "/err");
+  r.out = Slurp(out);
+  r.err = Slurp(err);
   std::filesystem::remove_all(d);
   return r;
 }

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Builds the five compiled-in word lists from Debian packages and the shared
-frequency data.
+"""Builds the five compiled-in word lists from Debian packages and the two
+frequency files in tools/wordlists/sources.
 
 Usage: generate.py [--sources DIR] [--out DIR]
 
   --sources  folder holding en_50k_opensubtitles2018.txt and
              fa_50k_opensubtitles2018.txt (read only; default
-             ../shared/data/sources next to the repository)
+             tools/wordlists/sources in the repository)
   --out      where the five .txt.gz files are written (default
              src/dict/embedded in the repository)
 
@@ -24,7 +24,7 @@ import sys
 import unicodedata
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-DEFAULT_SOURCES = os.path.join(REPO, "..", "shared", "data", "sources")
+DEFAULT_SOURCES = os.path.join(REPO, "tools", "wordlists", "sources")
 DEFAULT_OUT = os.path.join(REPO, "src", "dict", "embedded")
 
 AMERICAN = "/usr/share/dict/american-english-large"  # Debian wamerican-large
