@@ -23,6 +23,7 @@ std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt)
   a->process.store(std::make_shared<const std::string>());
   a->lastFlagged.store(std::make_shared<const std::string>());
   a->held.reserve(kMaxHeld);
+  a->reheld.reserve(kMaxHeld);
   a->publish(std::move(settings));
   a->logger.store(std::make_shared<Logger>());
   if (engine) a->SetEngine(std::move(engine));
@@ -87,6 +88,7 @@ void App::SetEngine(EnginePtr e) {
 
 Status App::Start() {
   workerThread = std::thread([this] { worker(); });
+  typistThread = std::thread([this] { typist(); });
 
   win::PopupStart ps = win::StartPopup();
   if (!ps.err) {
@@ -126,6 +128,11 @@ void App::closeStop() {
     boxStop = true;
   }
   boxCv.notify_all();
+  {
+    std::lock_guard lk(typeMu);
+    typeStop = true;
+  }
+  typeCv.notify_all();
 }
 
 void App::Stop() {
@@ -142,6 +149,20 @@ void App::Stop() {
         workerThread.join();
       }
     }
+    if (typistThread.joinable()) {
+      if (typistThread.get_id() == std::this_thread::get_id()) {
+        typistThread.detach();
+      } else {
+        typistThread.join();
+      }
+    }
+    {
+      // Keys still held go their way; nothing will type the fixes now.
+      std::lock_guard lk(heldMu);
+      if (!held.empty()) (void)win::ReplayAll(held);
+      held.clear();
+      injecting.store(false, std::memory_order_release);
+    }
     if (popup && popup->Exists()) popup->Close();
     logf("stopped %s", Stats());
   });
@@ -156,37 +177,80 @@ void App::worker() {
 
   for (;;) {
     std::function<void()> fn;
-    win::Replacement job;
-    bool haveFn = false, haveJob = false;
     {
       std::unique_lock lk(boxMu);
-      boxCv.wait(lk, [&] { return boxStop || !ui.empty() || !jobs.empty(); });
+      boxCv.wait(lk, [&] { return boxStop || !ui.empty(); });
       if (boxStop) break;
-      haveFn = ui.pop(fn);
-      if (!haveFn) haveJob = jobs.pop(job);
+      ui.pop(fn);
     }
-    if (haveFn) {
-      if (fn) fn();
-      continue;
-    }
-    if (!haveJob) continue;
-    if (auto st = win::Send(job); !st) {
-      logf("inject failed: %v", st.error());
-      win::Replacement delim;
-      delim.DelimVK = job.DelimVK;
-      delim.DelimChar = job.DelimChar;
-      delim.ExtDelim = job.ExtDelim;
-      delim.DelimMods = job.DelimMods;
-      (void)win::Send(delim);
-    } else {
-      stats.injects.fetch_add(1, std::memory_order_relaxed);
-    }
-    releaseGate();
+    if (fn) fn();
   }
 
-  releaseGate();
   heartbeatThread.join();
   stopped.Close();
+}
+
+void App::typist() {
+  for (;;) {
+    batch b;
+    {
+      std::unique_lock lk(typeMu);
+      typeCv.wait(lk, [&] { return typeStop || !batches.empty(); });
+      if (typeStop) break;
+      b = std::move(batches.front());
+      batches.pop_front();
+      typing = true;
+    }
+    bool ended = false;  // the end mark went out with the batch
+    if (b.isJob) {
+      if (b.target != 0) {
+        const win::FocusInfo fi = win::Foreground();
+        if (fi.Hwnd != b.target || win::FocusWindow(fi.Thread) != b.targetControl) {
+          // The text the fix was for is no longer where the keys go.
+          if (b.job.Erase > 0 || !b.job.Text.empty()) logf("fix not typed: the focus moved");
+          b.job.Erase = 0;
+          b.job.Text.clear();
+        }
+      }
+      const bool fix = b.job.Erase > 0 || !b.job.Text.empty();
+      std::vector<win::KeyInput> in = win::replacementInputs(b.job);
+      win::tagBatch(in, win::kTagPass, b.seq);
+      if (in.empty()) {
+        // nothing to send
+      } else if (auto st = win::SendInputs(in); !st) {
+        logf("inject failed: %v", st.error());
+        win::Replacement delim;
+        delim.DelimVK = b.job.DelimVK;
+        delim.DelimChar = b.job.DelimChar;
+        delim.ExtDelim = b.job.ExtDelim;
+        delim.DelimMods = b.job.DelimMods;
+        std::vector<win::KeyInput> d = win::replacementInputs(delim);
+        win::tagBatch(d, win::kTagPass, b.seq);
+        ended = !d.empty() && win::SendInputs(d).has_value();
+      } else {
+        ended = true;
+        if (fix) stats.injects.fetch_add(1, std::memory_order_relaxed);
+      }
+    } else {
+      std::vector<win::KeyInput> in = win::replayInputs(b.keys);
+      win::tagBatch(in, win::kTagReplay, b.seq);
+      if (in.empty()) {
+        // nothing to send
+      } else if (auto st = win::SendInputs(in); !st) {
+        logf("replay of %d held keys failed: %v", b.keys.size(), st.error());
+      } else {
+        ended = true;
+      }
+    }
+    if (!ended) {
+      std::lock_guard lk(heldMu);
+      batchEnded(b.seq);
+    }
+    {
+      std::lock_guard lk(typeMu);
+      typing = false;
+    }
+  }
 }
 
 win::Replacement replacement(const capture::Closed& c, std::string text, std::int64_t erase, win::Modifiers mods) {

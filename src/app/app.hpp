@@ -5,7 +5,8 @@
 // Threads (see DESIGN §3):
 //   keyboard hook thread  onKey; owns buf, mods, focus, sugg, layoutDirty, kb's layout; calls Check
 //   mouse hook thread     onMouse; resets buf and dismisses the card
-//   worker thread         drains ui and jobs; types, shows/hides the card, learns words, releases the gate
+//   worker thread         drains ui: shows/hides the card, learns words
+//   typist thread         types the jobs and sends held keys again, one batch at a time
 //   heartbeat             one "alive" log line per period
 //   any thread            the settings operations (tray menu tasks), Stats and the accessors
 // onKey, onMouse and card dismissals from other threads are serialised by
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,10 +50,11 @@ struct Options {
 std::int64_t SystemNow();
 
 inline constexpr std::int64_t kMillisecond = 1000000;
-inline constexpr std::int64_t kGateTimeout = 250 * kMillisecond;   // held keys are dropped after this
+inline constexpr std::int64_t kGateTimeout = 250 * kMillisecond;   // a fix not yet typed by then is given up
+inline constexpr std::int64_t kGateGiveUp = 2000 * kMillisecond;   // batches not back by then are given up
 inline constexpr std::int64_t kFocusRefresh = 250 * kMillisecond;  // the focus cache is trusted this long
 inline constexpr std::int64_t kCardTimeout = 4000 * kMillisecond;  // a card takes keys this long
-inline constexpr std::size_t kMaxHeld = 64;                        // keys held by one gate
+inline constexpr std::size_t kMaxHeld = 4096;                      // events held while fixes are typed
 inline constexpr std::size_t kQueueCap = 8;                        // jobs and ui
 
 // The statistics counters.
@@ -69,6 +72,7 @@ struct Counters {
 // What the key handler knows about the focused window.
 struct focusCache {
   std::uintptr_t hwnd = 0;
+  std::uintptr_t control = 0;  // the focused control of that window
   std::uint32_t thread = 0;
   std::uintptr_t layout = 0;
   bool blocked = false;
@@ -85,6 +89,18 @@ struct suggestion {
   std::string source;
   win::Modifiers mods;
   std::int64_t erase = 0;
+  std::uint64_t id = 0;  // which card; the worker marks it shown
+};
+
+// One batch for the typist: a job to type, or held keys to send again.
+struct batch {
+  std::uint32_t seq = 0;
+  bool isJob = false;
+  win::Replacement job;
+  std::vector<win::KeyEvent> keys;
+  std::int64_t queuedAt = 0;
+  std::uintptr_t target = 0;         // the window the job was decided in
+  std::uintptr_t targetControl = 0;  // and its focused control
 };
 
 // The names of the eight toggles the tray menu shows, in menu order.
@@ -170,15 +186,30 @@ class App : public std::enable_shared_from_this<App> {
              const capture::Closed& cl);
   bool submit(win::Replacement r);
   void worker();
+  void typist();
+  // No batch queued or being typed and the gate closed.
+  bool Idle();
 
   // ---------------------------------------------------------------- key gate
-  void openGate();
-  // Appends e to the held keys; false when the gate closed meanwhile (e is not held).
+  // The gate is open from the first job until every batch has passed the
+  // hook and no held key is left. Physical keys are held while it is open,
+  // replayed keys behind a job typed after them are held back; the hook
+  // itself sees each batch's end by its tag and moves on. heldMu guards all
+  // of it.
+  // Holds a physical key; false when the gate is closed (or was given up).
   bool hold(const win::KeyEvent& e);
-  // Moves the held keys into out (whose storage becomes the new held list) and closes the gate.
-  void takeHeld(std::vector<win::KeyEvent>& out);
-  void releaseGate();
-  void abortGate();
+  // The hook saw the last event of batch seq (or the typist could not send
+  // it). A seq that is not outstanding is ignored.
+  void batchEnded(std::uint32_t seq);
+  // Some event of batch seq came back through the hook.
+  void batchSeen(std::uint32_t seq);
+  // Turns the jobs that the typist has not started and that were queued
+  // before that time into their delimiters alone; how many.
+  int cancelUnstarted(std::int64_t queuedBefore);
+  // Queues a batch for the typist (heldMu held).
+  void queueBatch(batch b);
+  // A batch is inside the system call.
+  bool typistBusy();
 
   // ---------------------------------------------------------- card interaction
   bool popupTakeover(const win::KeyEvent& e);
@@ -194,12 +225,18 @@ class App : public std::enable_shared_from_this<App> {
   std::shared_ptr<win::Hook> hookMouse;
   std::shared_ptr<win::Popup> popup;
 
-  // jobs and ui travel through one mailbox so the worker can wait on both.
+  // The worker's mailbox.
   std::mutex boxMu;
   std::condition_variable boxCv;
-  Ring<win::Replacement, kQueueCap> jobs;
   Ring<std::function<void()>, kQueueCap> ui;
   bool boxStop = false;  // mirrors stop for the worker's wait
+
+  // The typist's queue: batches not yet started, in order.
+  std::mutex typeMu;
+  std::condition_variable typeCv;
+  std::deque<batch> batches;
+  bool typing = false;   // a batch is being sent
+  bool typeStop = false;
 
   Signal stop;
   Signal stopped;
@@ -224,7 +261,26 @@ class App : public std::enable_shared_from_this<App> {
   bool layoutDirty = false;
 
   std::mutex heldMu;
-  std::vector<win::KeyEvent> held;  // each taker swaps in its own spare list (takeHeld)
+  std::vector<win::KeyEvent> held;    // owed to the screen, in typed order
+  std::vector<win::KeyEvent> reheld;  // replayed keys held back behind a later job
+  struct outstandingBatch {
+    std::uint32_t seq = 0;
+    bool isJob = false;
+    bool seen = false;           // some of its events came back through the hook
+    bool hasTrigger = false;     // the job stands in for a swallowed delimiter key
+    win::KeyEvent trigger;
+  };
+  std::vector<outstandingBatch> outstanding;  // queued or sent, end not yet seen
+  int jobsOut = 0;                            // jobs among them
+  std::uint32_t nextSeq = 1;
+  std::int64_t gateOpened = 0;
+
+  // The card on screen: the id of the last card the worker showed.
+  std::atomic<std::uint64_t> cardShown{0};
+  std::uint64_t nextCard = 0;
+  bool winKey = false;  // a Windows key is down (hook thread)
+  // The key being handled when a fix is submitted: its delimiter, swallowed.
+  const win::KeyEvent* trigger = nullptr;
 
   Published<Logger> logger;
   std::atomic<bool> logOn{false};
@@ -243,17 +299,24 @@ class App : public std::enable_shared_from_this<App> {
   explicit App(Options o) : opt(std::move(o)) {}
 
   bool onKeyLocked(const win::KeyEvent& e);
+  // A typed key (or a held one sent again) on its normal way.
+  bool handleKey(const win::KeyEvent& e);
+  bool handleKeyAs(const win::KeyEvent& e);
   Result<std::string> openLog(const config::Config& c);
   void publish(config::Config rec) { cfg.store(std::make_shared<const config::Config>(std::move(rec))); }
   void closeStop();
 
   std::thread workerThread;
+  std::thread typistThread;
   std::thread heartbeatThread;
 };
 
 // Replacement for a closed word: erase count, text and the delimiter of c.
 win::Replacement replacement(const capture::Closed& c, std::string text, std::int64_t erase,
                              win::Modifiers mods);
+
+// Shift, Ctrl, Alt (either side), Caps Lock and the Windows keys.
+bool modifierKey(std::uint32_t vk);
 
 // Whether a word is written right to left: its first Latin or Persian letter decides.
 bool isRTL(std::string_view s);

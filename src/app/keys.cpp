@@ -8,6 +8,16 @@
 
 namespace halvex::app {
 
+bool modifierKey(std::uint32_t vk) {
+  switch (vk) {
+    case 0x10: case 0x11: case 0x12: case 0x14: case 0x5B: case 0x5C:
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool App::onKey(const win::KeyEvent& e) {
   std::lock_guard lk(handlerMu);
   return onKeyLocked(e);
@@ -18,19 +28,66 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     buf.Reset();
     dismissSuggestion();
   }
-  trackModifiers(e);
-  if (e.Synthetic()) return false;
-
-  if (injecting.load(std::memory_order_acquire)) {
-    if (e.Injected) return false;
-    if (now() - gateSince.load(std::memory_order_acquire) <= kGateTimeout) {
-      if (hold(e)) return true;
-      // The gate closed while we looked: handle the key as usual.
-    } else {
-      abortGate();
-    }
+  if (e.Synthetic()) {
+    trackModifiers(e);
+    return false;
   }
 
+  if (e.Injected && win::ownTag(e.Extra)) {
+    const std::uint32_t seq = win::tagSeq(e.Extra);
+    const bool end = (e.Extra & win::kTagEnd) != 0;
+    if ((e.Extra & win::kTagPass) != 0) {
+      // A job's own key: it passes, and the buffer already knows its text.
+      std::lock_guard lk(heldMu);
+      if (end) {
+        batchEnded(seq);
+      } else {
+        batchSeen(seq);
+      }
+      return false;
+    }
+    // A held key sent again. Behind a job that is still to be typed it waits
+    // once more; otherwise it is handled as the typed key it is.
+    bool back = false;
+    {
+      std::lock_guard lk(heldMu);
+      if (jobsOut > 0) {
+        reheld.push_back(e);
+        back = true;
+      }
+    }
+    const bool swallow = back || handleKey(e);
+    if (end) {
+      std::lock_guard lk(heldMu);
+      batchEnded(seq);
+    }
+    return swallow;
+  }
+
+  if (e.Injected) {
+    // Another program's input (auto-type, macros, pasted text as keys): the
+    // text around the caret is no longer what the buffer saw.
+    trackModifiers(e);
+    if (e.Down) {
+      dropModel("injected input");
+      dismissSuggestion();
+    }
+    return false;
+  }
+
+  if (injecting.load(std::memory_order_acquire) && hold(e)) return true;
+  return handleKey(e);
+}
+
+bool App::handleKey(const win::KeyEvent& e) {
+  trigger = &e;
+  const bool swallow = handleKeyAs(e);
+  trigger = nullptr;
+  return swallow;
+}
+
+bool App::handleKeyAs(const win::KeyEvent& e) {
+  trackModifiers(e);
   ConfigPtr c = cfg.load(std::memory_order_acquire);
   if (!c || !c->Enabled) return false;
   if (!Ready()) return false;
@@ -43,6 +100,12 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   }
   if (!e.Down) return false;
   if (sugg.active && popupTakeover(e)) return true;
+
+  // Menu keys and chords with Alt (not AltGr) type nothing into the text.
+  if (mods.Alt && !mods.Ctrl && !modifierKey(e.VK)) {
+    dropModel("alt chord");
+    return false;
+  }
 
   const win::Runes runes = win::RuneOf(e, mods, layout);
   if (runes.Dead) {
@@ -97,6 +160,11 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
 
 bool App::onMouse(const win::MouseEvent&) {
   std::lock_guard lk(handlerMu);
+  if (injecting.load(std::memory_order_acquire)) {
+    // The click may move the caret: fixes not yet typed would land elsewhere.
+    std::lock_guard hl(heldMu);
+    if (const int n = cancelUnstarted(INT64_MAX); n > 0) logf("click: %d fixes given up", n);
+  }
   dropModel("mouse");
   dismissSuggestion();
   return false;
@@ -116,7 +184,11 @@ void App::trackModifiers(const win::KeyEvent& e) {
       if (e.Down && mods.Shift) layoutDirty = true;
       mods.Alt = e.Down;
       break;
-    case 0x14: case 0x5B: case 0x5C: case 0x5D: case 0x90:
+    case 0x5B: case 0x5C:
+      winKey = e.Down;
+      if (e.Down) buf.Reset();
+      break;
+    case 0x14: case 0x5D: case 0x90:
       if (e.Down) buf.Reset();
       break;
     default:
@@ -132,11 +204,19 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
   const std::uintptr_t layout = win::LayoutOfThread(fi.Thread);
   if (focus.layout != 0 && layout != focus.layout) layoutDirty = true;
 
+  const std::uintptr_t control = win::FocusWindow(fi.Thread);
   const bool changed = fi.Hwnd != focus.hwnd;
+  if (focus.hwnd != 0 && (changed || control != focus.control)) {
+    // Another window or control: the text around the caret is another text.
+    dropModel("focus moved");
+    dismissSuggestion();
+  }
+  const bool controlMoved = control != focus.control;
+  focus.control = control;
   const bool refill = changed ||
                       (focusStale.load(std::memory_order_relaxed) &&
                        focusStale.exchange(false, std::memory_order_acq_rel)) ||
-                      layoutDirty || t - focus.at > kFocusRefresh;
+                      controlMoved || layoutDirty || t - focus.at > kFocusRefresh;
   if (refill) {
     layoutDirty = false;
     focus.hwnd = fi.Hwnd;
@@ -149,10 +229,7 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
       process.store(std::make_shared<const std::string>(focus.name), std::memory_order_release);
     }
     bool blk = c.Ignored(focus.name);
-    if (!blk) {
-      const std::uintptr_t fw = win::FocusWindow(fi.Thread);
-      blk = fw != 0 && (win::IsPassword(fw) || win::HasSecureStyle(fw));
-    }
+    if (!blk) blk = control != 0 && (win::IsPassword(control) || win::HasSecureStyle(control));
     if (blk != focus.blocked) {
       logf("focus %s: %s (hwnd %x)", blk ? "blocked" : "allowed", focus.name, fi.Hwnd);
       blocked.store(blk, std::memory_order_release);
@@ -181,6 +258,9 @@ void App::feedVirtual(const win::KeyEvent& e) {
     case 0x2E:
       buf.Feed(capture::KindDelete, 0, e.VK, e.Extended);
       return;
+    case 0x2D:  // Insert: Shift+Insert pastes, Insert alone switches to overtyping
+      buf.Feed(capture::KindCaret, 0, e.VK, e.Extended);
+      return;
     default:
       if (mods.Ctrl && !mods.Alt) buf.Feed(capture::KindShortcut, 0, e.VK, e.Extended);
       return;
@@ -198,6 +278,7 @@ void App::dropModel(std::string_view reason) {
 void App::dismissSuggestion() {
   if (!sugg.active) return;
   sugg = suggestion{};
+  cardShown.store(0, std::memory_order_release);
   if (popup) post([p = popup] { p->Hide(); });
 }
 

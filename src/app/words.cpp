@@ -1,4 +1,5 @@
 // The word check, the typing jobs, the key gate and the suggestion card's keys.
+#include <algorithm>
 #include <string>
 
 #include "app/app.hpp"
@@ -57,8 +58,16 @@ bool App::offer(std::vector<std::string> texts, const std::string& source, std::
   const win::CaretPos at = win::Caret(focus.thread);
   if (!at.OK) return false;
   const bool rtl = isRTL(source);
-  post([p = popup, texts, rtl, x = at.X, y = at.Y] { p->Show(texts, rtl, x, y + 2); });
+  const std::uint64_t id = ++nextCard;
+  // The card takes keys only once it is on screen.
+  if (!post([this, p = popup, texts, rtl, x = at.X, y = at.Y, id] {
+        p->Show(texts, rtl, x, y + 2);
+        if (p->Visible()) cardShown.store(id, std::memory_order_release);
+      })) {
+    return false;
+  }
   sugg.active = true;
+  sugg.id = id;
   sugg.at = now();
   sugg.items = std::move(texts);
   sugg.closed = cl;
@@ -76,72 +85,142 @@ bool App::submit(win::Replacement r) {
     stats.skipped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
-  openGate();
-  bool queued = false;
-  {
-    std::lock_guard lk(boxMu);
-    if (!boxStop) queued = jobs.push(std::move(r));
+  std::lock_guard lk(heldMu);
+  if (stop.Closed() || jobsOut >= static_cast<int>(kQueueCap)) return false;
+  if (!injecting.load(std::memory_order_relaxed)) {
+    gateOpened = now();
+    gateSince.store(gateOpened, std::memory_order_release);
+    injecting.store(true, std::memory_order_release);
   }
-  if (queued) {
-    boxCv.notify_one();
-    return true;
-  }
-  releaseGate();
-  return false;
+  batch b;
+  b.isJob = true;
+  b.job = std::move(r);
+  b.target = focus.hwnd;
+  b.targetControl = focus.control;
+  queueBatch(std::move(b));
+  return true;
 }
 
 // ------------------------------------------------------------------ the gate
 
-void App::openGate() {
-  std::lock_guard lk(heldMu);
-  gateSince.store(now(), std::memory_order_release);
-  injecting.store(true, std::memory_order_release);
+void App::queueBatch(batch b) {
+  b.seq = nextSeq;
+  b.queuedAt = now();
+  nextSeq = nextSeq % 0xFFF + 1;
+  outstandingBatch o;
+  o.seq = b.seq;
+  o.isJob = b.isJob;
+  if (b.isJob && trigger != nullptr && trigger->Down) {
+    o.hasTrigger = true;
+    o.trigger = *trigger;
+  }
+  outstanding.push_back(o);
+  if (b.isJob) ++jobsOut;
+  {
+    std::lock_guard lk(typeMu);
+    batches.push_back(std::move(b));
+  }
+  typeCv.notify_one();
 }
 
 bool App::hold(const win::KeyEvent& e) {
   std::lock_guard lk(heldMu);
   if (!injecting.load(std::memory_order_relaxed)) return false;
+  const std::int64_t t = now();
+  if (t - gateOpened > kGateGiveUp && !typistBusy()) {
+    // Nothing is being typed, yet the batches sent never came back (another
+    // program's hook may have swallowed them): stop waiting for them. The
+    // held keys, this one last, are sent again in order.
+    const std::size_t batchesLost = outstanding.size();
+    (void)cancelUnstarted(INT64_MAX);
+    // A job none of whose keys came back never reached the screen: the
+    // delimiter it stood in for is typed again, before the held keys.
+    std::vector<win::KeyEvent> lostDelims;
+    for (const outstandingBatch& o : outstanding) {
+      if (o.hasTrigger && !o.seen) lostDelims.push_back(o.trigger);
+    }
+    held.insert(held.begin(), lostDelims.begin(), lostDelims.end());
+    outstanding.clear();
+    jobsOut = 0;
+    held.insert(held.begin(), reheld.begin(), reheld.end());
+    reheld.clear();
+    if (held.size() < kMaxHeld) held.push_back(e);
+    stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
+    buf.Reset();
+    logf("gate timeout: gave up waiting for %d batches, %d held keys follow", batchesLost, held.size());
+    gateOpened = t;
+    gateSince.store(t, std::memory_order_relaxed);
+    batch b;
+    b.keys.swap(held);
+    held.reserve(kMaxHeld);
+    stats.held.fetch_add(static_cast<std::int64_t>(b.keys.size()), std::memory_order_relaxed);
+    queueBatch(std::move(b));
+    return true;
+  }
+  // Fixes that have waited too long for the typist would land late, after
+  // the keys typed since: give them up. Their delimiters and every held key
+  // still follow in order.
+  if (const int n = cancelUnstarted(t - kGateTimeout); n > 0) {
+    stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
+    buf.Reset();
+    logf("gate timeout: %d fixes given up, held keys follow", n);
+  }
   if (held.size() < kMaxHeld) held.push_back(e);
   return true;
 }
 
-void App::takeHeld(std::vector<win::KeyEvent>& out) {
-  out.clear();
-  if (out.capacity() < kMaxHeld) out.reserve(kMaxHeld);
-  std::lock_guard lk(heldMu);
-  std::swap(held, out);
-  stats.held.fetch_add(static_cast<std::int64_t>(out.size()), std::memory_order_relaxed);
-  // Taking and closing happen together, so a key is either held and taken
-  // here or sees the gate closed and goes its normal way.
+int App::cancelUnstarted(std::int64_t queuedBefore) {
+  int n = 0;
+  std::lock_guard lk(typeMu);
+  for (batch& b : batches) {
+    if (!b.isJob || b.queuedAt >= queuedBefore || (b.job.Erase == 0 && b.job.Text.empty())) continue;
+    b.job.Erase = 0;
+    b.job.Text.clear();
+    ++n;
+  }
+  return n;
+}
+
+void App::batchSeen(std::uint32_t seq) {
+  for (outstandingBatch& o : outstanding) {
+    if (o.seq == seq) o.seen = true;
+  }
+}
+
+void App::batchEnded(std::uint32_t seq) {
+  auto it = std::find_if(outstanding.begin(), outstanding.end(), [&](const outstandingBatch& o) { return o.seq == seq; });
+  if (it == outstanding.end()) return;  // a batch of a gate given up
+  const bool job = it->isJob;
+  outstanding.erase(it);
+  if (job) {
+    --jobsOut;
+  } else if (!reheld.empty()) {
+    held.insert(held.begin(), reheld.begin(), reheld.end());
+    reheld.clear();
+  }
+  if (!outstanding.empty()) return;
+  if (!held.empty()) {
+    batch b;
+    b.keys.swap(held);
+    held.reserve(kMaxHeld);
+    stats.held.fetch_add(static_cast<std::int64_t>(b.keys.size()), std::memory_order_relaxed);
+    queueBatch(std::move(b));
+    return;
+  }
   injecting.store(false, std::memory_order_release);
 }
 
-namespace {
-// Each thread that takes held keys owns one half of the double buffer.
-std::vector<win::KeyEvent>& takenKeys() {
-  thread_local std::vector<win::KeyEvent> keys;
-  return keys;
+bool App::typistBusy() {
+  std::lock_guard lk(typeMu);
+  return typing;
 }
-}  // namespace
 
-void App::releaseGate() {
-  std::vector<win::KeyEvent>& keys = takenKeys();
-  takeHeld(keys);
-  if (keys.empty()) return;
-  if (auto st = win::ReplayAll(keys); !st) {
-    logf("replay of %d held keys failed: %v", keys.size(), st.error());
+bool App::Idle() {
+  {
+    std::lock_guard lk(typeMu);
+    if (typing || !batches.empty()) return false;
   }
-  keys.clear();
-}
-
-void App::abortGate() {
-  std::vector<win::KeyEvent>& keys = takenKeys();
-  takeHeld(keys);
-  const std::size_t n = keys.size();
-  keys.clear();
-  stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
-  buf.Reset();
-  logf("gate timeout: dropped %d held keys", n);
+  return !injecting.load(std::memory_order_acquire);
 }
 
 // ------------------------------------------------------------------ the card
@@ -149,6 +228,16 @@ void App::abortGate() {
 bool App::popupTakeover(const win::KeyEvent& e) {
   if (now() - sugg.at > kCardTimeout) {
     dismissSuggestion();
+    return false;
+  }
+  if (cardShown.load(std::memory_order_acquire) != sugg.id) {
+    // Not on screen (yet, or ever): the key goes its way and the offer ends.
+    if (!modifierKey(e.VK)) dismissSuggestion();
+    return false;
+  }
+  if (mods.Alt || mods.Ctrl || winKey) {
+    // A chord (Alt+Tab, Ctrl+Enter, Win+…) is meant for something else.
+    if (!modifierKey(e.VK)) dismissSuggestion();
     return false;
   }
   switch (e.VK) {
@@ -182,7 +271,12 @@ bool App::acceptSuggestion(int i) {
   const std::int64_t erase = r.Erase;
   const char32_t delim = r.DelimChar;
   const std::uint32_t delimVK = r.DelimVK;
-  if (!submit(std::move(r))) return false;
+  // The card's key chose a candidate; it is no delimiter to type again.
+  const win::KeyEvent* key = trigger;
+  trigger = nullptr;
+  const bool queued = submit(std::move(r));
+  trigger = key;
+  if (!queued) return false;
   // The delimiter stays on screen after the candidate; what stood before it changed.
   NoteReplaced(buf, s.closed, erase - 1, item + s.closed.After);
   logf("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);

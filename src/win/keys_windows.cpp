@@ -26,7 +26,7 @@ Status SendInputs(std::span<const KeyInput> inputs) {
     in.ki.wScan = inputs[i].Scan;
     in.ki.dwFlags = inputs[i].Flags;
     in.ki.time = 0;
-    in.ki.dwExtraInfo = 0;
+    in.ki.dwExtraInfo = static_cast<ULONG_PTR>(inputs[i].Extra);
   }
   const UINT n = static_cast<UINT>(recs.size());
   SetLastError(0);

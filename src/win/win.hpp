@@ -125,6 +125,7 @@ struct KeyEvent {
   bool Extended = false;    // kLlkhfExtended
   bool AltDown = false;     // kLlkhfAltDown
   std::uint32_t Msg = 0;    // the keyboard message
+  std::uintptr_t Extra = 0; // the sender's tag (dwExtraInfo); see ownTag
 
   // An injected event without a virtual key: passed on untouched, never replayed.
   constexpr bool Synthetic() const { return Injected && VK == 0; }
@@ -133,8 +134,9 @@ struct KeyEvent {
 
 // The KeyEvent of a hook call: the hook structure's fields and the message.
 constexpr KeyEvent keyEventOf(std::uint32_t vk, std::uint32_t scan, std::uint32_t flags, std::uint32_t time,
-                              std::uint64_t wParam) {
+                              std::uint64_t wParam, std::uintptr_t extra = 0) {
   KeyEvent e;
+  e.Extra = extra;
   e.VK = vk;
   e.Scan = scan;
   e.Flags = flags;
@@ -247,19 +249,41 @@ struct Replacement {
   LayoutHandle Layout = 0;       // layout to type with; 0 types everything as Unicode events
 };
 
-// The keyboard body of one input record (time 0, no extra info).
+// The program's own injected events carry a tag in their extra information
+// (dwExtraInfo), so that the hook tells them from typed keys and from other
+// programs' input without guessing: the magic in the high half, then the
+// batch's kind, an end mark on its last event and its sequence number.
+inline constexpr std::uintptr_t kTagMagic = 0x48560000;
+inline constexpr std::uintptr_t kTagMagicMask = 0xFFFF0000;
+inline constexpr std::uintptr_t kTagPass = 0x1;    // typed by a job: passes, never fed to the word buffer
+inline constexpr std::uintptr_t kTagReplay = 0x2;  // a held key sent again: handled like a typed key
+inline constexpr std::uintptr_t kTagEnd = 0x4;     // the last event of its batch
+constexpr std::uintptr_t makeTag(std::uintptr_t kind, std::uint32_t seq) {
+  return kTagMagic | kind | (static_cast<std::uintptr_t>(seq & 0xFFF) << 4);
+}
+constexpr bool ownTag(std::uintptr_t x) { return (x & kTagMagicMask) == kTagMagic; }
+constexpr std::uint32_t tagSeq(std::uintptr_t x) { return static_cast<std::uint32_t>((x >> 4) & 0xFFF); }
+
+// The keyboard body of one input record (time 0).
 struct KeyInput {
-  std::uint16_t Vk = 0;     // virtual key, 0 for Unicode events
-  std::uint16_t Scan = 0;   // 0, the UTF-16 unit of a Unicode event, or a replayed scan code
-  std::uint32_t Flags = 0;  // kKeyEvent* bits
-  bool operator==(const KeyInput&) const = default;
+  std::uint16_t Vk = 0;       // virtual key, 0 for Unicode events
+  std::uint16_t Scan = 0;     // 0, the UTF-16 unit of a Unicode event, or a replayed scan code
+  std::uint32_t Flags = 0;    // kKeyEvent* bits
+  std::uintptr_t Extra = 0;   // the tag (dwExtraInfo); not part of what the event types
+  bool operator==(const KeyInput& o) const { return Vk == o.Vk && Scan == o.Scan && Flags == o.Flags; }
 };
 
+// Tags every record of a batch with kind and seq, and its last one with the end mark.
+inline void tagBatch(std::vector<KeyInput>& in, std::uintptr_t kind, std::uint32_t seq) {
+  for (KeyInput& k : in) k.Extra = makeTag(kind, seq);
+  if (!in.empty()) in.back().Extra |= kTagEnd;
+}
+
 constexpr KeyInput vkInput(std::uint32_t vk, std::uint32_t flags) {
-  return KeyInput{static_cast<std::uint16_t>(vk), 0, flags};
+  return KeyInput{static_cast<std::uint16_t>(vk), 0, flags, 0};
 }
 constexpr KeyInput keyInput(std::uint32_t vk, std::uint32_t scan, std::uint32_t flags) {
-  return KeyInput{static_cast<std::uint16_t>(vk), static_cast<std::uint16_t>(scan), flags};
+  return KeyInput{static_cast<std::uint16_t>(vk), static_cast<std::uint16_t>(scan), flags, 0};
 }
 
 // One character resolved to a key of a layout: the key and the shift-state
@@ -385,11 +409,19 @@ inline std::vector<KeyInput> replayInputs(std::span<const KeyEvent> events) {
   return out;
 }
 
-// Types a job in one submission.
-inline Status Send(const Replacement& r) { return SendInputs(replacementInputs(r)); }
+// Types a job in one submission; a non-zero kind tags the batch (tagBatch).
+inline Status Send(const Replacement& r, std::uintptr_t kind = 0, std::uint32_t seq = 0) {
+  std::vector<KeyInput> in = replacementInputs(r);
+  if (kind != 0) tagBatch(in, kind, seq);
+  return SendInputs(in);
+}
 
 // Re-sends key events in order in one submission, skipping synthetic ones.
-inline Status ReplayAll(std::span<const KeyEvent> events) { return SendInputs(replayInputs(events)); }
+inline Status ReplayAll(std::span<const KeyEvent> events, std::uintptr_t kind = 0, std::uint32_t seq = 0) {
+  std::vector<KeyInput> in = replayInputs(events);
+  if (kind != 0) tagBatch(in, kind, seq);
+  return SendInputs(in);
+}
 
 // ProbeInjection (win/probe.hpp): one Shift key-up through the same path.
 

@@ -138,15 +138,29 @@ class Controller : public ::testing::Test {
   // earlier card command run and every replayed key processed.
   void drain() {
     for (int round = 0; round < 3; ++round) {
-      ASSERT_TRUE(sim::WaitUntil([&] {
-        std::lock_guard lk(a->boxMu);
-        return a->jobs.empty() && !a->injecting.load();
-      }));
+      ASSERT_TRUE(sim::WaitUntil([&] { return a->Idle(); }));
       std::atomic<bool> done{false};
       ASSERT_TRUE(a->post([&] { done = true; }));
       ASSERT_TRUE(sim::WaitUntil([&] { return done.load(); }));
       sim::Settle();
     }
+  }
+
+  // Waits until the typist has nothing queued and is not sending.
+  void drain_typist() {
+    ASSERT_TRUE(sim::WaitUntil([&] {
+      std::lock_guard lk(a->typeMu);
+      return !a->typing && a->batches.empty();
+    }));
+    sim::Settle();
+  }
+
+  // Stalls the system's input injection until the returned function is
+  // called: a job that has started waits inside the system call.
+  std::function<void()> stallInjection() {
+    sim::StallInjection(true);
+    releases.push_back([] { sim::StallInjection(false); });
+    return [] { sim::StallInjection(false); };
   }
 
   // Blocks the worker until the returned function is called.

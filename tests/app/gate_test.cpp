@@ -1,16 +1,20 @@
-// The key gate while a fix is typed, and the job queue.
+// The key gate while a fix is typed, the typist's batches and their order.
 #include "fixture.hpp"
 
 namespace halvex::app::testing {
 namespace {
 
+// Waits until the typist is inside the (stalled) system call.
+void waitStalledSender() { ASSERT_TRUE(sim::WaitUntil([] { return sim::StalledSenders() > 0; })); }
+
 TEST_F(Controller, KeysTypedDuringAFixAreHeldAndReplayedInOrder) {
   start();
-  auto release = blockWorker();
+  auto resume = stallInjection();
   ASSERT_TRUE(sim::Type("teh ab").has_value());
+  waitStalledSender();
   EXPECT_EQ(sim::Text(), "teh") << "the space and the letters are held";
   EXPECT_TRUE(a->injecting.load());
-  release();
+  resume();
   drain();
   EXPECT_EQ(sim::Text(), "the ab");
   // The space's release and a and b pressed and released.
@@ -20,79 +24,129 @@ TEST_F(Controller, KeysTypedDuringAFixAreHeldAndReplayedInOrder) {
 
 TEST_F(Controller, ReplayedKeysAreWatchedAndMayLeadToTheNextFix) {
   start();
-  auto release = blockWorker();
-  ASSERT_TRUE(sim::Type("teh teh ").has_value());
+  auto resume = stallInjection();
+  // Held keys spanning two words: the second fix comes from the replay, and
+  // what follows it waits for that fix.
+  ASSERT_TRUE(sim::Type("teh teh xy").has_value());
+  waitStalledSender();
   EXPECT_EQ(sim::Text(), "teh");
-  release();
+  resume();
   drain();
-  EXPECT_EQ(sim::Text(), "the the ");
-  EXPECT_EQ(a->stats.held.load(), 9);
+  EXPECT_EQ(sim::Text(), "the the xy");
   EXPECT_EQ(a->stats.fixes.load(), 2);
   EXPECT_EQ(a->stats.injects.load(), 2);
+  EXPECT_EQ(a->stats.words.load(), 2);
 }
 
-TEST_F(Controller, GateOlderThan250msIsAbandonedAtTheNextKey) {
+TEST_F(Controller, AStalledFixThatHasStartedFinishesAndItsKeysFollow) {
   start();
-  auto release = blockWorker();
-  ASSERT_TRUE(sim::Type("teh ab").has_value());
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("teh xyz").has_value());
+  waitStalledSender();
+  advance(600);  // long past the gate's time
+  ASSERT_TRUE(sim::Type(" ok").has_value());
+  EXPECT_EQ(sim::Text(), "teh") << "nothing passes ahead of the fix being typed";
+  resume();
+  drain();
+  EXPECT_EQ(sim::Text(), "the xyz ok");
+  EXPECT_EQ(a->stats.held.load(), 13) << "space up, x y z, space, o k: pressed and released";
+}
+
+TEST_F(Controller, AFixNotYetStartedWhenTheGateTimesOutIsGivenUp) {
+  start();
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("teh ").has_value());
+  waitStalledSender();
+  {
+    // A second fix queued behind the stalled one (as a replayed word would).
+    std::lock_guard lk(a->handlerMu);
+    win::Replacement r;
+    r.Erase = 0;
+    r.Text = "LATE";
+    r.DelimChar = U'!';
+    ASSERT_TRUE(a->submit(std::move(r)));
+  }
   advance(251);
   ASSERT_TRUE(sim::Type("x").has_value());
-  EXPECT_FALSE(a->injecting.load());
-  EXPECT_EQ(sim::Text(), "tehx") << "held keys dropped, the late key passes";
+  EXPECT_TRUE(logged("gate timeout: 1 fixes given up, held keys follow"));
   EXPECT_EQ(a->stats.gateAbort.load(), 1);
-  EXPECT_EQ(a->stats.held.load(), 5);
-  EXPECT_TRUE(logged("gate timeout: dropped 5 held keys"));
-  {
-    std::lock_guard lk(a->handlerMu);
-    EXPECT_EQ(a->buf.Len(), 1) << "the buffer was reset before x";
-    EXPECT_EQ(a->buf.EpisodeChars(), 1);
-  }
-  release();
+  resume();
   drain();
+  EXPECT_EQ(sim::Text(), "the !x") << "the given-up fix types only its delimiter, then the held key";
 }
 
 TEST_F(Controller, GateWithin250msStillHolds) {
   start();
-  auto release = blockWorker();
+  auto resume = stallInjection();
   ASSERT_TRUE(sim::Type("teh ").has_value());
+  waitStalledSender();
   advance(250);
   ASSERT_TRUE(sim::Type("x").has_value());
   EXPECT_TRUE(a->injecting.load());
   EXPECT_EQ(a->stats.gateAbort.load(), 0);
-  release();
+  resume();
   drain();
   EXPECT_EQ(sim::Text(), "the x");
 }
 
-TEST_F(Controller, MoreThan64HeldKeysAreLost) {
+TEST_F(Controller, AFixStalledInsideTheSystemIsWaitedForHoweverLong) {
   start();
-  auto release = blockWorker();
-  ASSERT_TRUE(sim::Type("teh ").has_value());
-  ASSERT_TRUE(sim::Type(std::string(40, 'a')).has_value());  // 80 events plus the space's release
-  release();
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("teh ab").has_value());
+  waitStalledSender();
+  advance(5000);
+  ASSERT_TRUE(sim::Type("x").has_value());
+  EXPECT_TRUE(a->injecting.load());
+  EXPECT_EQ(sim::Text(), "teh");
+  resume();
   drain();
-  EXPECT_EQ(sim::Text(), "the " + std::string(31, 'a') + "a") << "64 events: the space's release and 31.5 letters";
-  EXPECT_EQ(a->stats.held.load(), 64);
+  EXPECT_EQ(sim::Text(), "the abx");
 }
 
-TEST_F(Controller, FullJobQueueDropsTheFixAndLetsTheDelimiterThrough) {
+TEST_F(Controller, AGateWhoseKeysNeverCameBackIsGivenUpWithoutLosingKeys) {
   start();
-  auto release = blockWorker();
-  for (int i = 0; i < 8; ++i) {
-    advance(300);  // each word's first key abandons the previous gate
-    ASSERT_TRUE(sim::Type("teh ").has_value());
-  }
-  EXPECT_EQ(a->stats.fixes.load(), 8);
-  advance(300);
-  ASSERT_TRUE(sim::Type("teh ").has_value());
-  EXPECT_EQ(a->stats.fixes.load(), 8);
-  EXPECT_TRUE(logged("dropped teh: injection queue busy"));
-  EXPECT_FALSE(a->injecting.load()) << "the refused job's gate is released";
-  const std::string text = sim::Text();
-  EXPECT_EQ(text.substr(text.size() - 4), "teh ") << "the ninth space reached the program";
-  release();
+  // Another program's hook swallows our events: the end of the job never
+  // reaches this hook.
+  sim::DropInjected(true);
+  ASSERT_TRUE(sim::Type("teh ab").has_value());
+  drain_typist();
+  EXPECT_TRUE(a->injecting.load());
+  EXPECT_EQ(sim::Text(), "teh");
+  sim::DropInjected(false);
+  advance(2001);
+  ASSERT_TRUE(sim::Type("x").has_value());
   drain();
-  EXPECT_EQ(a->stats.injects.load(), 8);
+  EXPECT_FALSE(a->injecting.load());
+  EXPECT_EQ(sim::Text(), "teh abx") << "the lost delimiter, the held keys and the late one, in order";
+  EXPECT_TRUE(logged("gate timeout: gave up waiting for 1 batches, 7 held keys follow"));
+}
+
+TEST_F(Controller, HeldKeysBeyondTheLimitAreLost) {
+  start();
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("teh ").has_value());
+  waitStalledSender();
+  ASSERT_TRUE(sim::Type(std::string(2100, 'a')).has_value());  // 4200 events plus the space's release
+  resume();
+  drain();
+  EXPECT_EQ(sim::Text(), "the " + std::string(2048, 'a')) << "4096 events: the space's release and 2047.5 letters";
+  EXPECT_EQ(a->stats.held.load(), 4096);
+}
+
+TEST_F(Controller, FullJobQueueRefusesTheNextFix) {
+  start();
+  auto resume = stallInjection();
+  std::lock_guard lk(a->handlerMu);
+  for (int i = 0; i < 8; ++i) {
+    win::Replacement r;
+    r.Text = "x";
+    EXPECT_TRUE(a->submit(std::move(r))) << i;
+  }
+  win::Replacement r;
+  r.Text = "y";
+  EXPECT_FALSE(a->submit(std::move(r)));
+  EXPECT_TRUE(a->injecting.load()) << "the eight jobs still own the gate";
+  resume();
 }
 
 TEST_F(Controller, FailedInjectionStillTypesTheDelimiter) {
@@ -109,16 +163,98 @@ TEST_F(Controller, FailedInjectionStillTypesTheDelimiter) {
   EXPECT_FALSE(a->injecting.load());
 }
 
-TEST_F(Controller, InjectedKeysAreNeitherHeldNorFed) {
+TEST_F(Controller, OwnKeysPassUnfedAndCarryTheirTag) {
   start();
   type("teh ");
-  // The job's own keys came back to the hook as injected events and passed.
   for (const auto& d : sim::KeyLog()) {
     if (d.key.Injected) {
       EXPECT_FALSE(d.swallowed);
+      EXPECT_TRUE(win::ownTag(d.key.Extra));
     }
   }
   EXPECT_EQ(a->stats.words.load(), 1) << "the retyped word is not checked again";
+}
+
+TEST_F(Controller, OtherProgramsInputResetsTheBufferAndIsNeverFixed) {
+  start();
+  type("te");
+  // A password manager types "h teh " with untagged Unicode events.
+  std::vector<win::KeyInput> in;
+  win::unicodeInputs("h teh ", in);
+  ASSERT_TRUE(win::SendInputs(in).has_value());
+  sim::Settle();
+  type("x ");
+  drain();
+  EXPECT_EQ(sim::Text(), "teh teh x ");
+  EXPECT_EQ(a->stats.fixes.load(), 0);
+}
+
+TEST_F(Controller, FocusMovesBetweenWindowsAndControls) {
+  start();
+  // A word begun in one window is not finished by a key in another.
+  type("teh");
+  const sim::Window b = otherWindow(1);
+  sim::Focus(b);
+  sim::SetText("hello wo");
+  type(" ");
+  EXPECT_EQ(sim::Text(), "hello wo ");
+  // Another control of the same window likewise.
+  type("te");
+  sim::FocusControl(b.hwnd + 1);
+  type("h ");
+  EXPECT_EQ(sim::Text(), "hello wo teh ");
+  EXPECT_EQ(a->stats.fixes.load(), 0);
+}
+
+TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesOnlyItsDelimiter) {
+  start();
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("teh ").has_value());
+  waitStalledSender();
+  resume();  // the stalled job was already sent; the next one is decided below
+  drain();
+  EXPECT_EQ(sim::Text(), "the ");
+  auto again = stallInjection();
+  ASSERT_TRUE(sim::Type("teh ").has_value());
+  waitStalledSender();
+  // The job is inside the system call: it is typed where the keys go now. A
+  // job that had not started would have been dropped; that path is the
+  // typist's focus check, exercised here by a job queued behind the first.
+  {
+    std::lock_guard lk(a->handlerMu);
+    win::Replacement r;
+    r.Erase = 3;
+    r.Text = "XYZ";
+    r.DelimChar = U'.';
+    ASSERT_TRUE(a->submit(std::move(r)));
+  }
+  sim::Focus(otherWindow(1));
+  again();
+  drain();
+  // The fix already inside the system call lands where the keys go now; the
+  // one not started types only its delimiter.
+  EXPECT_EQ(sim::Text(), "the .");
+  EXPECT_TRUE(logged("fix not typed: the focus moved"));
+}
+
+TEST_F(Controller, AClickWhileAFixWaitsGivesUpTheFixesNotStarted) {
+  start();
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("teh ").has_value());
+  waitStalledSender();
+  {
+    std::lock_guard lk(a->handlerMu);
+    win::Replacement r;
+    r.Erase = 4;
+    r.Text = "late";
+    r.DelimChar = U' ';
+    ASSERT_TRUE(a->submit(std::move(r)));
+  }
+  sim::Click(10, 10);
+  EXPECT_TRUE(logged("click: 1 fixes given up"));
+  resume();
+  drain();
+  EXPECT_EQ(sim::Text(), "the  ");
 }
 
 }  // namespace

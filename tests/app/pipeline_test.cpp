@@ -140,7 +140,7 @@ TEST_F(Controller, UnwatchedWindowsAreNeverWatched) {
     EXPECT_EQ(logStarting("focus ").size(), 2u);
     EXPECT_TRUE(logged("focus blocked: " + name + " (hwnd " + hwnd + ")"));
     EXPECT_TRUE(logged("focus allowed: notepad.exe (hwnd 10010)"));
-    EXPECT_TRUE(logged("dropped \"te\": window excluded: " + name));
+    EXPECT_TRUE(logged("dropped \"te\": focus moved")) << "the word typed before the move";
     EXPECT_EQ(count(a->stats.words), 1) << "x";
     a->Stop();
   }

@@ -32,6 +32,7 @@ struct RawEvent {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::uint32_t time = 0;
+  std::uintptr_t extra = 0;  // dwExtraInfo of an injected event
 };
 
 // One event handed to a hook thread, and its answer.
@@ -131,6 +132,9 @@ class Desktop {
   std::optional<std::string> keyHookFailure, mouseHookFailure, popupFailure;
   int injectionAccepts = -1;
   std::string injectionError;
+  bool injectionStalled = false;  // SendInputs waits while set
+  bool injectedDropped = false;   // injected events vanish before any hook sees them
+  int stalledSenders = 0;         // calls waiting in the stall
 
   void defaults() {
     windows.clear();
@@ -155,6 +159,8 @@ class Desktop {
     popupFailure.reset();
     injectionAccepts = -1;
     injectionError.clear();
+    injectionStalled = false;
+    injectedDropped = false;
   }
 
   // Closes every hook, stops the input thread and joins every thread.
@@ -272,7 +278,7 @@ class Desktop {
     std::uint32_t flags = ev.flags;
     if (alt) flags |= win::kLlkhfAltDown;
     const std::uint32_t msg = up ? (sys ? win::kWmSysKeyUp : win::kWmKeyUp) : (sys ? win::kWmSysKeyDown : win::kWmKeyDown);
-    return win::keyEventOf(ev.vk, ev.scan, flags, ev.time, msg);
+    return win::keyEventOf(ev.vk, ev.scan, flags, ev.time, msg, ev.extra);
   }
 
   // Hands one event to a hook thread and waits for its answer.
@@ -482,6 +488,7 @@ void Reset() {
   d.shutdown();
   std::lock_guard lk(d.mu);
   d.defaults();
+  d.cv.notify_all();
 }
 
 void Focus(const Window& w) {
@@ -494,6 +501,31 @@ void Focus(const Window& w) {
     it->second.w = w;
   }
   d.fg = w.hwnd;
+}
+
+void FocusControl(WindowHandle control) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  if (FieldState* f = d.focused()) f->w.control = control;
+}
+
+void StallInjection(bool on) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  d.injectionStalled = on;
+  d.cv.notify_all();
+}
+
+void DropInjected(bool on) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  d.injectedDropped = on;
+}
+
+int StalledSenders() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.stalledSenders;
 }
 
 void FocusNone() {
@@ -863,11 +895,17 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   if (inputs.empty()) return {};
   Desktop& d = desk();
   std::unique_lock lk(d.mu);
+  if (d.injectionStalled && !sim::tOnHookThread) {
+    ++d.stalledSenders;
+    d.cv.notify_all();
+    d.cv.wait(lk, [&] { return !d.injectionStalled || d.stopping; });
+    --d.stalledSenders;
+  }
   const int n = static_cast<int>(inputs.size());
   const int accepted = d.injectionAccepts < 0 ? n : std::min(n, d.injectionAccepts);
   const std::string sysError = d.injectionError;
   if (accepted > 0) d.injections.emplace_back(inputs.begin(), inputs.begin() + accepted);
-  for (int i = 0; i < accepted; ++i) {
+  for (int i = 0; i < accepted && !d.injectedDropped; ++i) {
     const KeyInput& in = inputs[static_cast<std::size_t>(i)];
     sim::RawEvent e;
     if (in.Flags & kKeyEventUnicode) {
@@ -878,6 +916,7 @@ Status SendInputs(std::span<const KeyInput> inputs) {
       e.scan = in.Scan;
     }
     e.flags = kLlkhfInjected;
+    e.extra = in.Extra;
     if (in.Flags & kKeyEventExtendedKey) e.flags |= kLlkhfExtended;
     if (in.Flags & kKeyEventKeyUp) e.flags |= kLlkhfUp;
     e.time = d.now();
@@ -948,7 +987,7 @@ std::optional<GuiThreadInfo> ThreadInfo(std::uint32_t thread) {
   if (f == nullptr) return std::nullopt;
   GuiThreadInfo g;
   g.HwndActive = f->w.hwnd;
-  g.HwndFocus = f->w.hwnd;
+  g.HwndFocus = f->w.control != 0 ? f->w.control : f->w.hwnd;
   if (f->w.caret.OK) {
     g.HwndCaret = f->w.hwnd;
     g.RcCaret = Rect{f->w.caret.X, f->w.caret.Y - 16, f->w.caret.X + 1, f->w.caret.Y};

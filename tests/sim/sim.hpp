@@ -54,6 +54,7 @@ struct Window {
   std::string className = "Edit";    // as registered; ClassName lower-cases it
   bool password = false;             // the field has the password style
   bool dialog = false;               // the window is a dialog box (class "#32770")
+  WindowHandle control = 0;          // the focused control inside it; 0: the window itself
   LayoutHandle layout = kUS;         // the keyboard layout of its thread
   win::CaretPos caret{300, 400, true};  // bottom-left of the caret on the screen; OK false: none
 };
@@ -67,6 +68,9 @@ void Reset();
 // Adds the window or updates the one with its handle, and gives it the
 // focus. Its field keeps its text.
 void Focus(const Window& w);
+// Moves the focus to another control of the focused window (0: the window
+// itself); the field and its text stay.
+void FocusControl(WindowHandle control);
 // No foreground window.
 void FocusNone();
 // The focused window (Window{} with hwnd 0 when none).
@@ -162,6 +166,14 @@ void FailPopup(std::string systemText = "The parameter is incorrect.");
 // submission: the rest is dropped and the call answers the system error
 // text, or an InjectionError when the text is empty. A negative count heals.
 void FailInjection(int accepted, std::string systemText = "");
+// While on, win::SendInputs waits before it hands anything to the system (a
+// machine stalled by load, disk or a scanner); off lets the waiting calls go.
+void StallInjection(bool on);
+// While on, injected events are accepted but never reach a hook or a field
+// (another program's hook swallowed them).
+void DropInjected(bool on);
+// How many win::SendInputs calls are waiting in the stall.
+int StalledSenders();
 // Whether the process runs elevated, and whether a relaunch is declined
 // (with "elevation declined or unavailable: " + text).
 void SetElevated(bool elevated);
