@@ -41,6 +41,7 @@ trap cleanup EXIT
 
 # The version as project() in CMakeLists.txt writes it.
 version=$(sed -n 's/^project(HalvexAutoCorrect VERSION \([0-9.]*\).*/\1/p' "$HALVEX_ROOT/CMakeLists.txt")
+[ -n "$version" ] || { echo "  FAIL no project version in CMakeLists.txt"; exit 1; }
 name=HalvexAutoCorrect-$version-x64
 
 # --- 1. the release files -----------------------------------------------------
