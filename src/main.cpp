@@ -6,6 +6,7 @@
 
 #include "app/run.hpp"
 #include "cli/cli.hpp"
+#include "halvex_version.h"
 #include "startup/startup.hpp"
 
 #ifdef _WIN32
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr std::string_view kProgram = "HalvexAutoCorrect";
-constexpr std::string_view kVersion = "2.1.0";
+constexpr std::string_view kVersion = HALVEX_VERSION;
 
 constexpr std::string_view kUsage =
     " \u2014 tray autocorrector for English and Persian\n"
