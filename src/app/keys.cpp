@@ -129,13 +129,19 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
   if (focus.layout != 0 && layout != focus.layout) layoutDirty = true;
 
   const bool changed = fi.Hwnd != focus.hwnd;
-  const bool refill = changed ||
+  // A move to another control (or, where the system reports it, to another
+  // element of the same window) is checked at once, not at the next refill.
+  const std::uintptr_t control = win::FocusWindow(fi.Thread);
+  const std::uint64_t serial = win::FocusSerial();
+  const bool refill = changed || control != focus.control || serial != focus.serial ||
                       (focusStale.load(std::memory_order_relaxed) &&
                        focusStale.exchange(false, std::memory_order_acq_rel)) ||
                       layoutDirty || t - focus.at > kFocusRefresh;
   if (refill) {
     layoutDirty = false;
     focus.hwnd = fi.Hwnd;
+    focus.control = control;
+    focus.serial = serial;
     focus.at = t;
     focus.thread = fi.Thread;
     focus.layout = layout;
@@ -145,10 +151,7 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
       process.store(std::make_shared<const std::string>(focus.name), std::memory_order_release);
     }
     bool blk = c.Ignored(focus.name);
-    if (!blk) {
-      const std::uintptr_t fw = win::FocusWindow(fi.Thread);
-      blk = fw != 0 && (win::IsPassword(fw) || win::HasSecureStyle(fw));
-    }
+    if (!blk) blk = control != 0 && (win::IsPassword(control) || win::HasSecureStyle(control));
     if (blk != focus.blocked) {
       logf("focus %s: %s (hwnd %x)", blk ? "blocked" : "allowed", focus.name, fi.Hwnd);
       blocked.store(blk, std::memory_order_release);
