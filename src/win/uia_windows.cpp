@@ -33,8 +33,8 @@ constexpr GUID kIidIUIAutomation = {0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7
 // {c270f6b5-5c69-4290-9745-7a7f97169468}
 constexpr GUID kIidFocusHandler = {0xc270f6b5, 0x5c69, 0x4290, {0x97, 0x45, 0x7a, 0x7f, 0x97, 0x16, 0x94, 0x68}};
 
-constexpr PROPERTYID kIsPasswordProperty = 30019;
-constexpr PROPERTYID kBoundingRectangleProperty = 30001;
+constexpr int kIsPasswordProperty = 30019;
+constexpr int kBoundingRectangleProperty = 30001;
 
 #define HALVEX_SLOT(n) virtual HRESULT STDMETHODCALLTYPE slot##n() = 0
 
@@ -46,7 +46,7 @@ struct IUiaElement : IUnknown {
   HALVEX_SLOT(7);  // FindFirstBuildCache
   HALVEX_SLOT(8);  // FindAllBuildCache
   HALVEX_SLOT(9);  // BuildUpdatedCache
-  virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue(PROPERTYID id, VARIANT* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue(int id, VARIANT* out) = 0;
 };
 
 struct IUiaFocusHandler : IUnknown {
