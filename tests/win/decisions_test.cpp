@@ -35,7 +35,7 @@ TEST(PasswordFocus, DecidesFromProcessClassesStyleAndUia) {
       {"a name that only contains it", {"myconsent.exe", "edit", 0, "app", U::No}, false},
       {"password class", {"app.exe", "PasswordBox", 0, "app", U::No}, true},
       {"credential edit class, any case", {"app.exe", "CredentialEdit", 0, "app", U::No}, true},
-      {"DirectUI host", {"explorer.exe", "DirectUIHWND", 0, "CabinetWClass", U::No}, true},
+      {"DirectUI_ class", {"explorer.exe", "DirectUI_Host", 0, "CabinetWClass", U::No}, true},
       {"credential top-level window", {"app.exe", "Edit", 0, "Credential Dialog Xaml Host", U::No}, true},
       {"ordinary dialog", {"notepad.exe", "Edit", 0, "#32770", U::No}, false},
   };
