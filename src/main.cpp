@@ -54,6 +54,7 @@ int Dispatch(const std::vector<std::string>& argv) {
 
   if (verb.empty()) return halvex::app::runApp(false, "");
   if (verb == "watch") return halvex::app::runApp(true, "");
+  if (verb == halvex::app::kRelaunchMarker) return halvex::app::runApp(false, "", true);
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();

@@ -56,10 +56,22 @@ Result<std::string> App::openLog(const config::Config& c) {
       opt.LogPath.empty() ? *dir / "autocorrect.log" : std::filesystem::path(opt.LogPath);
   auto l = Logger::Open(path);
   if (!l) return std::unexpected(l.error());
+  std::shared_ptr<Logger> old = logger.load();
   logger.store(*l, std::memory_order_release);
   logOn.store(true, std::memory_order_release);
+  // A log opened earlier (log_diagnostics switched on again) ends here.
+  if (old) old->Close();
   logf("start watch=%v pid=%d", opt.Watch, static_cast<long long>(::getpid()));
   return config::files::display(path);
+}
+
+void App::closeLog() {
+  logOn.store(false, std::memory_order_release);
+  std::shared_ptr<Logger> old = logger.load();
+  logger.store(std::make_shared<Logger>(), std::memory_order_release);
+  // Closed here, on the caller's thread, so that a hook thread still holding
+  // the old logger never waits for its writer.
+  if (old) old->Close();
 }
 
 Status App::LoadEngine() {
@@ -98,6 +110,9 @@ Status App::Start() {
   }
 
   std::weak_ptr<App> weak = weak_from_this();
+  win::SetHookNotice([weak](const std::string& msg) {
+    if (auto self = weak.lock()) self->logf("%s", msg);
+  });
   win::HookStart hm = win::StartMouseHook([weak](const win::MouseEvent& e) {
     if (auto self = weak.lock()) return self->onMouse(e);
     return false;
@@ -165,6 +180,7 @@ void App::Stop() {
     }
     if (popup && popup->Exists()) popup->Close();
     logf("stopped %s", Stats());
+    FlushLog();
   });
 }
 

@@ -72,7 +72,8 @@ struct Counters {
 // What the key handler knows about the focused window.
 struct focusCache {
   std::uintptr_t hwnd = 0;
-  std::uintptr_t control = 0;  // the focused control of that window
+  std::uintptr_t control = 0;   // the focused control of that window
+  std::uint64_t serial = 0;     // win::FocusSerial() when the cache was filled
   std::uint32_t thread = 0;
   std::uintptr_t layout = 0;
   bool blocked = false;
@@ -150,6 +151,11 @@ class App : public std::enable_shared_from_this<App> {
     if (l && l->On()) l->Line(text::Format(fmt, args...));
   }
 
+  // Waits until every log line written so far is in the file.
+  void FlushLog() const {
+    if (std::shared_ptr<Logger> l = logger.load()) l->Flush();
+  }
+
   // ------------------------------------------------------ live settings (tray)
   ConfigPtr Config() const { return cfg.load(std::memory_order_acquire); }
   std::string Mode() const;
@@ -162,8 +168,15 @@ class App : public std::enable_shared_from_this<App> {
   void NeverCorrect(std::string_view word);
   // The focused program's name and whether it is now ignored; "" and false without one.
   std::pair<std::string, bool> ToggleIgnoreCurrent();
+  // Installs a freshly loaded record; the file loaded, so saving resumes.
   void ApplyConfig(config::Config rec);
   void Retune();
+  // The settings file on disk did not load (reason says why): the program
+  // runs on the record it has, changes stay in memory, and nothing is saved
+  // over the file until a reload succeeds.
+  void HoldSaves(std::string reason);
+  // Why saving is held, "" while it is not.
+  std::string SettingsProblem() const;
   // Rebuilds the engine from rec without invalidating; editMu must be held.
   void retuneLocked(const config::Config& rec);
   void saveConfig(const config::Config& rec);
@@ -285,6 +298,9 @@ class App : public std::enable_shared_from_this<App> {
   Published<Logger> logger;
   std::atomic<bool> logOn{false};
 
+  // Why settings are not saved (HoldSaves); null while saving is allowed.
+  Published<const std::string> savesHeld;
+
   // Serialises settings edits and engine rebuilds.
   std::mutex editMu;
 
@@ -303,6 +319,8 @@ class App : public std::enable_shared_from_this<App> {
   bool handleKey(const win::KeyEvent& e);
   bool handleKeyAs(const win::KeyEvent& e);
   Result<std::string> openLog(const config::Config& c);
+  // Closes the log file (log_diagnostics switched off outside watch mode).
+  void closeLog();
   void publish(config::Config rec) { cfg.store(std::make_shared<const config::Config>(std::move(rec))); }
   void closeStop();
 

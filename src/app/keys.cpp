@@ -206,13 +206,17 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
 
   const std::uintptr_t control = win::FocusWindow(fi.Thread);
   const bool changed = fi.Hwnd != focus.hwnd;
-  if (focus.hwnd != 0 && (changed || control != focus.control)) {
-    // Another window or control: the text around the caret is another text.
+  // A move to another control (or, where the system reports it, to another
+  // element of the same window) is checked at once, not at the next refill;
+  // the text around the caret is then another text.
+  const std::uint64_t serial = win::FocusSerial();
+  const bool controlMoved = control != focus.control || serial != focus.serial;
+  if (focus.hwnd != 0 && (changed || controlMoved)) {
     dropModel("focus moved");
     dismissSuggestion();
   }
-  const bool controlMoved = control != focus.control;
   focus.control = control;
+  focus.serial = serial;
   const bool refill = changed ||
                       (focusStale.load(std::memory_order_relaxed) &&
                        focusStale.exchange(false, std::memory_order_acq_rel)) ||
@@ -220,6 +224,8 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
   if (refill) {
     layoutDirty = false;
     focus.hwnd = fi.Hwnd;
+    focus.control = control;
+    focus.serial = serial;
     focus.at = t;
     focus.thread = fi.Thread;
     focus.layout = layout;

@@ -33,22 +33,9 @@ std::string TimeOfDay(std::int64_t unixNanos) {
   return buf;
 }
 
-Result<std::shared_ptr<Logger>> Logger::Open(const std::filesystem::path& path) {
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  if (!exists) {
-    // Create the file empty with owner-only access; appending below never truncates.
-    if (auto st = config::files::writePrivate(path, ""); !st) return std::unexpected(st.error());
-  }
-  auto l = std::make_shared<Logger>();
-  l->out_.open(path, std::ios::out | std::ios::app | std::ios::binary);
-  if (!l->out_) return Fail("open " + config::files::display(path) + ": cannot open for appending");
-  l->on_ = true;
-  return l;
-}
+namespace {
 
-void Logger::Line(std::string_view message) {
-  if (!on_) return;
+std::string stamped(std::string_view message) {
   const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -57,9 +44,102 @@ void Logger::Line(std::string_view message) {
   line += ' ';
   line += message;
   line += '\n';
-  std::lock_guard lk(mu_);
-  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out_.flush();
+  return line;
+}
+
+}  // namespace
+
+std::filesystem::path RotatedLog(const std::filesystem::path& path) {
+  std::filesystem::path old = path;
+  old += ".1";
+  return old;
+}
+
+Result<std::shared_ptr<Logger>> Logger::Open(const std::filesystem::path& path, std::uint64_t cap) {
+  auto l = std::make_shared<Logger>();
+  if (auto st = l->file_.Open(path); !st) return std::unexpected(st.error());
+  l->path_ = path;
+  l->cap_ = cap;
+  l->on_ = true;
+  l->thread_ = std::thread([p = l.get()] { p->writer(); });
+  return l;
+}
+
+Logger::~Logger() { Close(); }
+
+void Logger::Line(std::string_view message) {
+  if (!on_) return;
+  std::string line = stamped(message);
+  {
+    std::lock_guard lk(mu_);
+    if (closing_) return;
+    if (queue_.size() >= kLogBacklog) {
+      ++dropped_;
+      return;
+    }
+    queue_.push_back(std::move(line));
+    ++queued_;
+  }
+  cv_.notify_one();
+}
+
+void Logger::Flush() {
+  if (!on_) return;
+  std::unique_lock lk(mu_);
+  const std::uint64_t want = queued_;
+  doneCv_.wait(lk, [&] { return written_ >= want; });
+}
+
+void Logger::Close() {
+  {
+    std::lock_guard lk(mu_);
+    if (closing_) return;
+    closing_ = true;
+  }
+  cv_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lk(mu_);
+    written_ = queued_;
+  }
+  doneCv_.notify_all();
+}
+
+void Logger::writer() {
+  std::vector<std::string> batch;
+  std::string text;
+  for (;;) {
+    std::uint64_t dropped = 0;
+    bool last = false;
+    {
+      std::unique_lock lk(mu_);
+      cv_.wait(lk, [&] { return closing_ || !queue_.empty(); });
+      batch.swap(queue_);
+      dropped = dropped_;
+      dropped_ = 0;
+      last = closing_;
+    }
+    text.clear();
+    for (const std::string& l : batch) text += l;
+    if (dropped > 0) text += stamped("log: " + std::to_string(dropped) + " lines dropped, the writer fell behind");
+    if (!text.empty()) {
+      if (auto st = file_.Write(text); !st) logStatic("log: " + st.error().message());
+      if (file_.Size() >= cap_) {
+        // The full file becomes the old one; a new one starts.
+        file_.Close();
+        if (auto st = config::files::replace(path_, RotatedLog(path_)); !st) logStatic("log: " + st.error().message());
+        if (auto st = file_.Open(path_); !st) logStatic("log: " + st.error().message());
+      }
+    }
+    {
+      std::lock_guard lk(mu_);
+      written_ += batch.size();
+    }
+    doneCv_.notify_all();
+    batch.clear();
+    if (last) break;
+  }
+  file_.Close();
 }
 
 void logStatic(std::string_view message) {

@@ -84,9 +84,11 @@ class Guard {
 
 }  // namespace
 
-int runApp(bool watch, const std::string& logPath) { return runAppWith(watch, logPath, RunTray); }
+int runApp(bool watch, const std::string& logPath, bool relaunched) {
+  return runAppWith(watch, logPath, RunTray, relaunched);
+}
 
-int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop) {
+int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
   // 1. Single instance.
   auto lock = win::SingleInstance(kInstanceName);
   if (!lock) {
@@ -105,12 +107,11 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop) {
   if (!watch && !win::IsElevated()) {
     config::Loaded first = config::Load();
     if (first.config && !first.error && first.config->RequireAdmin) {
-      auto exe = win::ExecutablePath();
-      bool relaunched = false;
+      auto exe = relaunched ? Result<std::string>(std::unexpected(Error("already relaunched once")))
+                            : win::ExecutablePath();
       if (exe) {
         guard.Release();
-        relaunched = win::RunElevated(*exe, {}).has_value();
-        if (relaunched) return 0;
+        if (win::RunElevated(*exe, {std::string(kRelaunchMarker)})) return 0;
         auto again = win::SingleInstance(kInstanceName);
         if (!again) {
           if (again.error().Is(ErrorKind::AlreadyRunning)) {
@@ -129,6 +130,9 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop) {
   // 3. Settings, or the defaults.
   config::Loaded loaded = config::Load();
   if (loaded.error) say("config: " + loaded.error->message());
+  // No record at all means a file that is there but did not load (or no
+  // settings folder): it must never be saved over with the defaults.
+  const bool holdSaves = !loaded.config;
   config::Config settings = loaded.config && !loaded.error ? std::move(*loaded.config) : config::Defaults();
 
   // 4. The controller.
@@ -136,6 +140,10 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop) {
   opt.Watch = watch;
   opt.LogPath = logPath;
   std::shared_ptr<App> app = New(std::move(settings), nullptr, opt);
+  if (holdSaves) {
+    app->HoldSaves(loaded.error ? loaded.error->message() : std::string("unknown error"));
+    say("settings are not saved until config.json loads again (fix it, then pick Reload settings)");
+  }
 
   // 5. The log.
   if (auto path = app->OpenLog(); !path) {
@@ -143,6 +151,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop) {
   } else if (!path->empty()) {
     say("logging decisions to " + *path);
   }
+  if (holdSaves) app->logf("settings file did not load, changes are kept in memory and not saved: %s", app->SettingsProblem());
 
   // 6. The engine, in the background.
   std::thread loader([app] {

@@ -60,7 +60,20 @@ void App::Retune() {
   Invalidate();
 }
 
+void App::HoldSaves(std::string reason) {
+  savesHeld.store(std::make_shared<const std::string>(std::move(reason)));
+  logf("settings file did not load, changes are kept in memory and not saved: %s", SettingsProblem());
+}
+
+std::string App::SettingsProblem() const {
+  auto p = savesHeld.load();
+  return p ? *p : std::string();
+}
+
 void App::saveConfig(const config::Config& rec) {
+  // Saving now would replace the user's file, which did not load, with this
+  // record: one stray comma would cost every replacement and kept word.
+  if (savesHeld.load()) return;
   if (auto st = rec.Save(); !st) logStatic("config save failed: " + st.error().message());
 }
 
@@ -82,6 +95,8 @@ bool App::ToggleField(std::string_view key) {
     retuneLocked(rec);
   } else if (key == "log_diagnostics" && on) {
     if (auto r = openLog(rec); !r) logStatic("log: " + r.error().message());
+  } else if (key == "log_diagnostics" && !opt.Watch) {
+    closeLog();
   }
   Invalidate();
   saveConfig(rec);
@@ -150,6 +165,7 @@ void App::ApplyConfig(config::Config rec) {
   {
     std::lock_guard lk(editMu);
     publish(std::move(rec));
+    savesHeld.store(nullptr);
   }
   Retune();
 }

@@ -431,6 +431,8 @@ correct::Config Config::EngineConfig() const {
 // ---- the file -------------------------------------------------------------------
 
 Result<Config> Decode(std::string_view json) {
+  // Windows editors start a UTF-8 file with a byte-order mark.
+  if (json.starts_with("\xEF\xBB\xBF")) json.remove_prefix(3);
   auto d = decodeOnDisk(json);
   if (!d) return std::unexpected(d.error());
   Config c = std::move(d->cfg);
@@ -519,19 +521,22 @@ Result<std::filesystem::path> Dir() {
   return *base / std::string(kFolderName);
 }
 
-std::filesystem::path Path() {
+Result<std::filesystem::path> Path() {
   auto dir = Dir();
-  if (!dir) return std::filesystem::path(std::string(kFileName));
+  if (!dir) return std::unexpected(dir.error());
   return *dir / std::string(kFileName);
 }
 
 Status Config::Save(const std::filesystem::path& dir) const {
   if (auto st = files::makeDirs(dir); !st) return st;
-  const std::filesystem::path target = dir / std::string(kFileName);
-  std::filesystem::path tmp = target;
+  // A config.json that is a symbolic link keeps pointing where the user put
+  // it: the new text replaces the file at the link's end, not the link.
+  auto target = files::followLinks(dir / std::string(kFileName));
+  if (!target) return std::unexpected(target.error());
+  std::filesystem::path tmp = *target;
   tmp += ".tmp";
   if (auto st = files::writePrivate(tmp, Encode(*this)); !st) return st;
-  return files::replace(tmp, target);
+  return files::replace(tmp, *target);
 }
 
 Status Config::Save() const {
@@ -569,7 +574,15 @@ Loaded loadFile(const std::filesystem::path& file, SaveFn saveDefaults) {
 }  // namespace
 
 Loaded Load() {
-  return loadFile(Path(), [](const Config& c) { return c.Save(); });
+  // Without a settings folder there is no file to read: a config.json of
+  // whatever folder the program was started from is not the user's.
+  auto dir = Dir();
+  if (!dir) {
+    Loaded out;
+    out.error = Error::Wrap("no settings folder: ", dir.error());
+    return out;
+  }
+  return Load(*dir);
 }
 
 Loaded Load(const std::filesystem::path& dir) {

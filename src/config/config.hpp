@@ -79,7 +79,9 @@ struct Config {
 
   bool operator==(const Config&) const = default;
 
-  // Writes the record to Path() through "config.json.tmp" and a rename.
+  // Writes the record to Path() through "config.json.tmp", flushed to the
+  // disk, and a rename. When config.json is a symbolic link, the file it
+  // points to is replaced and the link stays.
   Status Save() const;
   // The same into an explicit settings folder (created when missing).
   Status Save(const std::filesystem::path& dir) const;
@@ -114,9 +116,9 @@ void normalise(Config& c);
 // "HalvexAutoCorrect" (%APPDATA% on Windows, $XDG_CONFIG_HOME or ~/.config
 // elsewhere).
 Result<std::filesystem::path> Dir();
-// Dir() joined with "config.json", or the bare "config.json" when there is no
-// configuration folder.
-std::filesystem::path Path();
+// Dir() joined with "config.json"; Dir()'s error when there is no
+// configuration folder (never a config.json of the current folder).
+Result<std::filesystem::path> Path();
 
 // What Load gives back. Either a record, possibly with an error beside it (the
 // defaults of a first start whose save failed), or no record and an error.
@@ -126,7 +128,9 @@ struct Loaded {
 };
 
 // Reads, decodes and repairs the settings file at Path(). A missing file
-// yields the defaults, which are saved at once.
+// yields the defaults, which are saved at once. Without a settings folder:
+// no record and the error (the caller runs on the defaults). A leading UTF-8
+// byte-order mark is skipped.
 Loaded Load();
 // The same for the settings folder dir.
 Loaded Load(const std::filesystem::path& dir);

@@ -1,6 +1,7 @@
 // File operations behind the settings file, one implementation per platform.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,11 +19,39 @@ Result<std::string> read(const std::filesystem::path& p, bool& notFound);
 // Creates the folder and any missing parents, readable only by the user.
 Status makeDirs(const std::filesystem::path& dir);
 
-// Creates or truncates the file, readable only by the user, and writes data.
+// Creates or truncates the file, readable only by the user, writes data and
+// flushes it to the disk before closing.
 Status writePrivate(const std::filesystem::path& p, std::string_view data);
 
-// Renames from onto to, replacing to.
+// Renames from onto to, replacing to (and, where the platform allows, makes
+// the rename itself durable).
 Status replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The file p names once every symbolic link on the way to it is followed; p
+// itself when it is no link or does not exist.
+Result<std::filesystem::path> followLinks(const std::filesystem::path& p);
+
+// A file opened for appending: created readable only by the user when
+// missing, never truncated, every write going to its end.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { Close(); }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  Status Open(const std::filesystem::path& p);
+  bool IsOpen() const { return handle_ != kNone; }
+  Status Write(std::string_view data);
+  // The file's size now, 0 when unknown.
+  std::uint64_t Size() const;
+  void Close();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;  // a descriptor, or a Windows handle
+  std::filesystem::path path_;
+};
 
 // The path as UTF-8 text for messages.
 std::string display(const std::filesystem::path& p);

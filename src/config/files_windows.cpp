@@ -93,15 +93,84 @@ Status writePrivate(const std::filesystem::path& p, std::string_view data) {
     }
     done += wrote;
   }
+  // The text must be on the disk before a rename makes it the settings file.
+  if (!FlushFileBuffers(h)) {
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    return sysFail("flush", p, err);
+  }
   if (!CloseHandle(h)) return sysFail("close", p, GetLastError());
   return {};
 }
 
 Status replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return Fail("rename " + display(from) + " " + display(to) + ": " + systemText(GetLastError()));
   }
   return {};
+}
+
+Result<std::filesystem::path> followLinks(const std::filesystem::path& p) {
+  const DWORD attr = GetFileAttributesW(p.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return p;
+  // Opening the link opens its target; the system names the file it reached.
+  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    // A link to a file that is not there yet: write where it points.
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+      std::error_code ec;
+      const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+      if (!ec) return target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return sysFail("open", p, err);
+  }
+  std::wstring buf(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  const DWORD err = GetLastError();
+  CloseHandle(h);
+  if (n == 0 || n >= buf.size()) return sysFail("resolve", p, err);
+  buf.resize(n);
+  return std::filesystem::path(buf);
+}
+
+Status AppendFile::Open(const std::filesystem::path& p) {
+  Close();
+  // OPEN_ALWAYS never truncates; FILE_APPEND_DATA alone makes every write go
+  // to the end. A new file inherits the settings folder's access, which is
+  // the user's own profile.
+  HANDLE h = CreateFileW(p.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sysFail("open", p, GetLastError());
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  path_ = p;
+  return {};
+}
+
+Status AppendFile::Write(std::string_view data) {
+  if (handle_ == kNone) return Fail("write " + display(path_) + ": not open");
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 20));
+    DWORD wrote = 0;
+    if (!WriteFile(h, data.data() + done, chunk, &wrote, nullptr)) return sysFail("write", path_, GetLastError());
+    done += wrote;
+  }
+  return {};
+}
+
+std::uint64_t AppendFile::Size() const {
+  LARGE_INTEGER sz{};
+  if (handle_ == kNone || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &sz)) return 0;
+  return static_cast<std::uint64_t>(sz.QuadPart);
+}
+
+void AppendFile::Close() {
+  if (handle_ == kNone) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kNone;
 }
 
 std::string display(const std::filesystem::path& p) { return utf8(p.native()); }

@@ -48,9 +48,16 @@ Result<std::wstring> exePath() {
 Status Enable() {
   Key key;
   if (const LSTATUS rc = openRun(KEY_SET_VALUE, key); rc != ERROR_SUCCESS) return systemError(rc);
-  auto path = exePath();
-  if (!path) return std::unexpected(path.error());
-  const std::wstring data = L"\"" + *path + L"\"";
+  auto running = exePath();
+  if (!running) return std::unexpected(running.error());
+  // Run through HalvexAutoCorrect.com, register HalvexAutoCorrect.exe: the
+  // console program would open a console window at every sign-in, and
+  // closing that window would end the program.
+  const std::wstring path = RunTarget(*running);
+  if (path != *running && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return Fail(config::files::display(path) + " not found: only the windowed program can start at sign-in");
+  }
+  const std::wstring data = L"\"" + path + L"\"";
   const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
   const LSTATUS rc = RegSetValueExW(key.h, kValueName, 0, REG_SZ,
                                     reinterpret_cast<const BYTE*>(data.c_str()), bytes);

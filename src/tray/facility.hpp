@@ -127,6 +127,10 @@ using Loop = std::function<Status(Facility& f, const std::function<void()>& read
                                   const std::function<void()>& exit)>;
 Status Run(Facility& f, const std::function<void()>& ready, const std::function<void()>& exit);
 
+// Tells the user something went wrong when there is no tray to show it in:
+// a message box on Windows, standard error elsewhere.
+void Alert(std::string_view title, std::string_view text);
+
 // Starts the file browser on a folder, the path as its one argument, without
 // waiting for it.
 Status Browse(const std::filesystem::path& dir);

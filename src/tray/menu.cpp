@@ -123,8 +123,12 @@ void Menu::exit() { quit->Close(); }
 void Menu::refresh() {
   app::ConfigPtr c = app->Config();
   if (!c) return;
+  // A settings file that did not load is shown until a reload succeeds.
+  const std::string problem = app->SettingsProblem();
+  tray.SetTooltip(problem.empty() ? std::string(kTooltip) : std::string(kTooltipNotLoaded) + problem);
+  const std::string_view note = problem.empty() ? std::string_view() : kStatusNotLoaded;
   if (!app->Ready()) {
-    tray.SetTitle(status, kLoading);
+    tray.SetTitle(status, std::string(kLoading) + std::string(note));
     return;
   }
   std::string text = c->Enabled ? "Correcting as you type" : "Paused";
@@ -134,6 +138,7 @@ void Menu::refresh() {
     text += excluded ? " \u2014 " + proc + " is excluded" : " \u2014 " + proc;
     tray.SetTitle(ignore, excluded ? "Allow correcting in " + proc : "Ignore " + proc);
   }
+  text += note;
   tray.SetTitle(status, text);
   tray.SetTitle(stats, app->Stats());
   syncModes();
@@ -246,6 +251,10 @@ void Menu::reloadSettings() {
   if (loaded.config && !loaded.error) {
     app->ApplyConfig(std::move(*loaded.config));
     app->Retune();
+  } else if (!loaded.config) {
+    // The file on disk no longer loads: keep the current record, and keep
+    // it from being saved over the user's edits.
+    app->HoldSaves(loaded.error ? loaded.error->message() : std::string("unknown error"));
   }
   syncChecks();
   syncModes();

@@ -25,6 +25,11 @@ namespace halvex::tray {
 
 // Texts of the menu.
 inline constexpr std::string_view kTooltip = "Halvex AutoCorrect \u2014 fixes typos as you type, English and Persian";
+// While the settings file does not load: the tooltip (followed by the
+// reason) and the note after the status line.
+inline constexpr std::string_view kTooltipNotLoaded =
+    "Halvex AutoCorrect \u2014 config.json did not load, running on defaults without saving: ";
+inline constexpr std::string_view kStatusNotLoaded = " (config.json did not load: changes are not saved)";
 inline constexpr std::string_view kStarting = "Starting\u2026";
 inline constexpr std::string_view kLoading = "Loading dictionaries\u2026";
 inline constexpr std::string_view kModeMark = "\u2713  ";

@@ -212,7 +212,10 @@ void sync(Tray& t);
 void addIcon(Tray& t) {
   if (t.added) return;
   NOTIFYICONDATAW nid = iconData(t);
-  if (!Shell_NotifyIconW(NIM_ADD, &nid)) {
+  // At sign-in a busy shell can time out on the add although it adds the
+  // icon; another add of the same icon then fails for ever. If a modify
+  // succeeds, the icon is there.
+  if (!Shell_NotifyIconW(NIM_ADD, &nid) && !Shell_NotifyIconW(NIM_MODIFY, &nid)) {
     // No notification area yet (the shell is still starting): try again.
     SetTimer(t.hwnd, kRetryTimer, kRetryMs, nullptr);
     return;
@@ -464,6 +467,9 @@ Status Run(Facility& f, const std::function<void()>& ready, const std::function<
     DestroyMenu(t.menu);
     return Fail(err);
   }
+  // Run elevated, the window would never hear of a restarted Explorer: the
+  // system drops messages from a process of lower integrity unless allowed.
+  if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.hwnd, t.taskbarCreated, MSGFLT_ALLOW, nullptr);
   t.tipWnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, L"", WS_POPUP | WS_BORDER,
                              0, 0, 0, 0, t.hwnd, nullptr, t.inst, &t);
   NONCLIENTMETRICSW ncm{};
@@ -500,6 +506,11 @@ Status Run(Facility& f, const std::function<void()>& ready, const std::function<
   if (t.tipFont != nullptr && t.tipFont != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(t.tipFont);
   exit();
   return {};
+}
+
+void Alert(std::string_view title, std::string_view text) {
+  const std::wstring t = widen(title), m = widen(text);
+  MessageBoxW(nullptr, m.c_str(), t.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 Status Browse(const std::filesystem::path& dir) {

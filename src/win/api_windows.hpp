@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,15 @@ Error sysError(std::string_view what, DWORD code);
 // GetDpiForWindow when the system has it (looked up once), else null.
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 GetDpiForWindowFn getDpiForWindow();
+
+// UI Automation and MSAA on their own thread (uia_windows.cpp). Each call
+// waits at most `wait` and answers Unknown / nothing when the answer is late.
+void startAutomation();
+// Whether the element that has the keyboard focus takes a password.
+UiaPassword uiaFocusedPassword(std::chrono::milliseconds wait);
+// The caret of the focused control by MSAA, else the focused element's
+// rectangle by UI Automation, in screen coordinates.
+std::optional<Rect> focusedCaretRect(WindowHandle focus, std::chrono::milliseconds wait);
 
 inline HWND toHwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
 inline WindowHandle fromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }

@@ -55,6 +55,9 @@ WindowHandle FocusWindow(std::uint32_t thread) {
   return gi->HwndFocus != 0 ? gi->HwndFocus : gi->HwndCaret;
 }
 
+// How long the hook thread waits for UI Automation or MSAA.
+constexpr std::chrono::milliseconds kAutomationWait{40};
+
 CaretPos Caret(std::uint32_t thread) {
   const std::optional<GuiThreadInfo> gi = ThreadInfo(thread);
   if (gi && gi->HwndCaret != 0 && (gi->RcCaret.Bottom > 0 || gi->RcCaret.Right > 0)) {
@@ -62,6 +65,12 @@ CaretPos Caret(std::uint32_t thread) {
     if (ClientToScreen(toHwnd(gi->HwndCaret), &pt) && (pt.x != 0 || pt.y != 0)) {
       return CaretPos{pt.x, pt.y, true};
     }
+  }
+  // Browsers, Electron, WPF and UWP programs draw their own caret: ask
+  // accessibility for it (or the focused field) before the mouse pointer.
+  const WindowHandle focus = gi ? (gi->HwndFocus != 0 ? gi->HwndFocus : gi->HwndActive) : 0;
+  if (std::optional<Rect> r = focusedCaretRect(focus, kAutomationWait); r && (r->Left != 0 || r->Bottom != 0)) {
+    return CaretPos{r->Left, r->Bottom, true};
   }
   POINT cur{};
   if (GetCursorPos(&cur)) return CaretPos{cur.x, cur.y + kCursorCaretDrop, true};
@@ -78,15 +87,18 @@ std::string ClassName(WindowHandle hwnd) {
 
 bool IsPassword(WindowHandle hwnd) {
   if (hwnd == 0) return false;
-  DWORD_PTR ch = 0;
-  if (SendMessageTimeoutW(toHwnd(hwnd), kEmGetPasswordChar, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                          kPasswordProbeTimeoutMs, &ch) != 0 &&
-      ch != 0) {
-    return true;
-  }
-  const LONG_PTR style = GetWindowLongPtrW(toHwnd(hwnd), kGwlStyle);
-  if ((static_cast<std::uint64_t>(style) & kEsPassword) != 0) return true;
-  return passwordClass(ClassName(hwnd));
+  HWND h = toHwnd(hwnd);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  const std::string process = FocusInfo{0, 0, pid}.ProcessName();
+  const std::string control = ClassName(hwnd);
+  const std::string top = ClassName(fromHwnd(GetAncestor(h, GA_ROOT)));
+  const auto style = static_cast<std::uint32_t>(GetWindowLongPtrW(h, kGwlStyle));
+  FocusFacts facts{process, control, style, top, UiaPassword::Unknown};
+  // The cheap tests first; UI Automation only when they let the control pass.
+  if (PasswordFocus(facts)) return true;
+  facts.uia = uiaFocusedPassword(kAutomationWait);
+  return PasswordFocus(facts);
 }
 
 bool HasSecureStyle(WindowHandle hwnd) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "win/api_windows.hpp"
 
@@ -18,7 +20,56 @@ struct popupImpl {
   std::promise<void> quit;  // set when the card thread has ended
   std::shared_future<void> ended;
   std::atomic<DWORD> threadID{0};
+  // Where Show put the card and the DPI it was measured at; the card thread
+  // paints at that DPI and puts the card back there after a DPI change.
+  std::mutex placeMu;
+  Rect placed;
+  std::atomic<int> dpi{kDefaultDpi};
 };
+
+// Posted by callers on other threads: repaint on the card thread.
+constexpr UINT kMsgRepaint = WM_APP + 1;
+constexpr UINT kWmDpiChanged = 0x02E0;
+
+popupImpl* implOf(Popup* p) { return p != nullptr ? static_cast<popupImpl*>(p->impl.get()) : nullptr; }
+
+// GetDpiForMonitor (Windows 8.1 and later), looked up once.
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+GetDpiForMonitorFn getDpiForMonitor() {
+  static const GetDpiForMonitorFn fn = [] {
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    return shcore != nullptr ? reinterpret_cast<GetDpiForMonitorFn>(
+                                   reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                             : nullptr;
+  }();
+  return fn;
+}
+
+BOOL CALLBACK addMonitor(HMONITOR m, HDC, LPRECT, LPARAM data) {
+  auto* out = reinterpret_cast<std::vector<Monitor>*>(data);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoW(m, &mi)) return TRUE;
+  Monitor mon;
+  mon.area = Rect{mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right, mi.rcMonitor.bottom};
+  mon.work = Rect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+  UINT dx = 0, dy = 0;
+  if (GetDpiForMonitorFn fn = getDpiForMonitor(); fn != nullptr && fn(m, 0 /* MDT_EFFECTIVE_DPI */, &dx, &dy) == S_OK &&
+                                                   dy != 0) {
+    mon.dpi = static_cast<int>(dy);
+  } else {
+    mon.dpi = Dpi(0);
+  }
+  out->push_back(mon);
+  return TRUE;
+}
+
+// Every monitor with its work area and DPI.
+std::vector<Monitor> monitors() {
+  std::vector<Monitor> out;
+  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
 
 // The card whose window exists; the window procedure paints through it.
 std::atomic<Popup*> current{nullptr};
@@ -140,7 +191,8 @@ void paint(HWND hwnd, Popup* p) {
   }
   const RECT area{0, 0, ps.rcPaint.right, ps.rcPaint.bottom};
   fill(dc, area, kPopupBackground);
-  HFONT font = popupFont(Dpi(fromHwnd(hwnd)));
+  popupImpl* impl = implOf(p);
+  HFONT font = popupFont(impl != nullptr ? impl->dpi.load() : Dpi(fromHwnd(hwnd)));
   HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   const int n = static_cast<int>(items.size());
@@ -174,6 +226,26 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case kWmNcHitTest:
       return HTCLIENT;
+    case kMsgRepaint:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateWindow(hwnd);
+      return 0;
+    case kWmDpiChanged:
+      // The card crossed onto a monitor of another DPI. Show already sized
+      // it for the monitor it was placed on: keep that place and size.
+      if (popupImpl* impl = implOf(current.load(std::memory_order_acquire))) {
+        Rect r;
+        {
+          std::lock_guard lk(impl->placeMu);
+          r = impl->placed;
+        }
+        if (r.Right > r.Left) {
+          SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -242,8 +314,21 @@ PopupStart StartPopup() {
 
 void Popup::Show(const std::vector<std::string>& texts, bool rightToLeft, std::int32_t x, std::int32_t y) {
   if (texts.empty() || hwnd == 0) return;
-  const measured m = measurePopup(texts, Dpi(hwnd));
-  const CaretPos at = placePopup(x, y, m.w, m.h, VirtualScreen());
+  // Inside the work area of the caret's monitor, measured at its DPI.
+  const std::vector<Monitor> mons = monitors();
+  int rowH = 0;
+  const CardPlace place = placeCard(x, y, mons, [&](int dpi) {
+    const measured m = measurePopup(texts, dpi);
+    rowH = m.lineH;
+    return std::pair<int, int>{m.w, m.h};
+  });
+  const measured m{place.rect.Right - place.rect.Left, place.rect.Bottom - place.rect.Top, rowH};
+  const CaretPos at{place.rect.Left, place.rect.Top, true};
+  if (popupImpl* impl = implOf(this)) {
+    std::lock_guard lk(impl->placeMu);
+    impl->placed = place.rect;
+    impl->dpi.store(place.dpi);
+  }
   {
     std::lock_guard lk(mu);
     items = texts;
@@ -272,10 +357,8 @@ void Popup::Move(int step) {
     if (!visible || n == 0) return;
     sel = moveSelection(sel, step, n);
   }
-  if (hwnd != 0) {
-    InvalidateRect(toHwnd(hwnd), nullptr, TRUE);
-    UpdateWindow(toHwnd(hwnd));
-  }
+  // Called from the keyboard hook: never wait for the card thread to paint.
+  if (hwnd != 0) PostMessageW(toHwnd(hwnd), kMsgRepaint, 0, 0);
 }
 
 void Popup::Close() {

@@ -191,6 +191,23 @@ struct HookStart {
   Status err;
 };
 
+// Told (on a hook thread) when the hook watchdog reinstalled a hook that the
+// system had dropped: the message says which and why. Set before the hooks start.
+inline std::mutex hookNoticeMu;
+inline std::function<void(const std::string&)> hookNotice;
+inline void SetHookNotice(std::function<void(const std::string&)> fn) {
+  std::lock_guard lk(hookNoticeMu);
+  hookNotice = std::move(fn);
+}
+inline void tellHookNotice(const std::string& msg) {
+  std::function<void(const std::string&)> fn;
+  {
+    std::lock_guard lk(hookNoticeMu);
+    fn = hookNotice;
+  }
+  if (fn) fn(msg);
+}
+
 // Stores the handler in the process-wide key slot, installs the keyboard hook
 // on a new hook thread and returns once that has succeeded or failed. The
 // handler runs on the hook thread, one event at a time.
@@ -544,6 +561,7 @@ struct Rect {
   std::int32_t Top = 0;
   std::int32_t Right = 0;
   std::int32_t Bottom = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 // The GUI state of a thread (the system's GUITHREADINFO, 72 bytes on x64).
@@ -599,6 +617,68 @@ constexpr bool secureClass(std::string_view lowerClass) {
   return lowerClass.starts_with("#32770") || lowerClass.find("credential") != std::string_view::npos;
 }
 
+// What UI Automation says of the element that has the keyboard focus.
+enum class UiaPassword : std::uint8_t { Unknown, No, Yes };
+
+// Everything the password decision looks at, for the focused control.
+struct FocusFacts {
+  std::string_view process;     // image name of the control's program
+  std::string_view control;     // class of the focused control
+  std::uint32_t style = 0;      // the control's window style bits
+  std::string_view top;         // class of its top-level window
+  UiaPassword uia = UiaPassword::Unknown;
+};
+
+// Programs whose every window is a credential prompt: the Windows credential
+// dialog (XAML without a password window class) and the elevation prompt.
+inline constexpr std::array<std::string_view, 2> kSecurePrograms = {"credentialuibroker.exe", "consent.exe"};
+
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+constexpr bool startsFold(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && equalFold(s.substr(0, prefix.size()), prefix);
+}
+constexpr bool containsFold(std::string_view s, std::string_view part) {
+  for (std::size_t i = 0; i + part.size() <= s.size(); ++i) {
+    if (equalFold(s.substr(i, part.size()), part)) return true;
+  }
+  return false;
+}
+
+// Window classes of edit controls, the only ones whose ES_PASSWORD bit means
+// a password (the same bit is an unrelated style of other classes).
+constexpr bool editClass(std::string_view cls) {
+  return equalFold(cls, "edit") || startsFold(cls, "richedit") || startsFold(cls, "riched") ||
+         startsFold(cls, "windowsforms10.edit.") || startsFold(cls, "windowsforms10.richedit") ||
+         equalFold(cls, "tedit") || equalFold(cls, "tmaskedit");
+}
+
+// Whether the focused control must not be watched: a password field (by UI
+// Automation, by the edit style or by class) or part of a credential prompt.
+constexpr bool PasswordFocus(const FocusFacts& f) {
+  for (std::string_view p : kSecurePrograms) {
+    if (equalFold(f.process, p)) return true;
+  }
+  if (f.uia == UiaPassword::Yes) return true;
+  if (editClass(f.control) && (f.style & kEsPassword) != 0) return true;
+  for (std::string_view p : kPasswordClasses) {
+    if (containsFold(f.control, p)) return true;
+  }
+  return containsFold(f.top, "credential");
+}
+
+// Grows each time the system reports that the keyboard focus moved to another
+// element, also inside one window (a browser page's fields share one window).
+// Stays 0 where nothing reports focus changes.
+inline std::atomic<std::uint64_t> focusSerial{0};
+inline std::uint64_t FocusSerial() { return focusSerial.load(std::memory_order_acquire); }
+
 FocusInfo Foreground();
 // The GUI state of that thread, or nothing when the system refuses.
 std::optional<GuiThreadInfo> ThreadInfo(std::uint32_t thread);
@@ -609,7 +689,9 @@ WindowHandle FocusWindow(std::uint32_t thread);
 CaretPos Caret(std::uint32_t thread);
 // The lower-case class name, or "".
 std::string ClassName(WindowHandle hwnd);
-// The control takes a password.
+// The control takes a password or belongs to a credential prompt
+// (PasswordFocus of its facts; on Windows with UI Automation's answer, asked
+// off the calling thread and for a bounded time).
 bool IsPassword(WindowHandle hwnd);
 // The window is a dialog box or a credential window.
 bool HasSecureStyle(WindowHandle hwnd);
@@ -706,6 +788,57 @@ constexpr CaretPos placePopup(int x, int y, int w, int h, const ScreenRect& s) {
   if (bottom - 4 < y + h) y = bottom - h - 64;
   if (y < s.Top + 4) y = s.Top + 4;
   return CaretPos{x, y, true};
+}
+
+// One monitor: its whole rectangle, its work area (without the taskbar and
+// docked bars) and its DPI.
+struct Monitor {
+  Rect area;
+  Rect work;
+  int dpi = kDefaultDpi;
+};
+
+// Where a card goes and the DPI it is drawn at.
+struct CardPlace {
+  Rect rect;
+  int dpi = kDefaultDpi;
+};
+
+// The monitor that holds the point, else the nearest one; -1 without monitors.
+constexpr int monitorAt(std::int32_t x, std::int32_t y, std::span<const Monitor> monitors) {
+  int best = -1;
+  std::int64_t bestDist = 0;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Rect& r = monitors[i].area;
+    const std::int64_t dx = x < r.Left ? r.Left - x : (x >= r.Right ? x - r.Right + 1 : 0);
+    const std::int64_t dy = y < r.Top ? r.Top - y : (y >= r.Bottom ? y - r.Bottom + 1 : 0);
+    const std::int64_t dist = dx * dx + dy * dy;
+    if (best < 0 || dist < bestDist) {
+      best = static_cast<int>(i);
+      bestDist = dist;
+    }
+  }
+  return best;
+}
+
+// The card for a caret point: measured at the DPI of the monitor that holds
+// the caret (measure gives width and height for a DPI) and kept inside that
+// monitor's work area: 4 pixels inside its left, top and right edges, and
+// lifted above the caret line when it would cross the bottom edge (the
+// taskbar). Without monitors the card goes at the point at 96 DPI.
+template <typename Measure>
+constexpr CardPlace placeCard(std::int32_t x, std::int32_t y, std::span<const Monitor> monitors, Measure measure) {
+  const int i = monitorAt(x, y, monitors);
+  const int dpi = i < 0 ? kDefaultDpi : monitors[static_cast<std::size_t>(i)].dpi;
+  const auto [w, h] = measure(dpi);
+  if (i < 0) return CardPlace{Rect{x, y, x + w, y + h}, dpi};
+  const Rect& wa = monitors[static_cast<std::size_t>(i)].work;
+  const int lift = 64 * dpi / kDefaultDpi;
+  if (wa.Right - 4 < x + w) x = wa.Right - w - 4;
+  if (x < wa.Left + 4) x = wa.Left + 4;
+  if (wa.Bottom - 4 < y + h) y = wa.Bottom - h - lift;
+  if (y < wa.Top + 4) y = wa.Top + 4;
+  return CardPlace{Rect{x, y, x + w, y + h}, dpi};
 }
 
 // The suggestion card: a borderless, top-most, non-activating window on a

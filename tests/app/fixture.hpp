@@ -107,7 +107,10 @@ class Controller : public ::testing::Test {
 
   std::filesystem::path logPath() const { return dir.path / "autocorrect.log"; }
   std::filesystem::path configPath() const { return dir.path / "HalvexAutoCorrect" / "config.json"; }
-  std::vector<std::string> log() const { return logLines(logPath()); }
+  std::vector<std::string> log() const {
+    if (a) a->FlushLog();
+    return logLines(logPath());
+  }
 
   // True when some log line equals line.
   bool logged(const std::string& line) const {

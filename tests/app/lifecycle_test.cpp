@@ -36,6 +36,7 @@ TEST_F(Controller, LogIsOpenedOnlyWhenAskedFor) {
     EXPECT_EQ(*path, c.opened ? want.string() : "");
     EXPECT_EQ(std::filesystem::exists(want), c.opened);
     if (c.opened) {
+      a->FlushLog();
       const auto lines = logLines(want);
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.back(), text::Format("start watch=%v pid=%d", c.watch, static_cast<long long>(getpid())));

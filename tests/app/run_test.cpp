@@ -25,6 +25,12 @@ class RunApp : public ::testing::Test {
     return {rc, ::testing::internal::GetCapturedStderr()};
   }
 
+  std::pair<int, std::string> runRelaunched(const TrayLoop& loop) {
+    ::testing::internal::CaptureStderr();
+    const int rc = runAppWith(false, "", loop, true);
+    return {rc, ::testing::internal::GetCapturedStderr()};
+  }
+
   // A tray loop that waits for the engine, types a typo and quits.
   TrayLoop typeAndQuit(std::shared_ptr<App>* seen = nullptr) {
     return [this, seen](const std::shared_ptr<App>& app) {
@@ -68,12 +74,20 @@ TEST_F(RunApp, BrokenSettingsFallBackToTheDefaults) {
   std::filesystem::create_directories(folder());
   std::ofstream(folder() / "config.json") << "{ \"enabled\": tru";
   std::shared_ptr<App> app;
-  auto [rc, err] = run(false, "", typeAndQuit(&app));
+  // Menu changes and a dismissed card's learnt word, which save in a normal run.
+  auto [rc, err] = run(false, "", [&, base = typeAndQuit(&app)](const std::shared_ptr<App>& a) {
+    base(a);
+    a->ToggleField("suggest");
+    a->SetMode("careful");
+    a->learnWord("tehran");
+  });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(err.rfind("config: ", 0), 0u) << err;
+  EXPECT_NE(err.find("\nsettings are not saved until config.json loads again"), std::string::npos) << err;
   EXPECT_NE(err.find("\nrunning from the system tray\n"), std::string::npos) << err;
   ASSERT_TRUE(app);
-  EXPECT_EQ(*app->Config(), config::Defaults());
+  EXPECT_EQ(app->Mode(), "careful");
+  EXPECT_FALSE(app->SettingsProblem().empty());
   EXPECT_EQ(typed, "the ");
   std::ifstream in(folder() / "config.json");
   std::string kept((std::istreambuf_iterator<char>(in)), {});
@@ -142,7 +156,18 @@ TEST_F(RunApp, ElevatedRelaunch) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(err, "");
   ASSERT_EQ(sim::ElevationRequests().size(), 1u);
-  EXPECT_TRUE(sim::ElevationRequests()[0].second.empty());
+  EXPECT_EQ(sim::ElevationRequests()[0].second, std::vector<std::string>{std::string(kRelaunchMarker)});
+
+  // The relaunched copy that still is not elevated runs on, and never asks again.
+  sim::Reset();
+  sim::SetElevated(false);
+  auto [rcLoop, errLoop] = runRelaunched(typeAndQuit());
+  EXPECT_EQ(rcLoop, 0);
+  EXPECT_TRUE(sim::ElevationRequests().empty());
+  EXPECT_EQ(errLoop,
+            "running without admin rights: programs started as administrator will not be corrected\n"
+            "running from the system tray\n");
+  EXPECT_EQ(typed, "the ");
 
   // Declined: runs on without the rights.
   sim::Reset();

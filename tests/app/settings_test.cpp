@@ -103,8 +103,14 @@ TEST_F(Controller, SwitchingTheLogOnOpensIt) {
   type("teh ");
   EXPECT_TRUE(logged("fix \"teh\" -> \"the\" erase=3 delim=' '"));
   EXPECT_FALSE(a->ToggleField("log_diagnostics"));
+  EXPECT_FALSE(a->logOn.load());
   type("teh ");
-  EXPECT_EQ(logStarting("fix ").size(), 2u) << "the open log goes on being written";
+  EXPECT_EQ(logStarting("fix ").size(), 1u) << "switching the log off closes it";
+  // On again: the same file grows.
+  EXPECT_TRUE(a->ToggleField("log_diagnostics"));
+  type("teh ");
+  EXPECT_EQ(logStarting("start watch=false").size(), 2u);
+  EXPECT_EQ(logStarting("fix ").size(), 2u);
 }
 
 TEST_F(Controller, ChoosingAModeTurnsAutoReplaceOn) {

@@ -216,7 +216,7 @@ TEST(Decode, RejectsWrongTypesAndMalformedText) {
       R"({"mode": "bad \x escape"})",
       R"({"mode": "\u12"})",
       "{\"mode\": \"tab\tinside\"}",
-      "\xEF\xBB\xBF{}",  // byte order mark
+      "\xEF\xBB{}",  // a cut byte-order mark (a whole one is skipped)
       std::string(100000, '['),
   };
   for (const auto& text : bad) {

@@ -129,7 +129,7 @@ TEST_F(SettingsFile, DefaultFolderFollowsTheUserConfigurationFolder) {
   const std::string saved = old ? old : "";
   setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
   const auto dir = halvex::config::Dir();
-  const fs::path path = halvex::config::Path();
+  const fs::path path = halvex::config::Path().value_or(fs::path());
   const auto loaded = halvex::config::Load();
   const auto saveAgain = loaded.config ? loaded.config->Save() : halvex::Status{};
   if (old) {
@@ -274,9 +274,9 @@ TEST_F(SettingsFile, FailedRenameLeavesOldFileAndTheTemporaryFile) {
   EXPECT_EQ(slurp(dir / "config.json.tmp"), kDefaultFile);
 }
 
-TEST_F(SettingsFile, WithoutConfigurationFolderLoadGivesDefaultsAndSaveFails) {
-  // Without a configuration folder the file is looked for in the current
-  // folder; a first start there still gives the defaults, with the save error.
+TEST_F(SettingsFile, WithoutConfigurationFolderNothingIsReadOrWritten) {
+  // No settings folder: the program runs on the defaults, and a config.json
+  // in whatever folder it was started from is neither read nor written.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   const std::string savedXdg = xdg ? xdg : "", savedHome = home ? home : "";
@@ -285,9 +285,10 @@ TEST_F(SettingsFile, WithoutConfigurationFolderLoadGivesDefaultsAndSaveFails) {
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("HOME");
   const auto dir = halvex::config::Dir();
-  const fs::path path = halvex::config::Path();
+  const auto path = halvex::config::Path();
   const auto st = Defaults().Save();
   const auto loaded = halvex::config::Load();
+  const bool wroteHere = fs::exists(root_ / "config.json") || fs::exists(root_ / "config.json.tmp");
   spit(root_ / "config.json", R"({"mode": "careful"})");
   const auto fromCwd = halvex::config::Load();
   if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
@@ -295,13 +296,61 @@ TEST_F(SettingsFile, WithoutConfigurationFolderLoadGivesDefaultsAndSaveFails) {
   fs::current_path(cwd);
 
   EXPECT_FALSE(dir.has_value());
-  EXPECT_EQ(path, fs::path("config.json"));
+  EXPECT_FALSE(path.has_value());
   EXPECT_FALSE(st.has_value());
-  ASSERT_TRUE(loaded.config.has_value());
-  EXPECT_EQ(*loaded.config, Defaults());
-  EXPECT_TRUE(loaded.error.has_value());
-  ASSERT_TRUE(fromCwd.config.has_value());
-  EXPECT_EQ(fromCwd.config->Mode, "careful");
+  EXPECT_FALSE(wroteHere);
+  for (const auto* l : {&loaded, &fromCwd}) {
+    EXPECT_FALSE(l->config.has_value());
+    ASSERT_TRUE(l->error.has_value());
+    EXPECT_EQ(l->error->message().rfind("no settings folder: ", 0), 0u) << l->error->message();
+  }
+}
+
+TEST_F(SettingsFile, LeadingByteOrderMarkIsSkipped) {
+  const fs::path dir = root_ / "HalvexAutoCorrect";
+  fs::create_directories(dir);
+  spit(dir / "config.json", "\xEF\xBB\xBF{\"mode\": \"careful\", \"replacements\": {\"teh\": \"the\"}}");
+  const auto loaded = halvex::config::Load(dir);
+  ASSERT_TRUE(loaded.config.has_value()) << loaded.error->message();
+  EXPECT_EQ(loaded.config->Mode, "careful");
+  EXPECT_EQ(loaded.config->Replacements.at("teh"), "the");
+  // Only one mark at the very start is skipped.
+  EXPECT_FALSE(halvex::config::Decode("\xEF\xBB\xBF\xEF\xBB\xBF{}").has_value());
+  EXPECT_FALSE(halvex::config::Decode(" \xEF\xBB\xBF{}").has_value());
+}
+
+TEST_F(SettingsFile, SaveWritesThroughASymbolicLink) {
+  // config.json may be a link into a synced folder; a save must keep the link.
+  const fs::path dir = root_ / "HalvexAutoCorrect";
+  const fs::path synced = root_ / "synced";
+  fs::create_directories(dir);
+  fs::create_directories(synced);
+  struct Case {
+    const char* name;
+    fs::path link;    // what config.json points to
+    fs::path target;  // the file that must receive the text
+    bool exists;      // the target is there before the save
+  } cases[] = {
+      {"absolute link", synced / "a.json", synced / "a.json", true},
+      {"relative link", fs::path("..") / "synced" / "b.json", synced / "b.json", true},
+      {"link to a file not yet there", synced / "c.json", synced / "c.json", false},
+  };
+  Config c = Defaults();
+  c.Replacements = {{"teh", "the"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove(dir / "config.json");
+    if (k.exists) spit(k.target, "{}");
+    fs::create_symlink(k.link, dir / "config.json");
+    ASSERT_TRUE(c.Save(dir).has_value());
+    EXPECT_TRUE(fs::is_symlink(dir / "config.json"));
+    EXPECT_EQ(fs::read_symlink(dir / "config.json"), k.link);
+    EXPECT_EQ(slurp(k.target), halvex::config::Encode(c));
+    EXPECT_FALSE(fs::exists(dir / "config.json.tmp"));
+    const auto loaded = halvex::config::Load(dir);
+    ASSERT_TRUE(loaded.config.has_value());
+    EXPECT_EQ(*loaded.config, c);
+  }
 }
 
 }  // namespace

@@ -294,6 +294,30 @@ void testFocus() {
   {
     Editor pw(ES_PASSWORD | ES_AUTOHSCROLL);
     check(IsPassword(fromHwnd(pw.edit)), "a password edit takes a password");
+    // UI Automation, as far as Wine has it: a password edit is never
+    // reported as an ordinary field, and the question comes back in time.
+    const auto t0 = std::chrono::steady_clock::now();
+    const UiaPassword uia = uiaFocusedPassword(std::chrono::milliseconds(2000));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::fprintf(stderr, "winlayer: UI Automation on a password edit answers %s in %lld ms\n",
+                 uia == UiaPassword::Yes ? "password" : uia == UiaPassword::No ? "not a password" : "nothing",
+                 static_cast<long long>(ms));
+    check(uia != UiaPassword::No, "UI Automation never calls a password edit an ordinary field");
+    check(ms < 2500, "the UI Automation question is bounded in time");
+  }
+  {
+    Editor plain(ES_AUTOHSCROLL);
+    const UiaPassword uia = uiaFocusedPassword(std::chrono::milliseconds(2000));
+    check(uia != UiaPassword::Yes, "UI Automation never calls a plain edit a password field");
+    check(!IsPassword(fromHwnd(plain.edit)), "a plain edit passes the whole password check");
+  }
+  {
+    // The password bit means something else outside edit controls.
+    HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | 0x0020, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    check(list != nullptr && !IsPassword(fromHwnd(list)), "a sorted list box is no password field");
+    if (list != nullptr) DestroyWindow(list);
   }
   HWND dlg = CreateWindowExW(0, MAKEINTRESOURCEW(0x8002), L"dialog", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);

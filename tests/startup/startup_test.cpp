@@ -65,4 +65,19 @@ TEST(StartupVerb, ChangesFailWithAClearError) {
   EXPECT_FALSE(halvex::startup::Enabled());
 }
 
+TEST(StartupTarget, ConsoleTwinRegistersTheWindowedProgram) {
+  struct Case {
+    std::string path, want;
+  } cases[] = {
+      {R"(C:\Tools\HalvexAutoCorrect.com)", R"(C:\Tools\HalvexAutoCorrect.exe)"},
+      {R"(C:\Tools\HALVEXAUTOCORRECT.COM)", R"(C:\Tools\HALVEXAUTOCORRECT.exe)"},
+      {R"(C:\Tools\HalvexAutoCorrect.exe)", R"(C:\Tools\HalvexAutoCorrect.exe)"},
+      {R"(C:\my.com\HalvexAutoCorrect.exe)", R"(C:\my.com\HalvexAutoCorrect.exe)"},
+      {R"(C:\Tools\telecom)", R"(C:\Tools\telecom)"},
+      {"com", "com"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(halvex::startup::RunTarget(c.path), c.want) << c.path;
+  EXPECT_EQ(halvex::startup::RunTarget(std::wstring(L"D:\\a.Com")), L"D:\\a.exe");
+}
+
 }  // namespace

@@ -394,6 +394,33 @@ TEST_F(MenuTest, ReloadSettings) {
   }
 }
 
+TEST_F(MenuTest, FileThatStopsLoadingIsNeverSavedOverAndIsShown) {
+  build(config::Defaults(), true);
+  fs::create_directories(dir);
+  const std::string broken = "{\"enabled\": false, \"replacements\": {\"teh\": \"the\"},";
+  std::ofstream(dir / "config.json") << broken;
+  ASSERT_TRUE(f().Click(menu->reload));
+  ASSERT_TRUE(eventually([&] { return !a->SettingsProblem().empty(); }));
+  EXPECT_TRUE(titleBecomes(menu->status, std::string("Correcting as you type") + std::string(kStatusNotLoaded)));
+  EXPECT_TRUE(f().Snapshot().tooltip.starts_with(kTooltipNotLoaded)) << f().Snapshot().tooltip;
+
+  // A menu change and a learnt word (Esc on a card) take effect but leave the file alone.
+  ASSERT_TRUE(f().Click(menu->double_));
+  ASSERT_TRUE(eventually([&] { return !a->FieldOn("fix_double_space"); }));
+  a->learnWord("tehran");
+  EXPECT_TRUE(a->Config()->IsNeverCorrect("tehran"));
+  std::ifstream in(dir / "config.json");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), broken);
+
+  // Once the file loads again, the note goes and saving resumes.
+  std::ofstream(dir / "config.json", std::ios::trunc) << "{\"mode\": \"careful\"}";
+  ASSERT_TRUE(f().Click(menu->reload));
+  ASSERT_TRUE(eventually([&] { return a->SettingsProblem().empty() && a->Mode() == "careful"; }));
+  EXPECT_TRUE(eventually([&] { return f().Snapshot().tooltip == kTooltip; }));
+  ASSERT_TRUE(f().Click(menu->double_));
+  EXPECT_TRUE(eventually([&] { return fs::exists(dir / "config.json") && saved().FixDoubleSpace; }));
+}
+
 TEST_F(MenuTest, OpenSettingsFolderCreatesItAndHandsItToTheBrowser) {
   fresh();
   a = app::New(config::Defaults(), nullptr, {});

@@ -89,5 +89,21 @@ expect_eq "on over a number" "REG_SZ \"$winpath\"" "$(reg_value)"
 startup "$exe" status
 expect_eq "status after overwrite" "enabled" "$(out)"
 
+# Run through the console twin, the windowed program beside it is registered.
+com=${HALVEX_COM:-${exe%.exe}.com}
+if [ -f "$com" ]; then
+  startup "$com" on
+  expect_eq "on through .com exit" 0 "$(rc)"
+  expect_eq "on through .com stdout" "starts at sign-in" "$(out)"
+  expect_eq "on through .com registers the .exe" "REG_SZ \"$winpath\"" "$(reg_value)"
+  # A console twin without the windowed program beside it registers nothing.
+  mkdir -p "$t/alone"
+  cp "$com" "$t/alone/HalvexAutoCorrect.com"
+  reg_delete
+  startup "$t/alone/HalvexAutoCorrect.com" on
+  expect_eq "lone .com exit" 1 "$(rc)"
+  expect_eq "lone .com leaves no value" "" "$(reg_value)"
+fi
+
 reg_delete
 finish
