@@ -120,6 +120,7 @@ Status App::Start() {
   hookMouse = std::move(hm.hook);
   if (!hm.err) return std::unexpected(Error::Wrap("mouse hook: ", hm.err.error()));
 
+  mods.CapsLock = win::CapsLockOn();  // the hook keeps it from here on
   win::HookStart hk = win::StartKeyHook([weak](const win::KeyEvent& e) {
     if (auto self = weak.lock()) return self->onKey(e);
     return false;

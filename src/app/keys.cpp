@@ -171,19 +171,12 @@ bool App::onMouse(const win::MouseEvent&) {
 }
 
 void App::trackModifiers(const win::KeyEvent& e) {
+  // Alt+Shift and Ctrl+Shift may switch the layout. Each side key is tracked
+  // on its own, so releasing one Shift leaves the other's Shift in force.
+  const std::uint8_t side = win::modifierSide(e.VK, e.Scan, e.Extended);
+  if (e.Down && side != 0 && ((side & win::kHeldShift) ? mods.Alt || mods.Ctrl : mods.Shift)) layoutDirty = true;
+  mods.Track(e.VK, e.Scan, e.Extended, e.Down);
   switch (e.VK) {
-    case 0x10: case 0xA0: case 0xA1:
-      if (e.Down && (mods.Alt || mods.Ctrl)) layoutDirty = true;
-      mods.Shift = e.Down;
-      break;
-    case 0x11: case 0xA2: case 0xA3:
-      if (e.Down && mods.Shift) layoutDirty = true;
-      mods.Ctrl = e.Down;
-      break;
-    case 0x12: case 0xA4: case 0xA5:
-      if (e.Down && mods.Shift) layoutDirty = true;
-      mods.Alt = e.Down;
-      break;
     case 0x5B: case 0x5C:
       winKey = e.Down;
       if (e.Down) buf.Reset();

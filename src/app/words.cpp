@@ -267,7 +267,8 @@ bool App::acceptSuggestion(int i) {
   dismissSuggestion();
   if (i < 0 || static_cast<std::size_t>(i) >= s.items.size() || s.source.empty()) return false;
   const std::string& item = s.items[static_cast<std::size_t>(i)];
-  win::Replacement r = replacement(s.closed, item + s.closed.After, s.erase, s.mods);
+  // The modifiers held now, not when the card appeared, are the ones to restore.
+  win::Replacement r = replacement(s.closed, item + s.closed.After, s.erase, mods);
   const std::int64_t erase = r.Erase;
   const char32_t delim = r.DelimChar;
   const std::uint32_t delimVK = r.DelimVK;

@@ -6,6 +6,10 @@ namespace halvex::win {
 
 std::uint16_t KeyScan(char32_t, LayoutHandle) { return 0xFFFF; }
 
+bool IsDeadKey(std::uint32_t, std::uint16_t, LayoutHandle) { return false; }
+
+bool CapsLockOn() { return false; }
+
 Status SendInputs(std::span<const KeyInput> inputs) {
   if (inputs.empty()) return {};
   return std::unexpected(NotSupported("synthetic keyboard input"));

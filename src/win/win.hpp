@@ -157,13 +157,69 @@ struct MouseEvent {
   bool operator==(const MouseEvent&) const = default;
 };
 
-// The modifier state that goes with a key or a replacement.
+// Bits of Modifiers::Held: the side keys that are down, and the Caps Lock key itself.
+inline constexpr std::uint8_t kHeldLShift = 0x01;
+inline constexpr std::uint8_t kHeldRShift = 0x02;
+inline constexpr std::uint8_t kHeldLCtrl = 0x04;
+inline constexpr std::uint8_t kHeldRCtrl = 0x08;
+inline constexpr std::uint8_t kHeldLAlt = 0x10;
+inline constexpr std::uint8_t kHeldRAlt = 0x20;
+inline constexpr std::uint8_t kHeldCapsKey = 0x40;  // the key is down: its auto-repeat toggles nothing
+inline constexpr std::uint8_t kHeldShift = kHeldLShift | kHeldRShift;
+inline constexpr std::uint8_t kHeldCtrl = kHeldLCtrl | kHeldRCtrl;
+inline constexpr std::uint8_t kHeldAlt = kHeldLAlt | kHeldRAlt;
+
+// The modifier state that goes with a key or a replacement. Shift, Ctrl and
+// Alt say whether either key of the pair is down; Held says which ones. A
+// record with a modifier set but no side in Held (built by hand) means the
+// left-hand key, which is what the generic key acts on.
 struct Modifiers {
   bool Shift = false;
   bool Ctrl = false;
   bool Alt = false;
+  std::uint8_t Held = 0;  // kHeld* bits
+  bool CapsLock = false;  // the Caps Lock toggle is on
   bool operator==(const Modifiers&) const = default;
+
+  // Records a key going down or up: a side key (see modifierSide) sets its
+  // bit and the modifier that follows from the pair; Caps Lock flips the
+  // toggle when it goes down from up. True when the key was one of those.
+  constexpr bool Track(std::uint32_t vk, std::uint32_t scan, bool extended, bool down);
 };
+
+// The kHeld* side bit of a key event, 0 for every other key. The side keys
+// name their side; the generic keys act on the left-hand key unless they
+// carry the right key's mark: the extended flag for Ctrl and Alt, the right
+// Shift scan code (0x36) for Shift.
+constexpr std::uint8_t modifierSide(std::uint32_t vk, std::uint32_t scan, bool extended) {
+  switch (vk) {
+    case 0x10: return (scan & 0xFF) == 0x36 ? kHeldRShift : kHeldLShift;
+    case 0x11: return extended ? kHeldRCtrl : kHeldLCtrl;
+    case 0x12: return extended ? kHeldRAlt : kHeldLAlt;
+    case 0xA0: return kHeldLShift;
+    case 0xA1: return kHeldRShift;
+    case 0xA2: return kHeldLCtrl;
+    case 0xA3: return kHeldRCtrl;
+    case 0xA4: return kHeldLAlt;
+    case 0xA5: return kHeldRAlt;
+    default: return 0;
+  }
+}
+
+constexpr bool Modifiers::Track(std::uint32_t vk, std::uint32_t scan, bool extended, bool down) {
+  if (vk == 0x14) {
+    if (down && (Held & kHeldCapsKey) == 0) CapsLock = !CapsLock;
+    Held = static_cast<std::uint8_t>(down ? Held | kHeldCapsKey : Held & ~kHeldCapsKey);
+    return true;
+  }
+  const std::uint8_t side = modifierSide(vk, scan, extended);
+  if (side == 0) return false;
+  Held = static_cast<std::uint8_t>(down ? Held | side : Held & ~side);
+  Shift = (Held & kHeldShift) != 0;
+  Ctrl = (Held & kHeldCtrl) != 0;
+  Alt = (Held & kHeldAlt) != 0;
+  return true;
+}
 
 // A true answer swallows the event.
 using HookHandler = std::function<bool(const KeyEvent&)>;
@@ -323,14 +379,49 @@ constexpr ModKeys keys(const Modifiers& m) {
   return k;
 }
 
-// The 256-byte keyboard state of the modifiers: 0x80 on the generic, left
-// and right key of each one held; Caps Lock and every other key off.
+// The keys of the held modifiers as input records, in the order Shift, Ctrl,
+// Alt and left before right: the side keys Held names (right Ctrl and right
+// Alt with the extended flag), or the generic key of a modifier set without a
+// side.
+struct HeldKeys {
+  std::array<KeyInput, 6> k{};
+  int n = 0;
+};
+inline HeldKeys heldKeys(const Modifiers& m) {
+  HeldKeys h;
+  auto pair = [&](bool on, std::uint8_t left, std::uint8_t right, std::uint32_t generic, std::uint32_t lvk,
+                  std::uint32_t rvk, std::uint32_t rflags) {
+    if (!on && (m.Held & (left | right)) == 0) return;
+    if ((m.Held & (left | right)) == 0) {
+      h.k[h.n++] = vkInput(generic, 0);
+      return;
+    }
+    if (m.Held & left) h.k[h.n++] = vkInput(lvk, 0);
+    if (m.Held & right) h.k[h.n++] = vkInput(rvk, rflags);
+  };
+  pair(m.Shift, kHeldLShift, kHeldRShift, kVkShift, kVkLShift, kVkRShift, 0);
+  pair(m.Ctrl, kHeldLCtrl, kHeldRCtrl, kVkControl, kVkLControl, kVkRControl, kKeyEventExtendedKey);
+  pair(m.Alt, kHeldLAlt, kHeldRAlt, kVkMenu, kVkLMenu, kVkRMenu, kKeyEventExtendedKey);
+  return h;
+}
+
+// The 256-byte keyboard state of the modifiers: 0x80 on the generic key of
+// each one held and on its held sides (the left key when no side is known);
+// 0x01 on Caps Lock when its toggle is on; every other key off.
 inline std::array<std::uint8_t, 256> keyboardState(const Modifiers& m) {
   std::array<std::uint8_t, 256> s{};
-  auto set = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) { s[a] = s[b] = s[c] = 0x80; };
-  if (m.Shift) set(kVkShift, kVkLShift, kVkRShift);
-  if (m.Ctrl) set(kVkControl, kVkLControl, kVkRControl);
-  if (m.Alt) set(kVkMenu, kVkLMenu, kVkRMenu);
+  auto set = [&](bool on, std::uint8_t left, std::uint8_t right, std::uint32_t generic, std::uint32_t lvk,
+                 std::uint32_t rvk) {
+    const std::uint8_t sides = m.Held & (left | right);
+    if (!on && sides == 0) return;
+    s[generic] = 0x80;
+    if (sides == 0 || (sides & left)) s[lvk] = 0x80;
+    if (sides & right) s[rvk] = 0x80;
+  };
+  set(m.Shift, kHeldLShift, kHeldRShift, kVkShift, kVkLShift, kVkRShift);
+  set(m.Ctrl, kHeldLCtrl, kHeldRCtrl, kVkControl, kVkLControl, kVkRControl);
+  set(m.Alt, kHeldLAlt, kHeldRAlt, kVkMenu, kVkLMenu, kVkRMenu);
+  if (m.CapsLock) s[kVkCapital] = 0x01;
   return s;
 }
 
@@ -338,6 +429,14 @@ inline std::array<std::uint8_t, 256> keyboardState(const Modifiers& m) {
 // virtual key in the low byte and the shift state in the high byte, 0xFFFF
 // when the layout has no key for it.
 std::uint16_t KeyScan(char32_t c, LayoutHandle layout);
+
+// The key is a dead key (it waits for the next key to make an accented
+// character) in that shift state (bit 0 Shift, bit 1 Ctrl, bit 2 Alt) under
+// the layout. Asking leaves alone an accent the user is composing.
+bool IsDeadKey(std::uint32_t vk, std::uint16_t state, LayoutHandle layout);
+
+// The Caps Lock toggle as the system has it now; false where there is none.
+bool CapsLockOn();
 
 // Hands the records to the system in one submission. An empty list returns
 // no error without calling the system; fewer events accepted than given is
@@ -362,13 +461,16 @@ inline void unicodeInputs(std::string_view s, std::vector<KeyInput>& out) {
 }
 
 // A string as keys of the layout, with the modifiers each character needs;
-// false (nothing appended) when one character has no key.
+// false (nothing appended) when one character has no key, is a dead key, or
+// needs a shift state beyond Shift, Ctrl and Alt (Kana, layout-defined ones).
 inline bool keyInputsForLayout(std::string_view s, LayoutHandle layout, std::vector<KeyInput>& out) {
   std::vector<resolved> keysOf;
   for (char32_t r : text::Runes(s)) {
     const std::uint16_t k = KeyScan(r, layout);
     if (k == 0xFFFF) return false;
-    keysOf.push_back(resolved{static_cast<std::uint32_t>(k & 0xFF), static_cast<std::uint16_t>((k >> 8) & 0x1F)});
+    const resolved key{static_cast<std::uint32_t>(k & 0xFF), static_cast<std::uint16_t>(k >> 8)};
+    if (key.state > 7 || IsDeadKey(key.vk, key.state, layout)) return false;
+    keysOf.push_back(key);
   }
   for (const resolved& k : keysOf) {
     const Modifiers m{(k.state & 1) != 0, (k.state & 2) != 0, (k.state & 4) != 0};
@@ -389,26 +491,40 @@ inline void textInputs(std::string_view s, LayoutHandle layout, std::vector<KeyI
   unicodeInputs(s, out);
 }
 
-// The event sequence of a job: release the delimiter's modifiers, erase, type
-// the text, press the delimiter key with its modifiers, type the delimiter
-// character. The modifiers are left released.
+// The event sequence of a job: release the modifier keys that are down (each
+// side that is, so a held right-hand key cannot turn the erasing into
+// Shift+Backspace or Ctrl+Backspace), erase, type the text, press the
+// delimiter key with the modifiers down again, type the delimiter character,
+// and end with every modifier key that was down pressed again, as the user
+// still holds it. With Caps Lock on, the text and the delimiter character go
+// as Unicode events, whose case Caps Lock does not change.
 inline std::vector<KeyInput> replacementInputs(const Replacement& r) {
   std::vector<KeyInput> out;
-  const ModKeys m = keys(r.DelimMods);
-  for (int i = 0; i < m.n; ++i) out.push_back(vkInput(m.vk[i], kKeyEventKeyUp));
+  const HeldKeys m = heldKeys(r.DelimMods);
+  auto modifiers = [&](std::uint32_t up) {
+    for (int i = 0; i < m.n; ++i) out.push_back(KeyInput{m.k[i].Vk, 0, m.k[i].Flags | up});
+  };
+  const LayoutHandle layout = r.DelimMods.CapsLock ? 0 : r.Layout;
+  modifiers(kKeyEventKeyUp);
   for (std::int64_t i = 0; i < r.Erase; ++i) {
     out.push_back(vkInput(kVkBack, 0));
     out.push_back(vkInput(kVkBack, kKeyEventKeyUp));
   }
-  textInputs(r.Text, r.Layout, out);
+  textInputs(r.Text, layout, out);
+  bool down = false;
   if (r.DelimVK != 0) {
     const std::uint32_t ext = r.ExtDelim ? kKeyEventExtendedKey : 0;
-    for (int i = 0; i < m.n; ++i) out.push_back(vkInput(m.vk[i], 0));
+    modifiers(0);
+    down = true;
     out.push_back(vkInput(r.DelimVK & 0xFFFF, ext));
     out.push_back(vkInput(r.DelimVK & 0xFFFF, ext | kKeyEventKeyUp));
-    for (int i = m.n - 1; i >= 0; --i) out.push_back(vkInput(m.vk[i], kKeyEventKeyUp));
   }
-  if (r.DelimChar != 0) textInputs(text::EncodeRune(r.DelimChar), r.Layout, out);
+  if (r.DelimChar != 0) {
+    if (down) modifiers(kKeyEventKeyUp);
+    down = false;
+    textInputs(text::EncodeRune(r.DelimChar), layout, out);
+  }
+  if (!down) modifiers(0);
   return out;
 }
 
@@ -451,9 +567,9 @@ struct Runes {
   const char32_t* end() const { return R.data() + N; }
 };
 
-// The characters this key types with these modifiers under the layout. None
-// for VK 0 and for any key but the space bar while Ctrl is held; Caps Lock is
-// taken as off.
+// The characters this key types with these modifiers and this Caps Lock
+// toggle under the layout. None for VK 0 and for any key but the space bar
+// while Ctrl is held.
 Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout);
 
 // ============================================================== keyboard geometry

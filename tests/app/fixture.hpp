@@ -181,10 +181,18 @@ class Controller : public ::testing::Test {
 
   // The last submission that typed a job (it starts by releasing modifiers
   // or erasing); replays of held keys are skipped.
+  // Releases of held modifiers before the job and their presses after it are
+  // left out.
   static std::vector<win::KeyInput> lastJob() {
     const auto all = sim::Injections();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      if (!it->empty() && (*it)[0].Vk == win::kVkBack && (*it)[0].Flags == 0) return *it;
+      std::vector<win::KeyInput> job = *it;
+      std::size_t lead = 0;
+      while (lead < job.size() && modifierKey(job[lead].Vk) && (job[lead].Flags & win::kKeyEventKeyUp) != 0) ++lead;
+      if (lead == job.size() || job[lead].Vk != win::kVkBack || job[lead].Flags != 0) continue;
+      job.erase(job.begin(), job.begin() + static_cast<std::ptrdiff_t>(lead));
+      while (!job.empty() && modifierKey(job.back().Vk) && (job.back().Flags & win::kKeyEventKeyUp) == 0) job.pop_back();
+      return job;
     }
     return {};
   }

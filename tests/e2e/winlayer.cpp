@@ -117,15 +117,38 @@ void testInjection() {
       {"shifted keys and punctuation", "x", {1, "Hello, World!", 0, 0, false, {}, us}, "Hello, World!"},
       {"persian text falls back to unicode", "ab", {2, "می\u200cروم", 0, U'.', false, {}, us}, "می\u200cروم."},
       {"outside the basic plane", "", {0, "ok \U0001F600", 0, 0, false, {}, us}, "ok \U0001F600"},
-      {"enter with shift held", "line", {0, "", kVkReturn, 0, false, {true, false, false}, us}, "line\r\n"},
       {"erase only", "abc", {2, "", 0, 0, false, {}, us}, "a"},
   };
   for (const Case& c : cases) {
     ed.set(c.before);
     checkEq(ed.type(c.job, c.want), c.want, std::string("inject: ") + c.what);
   }
-  // The modifiers are left released at the end of a job.
-  checkEq(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0, "inject: shift released after the job");
+  checkEq(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0, "inject: no modifier left down by a job without one");
+
+  // A Shift key the user holds (an injected press stands in for it) is let go
+  // for the erasing and the text, and is down again after the job.
+  const struct {
+    const char* what;
+    std::uint32_t vk;
+    std::uint32_t scan;
+    Replacement job;
+    std::string want;
+  } held[] = {
+      {"enter with left shift held", kVkLShift, 0x2A, {0, "", kVkReturn, 0, false, {}, us}, "line\r\n"},
+      {"'!' with right shift held", kVkRShift, 0x36, {4, "the", 0, U'!', false, {}, us}, "the!"},
+  };
+  for (const auto& h : held) {
+    const std::vector<KeyInput> press = {vkInput(h.vk, 0)}, release = {vkInput(h.vk, kKeyEventKeyUp)};
+    Replacement job = h.job;
+    job.DelimMods.Track(h.vk, h.scan, false, true);
+    ed.set(h.vk == kVkLShift ? "line" : "teh ");
+    check(static_cast<bool>(SendInputs(press)), std::string("inject: press for ") + h.what);
+    checkEq(ed.type(job, h.want), h.want, std::string("inject: ") + h.what);
+    // Asked as Shift: Wine records an injected right Shift as the left one.
+    check((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0, std::string("inject: still down after ") + h.what);
+    check(static_cast<bool>(SendInputs(release)), std::string("inject: release for ") + h.what);
+    checkEq(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0, std::string("inject: released after ") + h.what);
+  }
 
   check(static_cast<bool>(SendInputs({})), "inject: an empty list is no error");
   check(static_cast<bool>(ProbeInjection()), "inject: the probe is accepted");

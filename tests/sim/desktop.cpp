@@ -101,7 +101,8 @@ class Desktop {
   bool stopping = false;
   std::uint64_t enqueued = 0;
   std::uint64_t processed = 0;
-  std::array<bool, 256> keyDown{};
+  std::array<bool, 256> keyDown{};  // the generic Shift, Ctrl and Alt are never set: their sides are
+  bool capsLock = false;            // the Caps Lock toggle
   Clock::time_point epoch = Clock::now();
 
   // Hooks: installed ones, most recent last; every thread ever started, to join.
@@ -145,6 +146,7 @@ class Desktop {
     screen = win::ScreenRect{0, 0, 1920, 1080};
     dpi = 96;
     keyDown.fill(false);
+    capsLock = false;
     keyLog.clear();
     mouseLog.clear();
     injections.clear();
@@ -215,12 +217,23 @@ class Desktop {
     return nullptr;
   }
 
-  bool held(std::uint32_t generic, std::uint32_t left, std::uint32_t right) const {
-    return keyDown[generic] || keyDown[left] || keyDown[right];
+  bool shiftHeld() const { return keyDown[0xA0] || keyDown[0xA1]; }
+  bool ctrlHeld() const { return keyDown[0xA2] || keyDown[0xA3]; }
+  bool altHeld() const { return keyDown[0xA4] || keyDown[0xA5]; }
+
+  // The key whose state an event changes: a generic Shift, Ctrl or Alt acts
+  // on one side key, the left-hand one unless it carries the right key's mark.
+  static std::uint32_t stateKey(const RawEvent& ev) {
+    switch (win::modifierSide(ev.vk, ev.scan, (ev.flags & win::kLlkhfExtended) != 0)) {
+      case win::kHeldLShift: return 0xA0;
+      case win::kHeldRShift: return 0xA1;
+      case win::kHeldLCtrl: return 0xA2;
+      case win::kHeldRCtrl: return 0xA3;
+      case win::kHeldLAlt: return 0xA4;
+      case win::kHeldRAlt: return 0xA5;
+      default: return ev.vk;
+    }
   }
-  bool shiftHeld() const { return held(0x10, 0xA0, 0xA1); }
-  bool ctrlHeld() const { return held(0x11, 0xA2, 0xA3); }
-  bool altHeld() const { return held(0x12, 0xA4, 0xA5); }
 
   // Queues events (mu held) and starts the input thread when needed.
   void push(const RawEvent& e) {
@@ -351,7 +364,11 @@ class Desktop {
   // An event that passed the hooks reaches the system (mu held).
   void apply(const RawEvent& ev) {
     const bool up = (ev.flags & win::kLlkhfUp) != 0;
-    if (ev.vk < 256 && ev.vk != win::kVkPacket) keyDown[ev.vk] = !up;
+    if (ev.vk < 256 && ev.vk != win::kVkPacket) {
+      const std::uint32_t vk = stateKey(ev);
+      if (vk == win::kVkCapital && !up && !keyDown[vk]) capsLock = !capsLock;
+      keyDown[vk] = !up;
+    }
     if (up) return;
     FieldState* f = focused();
     if (f == nullptr) return;
@@ -360,6 +377,10 @@ class Desktop {
       return;
     }
     const bool ctrl = ctrlHeld(), alt = altHeld();
+    if (ctrl && !alt && ev.vk == win::kVkBack) {
+      eraseWordBefore(*f);
+      return;
+    }
     if (ctrl != alt) return;  // shortcuts and menu keys type nothing
     switch (ev.vk) {
       case win::kVkBack:
@@ -399,7 +420,7 @@ class Desktop {
     if (ctrl && alt) return;  // no AltGr characters on these layouts
     const LayoutTable* t = layoutTable(f->w.layout);
     if (t == nullptr || ev.vk >= 256) return;
-    const KeyChars& k = t->keys[ev.vk][shiftHeld() ? 1 : 0];
+    const KeyChars& k = t->keys[ev.vk][column(*t, ev.vk, shiftHeld(), capsLock)];
     if (k.dead) {
       if (f->dead != 0) {
         insert(*f, f->dead);
@@ -424,6 +445,18 @@ class Desktop {
       }
       insert(*f, c);
     }
+  }
+
+  // Ctrl+Backspace as edit fields have it: the spaces before the caret and
+  // the word before them.
+  static void eraseWordBefore(FieldState& f) {
+    f.dead = 0;
+    std::size_t i = f.caret;
+    auto space = [&](std::size_t at) { return f.text[at] == U' ' || f.text[at] == U'\t' || f.text[at] == U'\n'; };
+    while (i > 0 && space(i - 1)) --i;
+    while (i > 0 && !space(i - 1)) --i;
+    f.text.erase(i, f.caret - i);
+    f.caret = i;
   }
 
   static void insert(FieldState& f, char32_t c) {
@@ -580,6 +613,23 @@ int CaretIndex() {
   std::lock_guard lk(d.mu);
   const FieldState* f = d.focused();
   return f == nullptr ? 0 : static_cast<int>(f->caret);
+}
+
+void SetCapsLock(bool on) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  d.capsLock = on;
+}
+
+bool KeyHeld(std::uint32_t vk) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  switch (vk) {
+    case win::kVkShift: return d.shiftHeld();
+    case win::kVkControl: return d.ctrlHeld();
+    case win::kVkMenu: return d.altHeld();
+    default: return vk < 256 && d.keyDown[vk];
+  }
 }
 
 void SetCursor(win::CaretPos cursor) {
@@ -891,6 +941,18 @@ std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
   return it == t->scan.end() ? 0xFFFF : it->second;
 }
 
+bool IsDeadKey(std::uint32_t vk, std::uint16_t state, LayoutHandle layout) {
+  const sim::LayoutTable* t = sim::layoutTable(layout);
+  if (t == nullptr || vk >= 256 || state > 1) return false;  // no dead key here needs Ctrl or Alt
+  return t->keys[vk][state].dead;
+}
+
+bool CapsLockOn() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.capsLock;
+}
+
 Status SendInputs(std::span<const KeyInput> inputs) {
   if (inputs.empty()) return {};
   Desktop& d = desk();
@@ -939,7 +1001,7 @@ Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
   if (mods.Ctrl && e.VK != kVkSpace) return out;
   const sim::LayoutTable* t = sim::layoutTable(layout);
   if (t == nullptr || e.VK >= 256) return out;
-  const sim::KeyChars& k = t->keys[e.VK][mods.Shift ? 1 : 0];
+  const sim::KeyChars& k = t->keys[e.VK][sim::column(*t, e.VK, mods.Shift, mods.CapsLock)];
   if (k.dead) {
     out.Dead = true;
     return out;

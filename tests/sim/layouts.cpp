@@ -36,6 +36,7 @@ LayoutTable us() {
   for (char32_t c = U'a'; c <= U'z'; ++c) {
     const char32_t up = c - U'a' + U'A';
     set(t, static_cast<std::uint32_t>(up), std::u32string(1, c), std::u32string(1, up));
+    t.caps[up] = true;
   }
   const std::u32string_view digits = U"1234567890", shifted = U"!@#$%^&*()";
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -130,6 +131,15 @@ LayoutTable persian() {
   return t;
 }
 
+// US keys with five katakana in the Kana shift state, on their JIS kana keys.
+LayoutTable japanese() {
+  LayoutTable t = us();
+  const std::u32string_view kana = U"\uFF71\uFF72\uFF73\uFF74\uFF75";
+  const std::uint32_t vks[] = {'3', 'E', '4', '5', '6'};
+  for (std::size_t i = 0; i < kana.size(); ++i) t.scan.emplace(kana[i], static_cast<std::uint16_t>(0x0800 | vks[i]));
+  return t;
+}
+
 template <LayoutTable (*Make)()>
 const LayoutTable& built() {
   static const LayoutTable t = [] {
@@ -151,6 +161,8 @@ const LayoutTable* layoutTable(win::LayoutHandle layout) {
       return &built<persian>();
     case 0xF0010409:
       return &built<usIntl>();
+    case 0x04110411:
+      return &built<japanese>();
     default:
       return nullptr;
   }

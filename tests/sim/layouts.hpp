@@ -24,7 +24,15 @@ struct LayoutTable {
   std::unordered_map<char32_t, std::uint16_t> scan;
   // (accent << 32 | base) -> composed character.
   std::unordered_map<std::uint64_t, char32_t> compose;
+  // Keys whose case Caps Lock inverts: the letters of a cased script.
+  std::array<bool, 256> caps{};
 };
+
+// The column of keys[vk] that a key types in: Shift, inverted by Caps Lock on
+// a letter key.
+inline int column(const LayoutTable& t, std::uint32_t vk, bool shift, bool capsLock) {
+  return shift != (capsLock && vk < 256 && t.caps[vk]) ? 1 : 0;
+}
 
 // The table of a layout handle (0 is the US layout); null for an unknown one.
 const LayoutTable* layoutTable(win::LayoutHandle layout);

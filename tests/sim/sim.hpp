@@ -12,6 +12,13 @@
 // - Injected events carry the injected flag; a Unicode event reaches the hook
 //   as VK_PACKET (0xE7) with the UTF-16 unit as its scan code. Physical Shift,
 //   Ctrl and Alt are the left-hand keys (0xA0, 0xA2, 0xA4).
+// - The key state keeps each side key on its own. A generic Shift, Ctrl or
+//   Alt (0x10, 0x11, 0x12) acts on the left-hand key only (the right-hand one
+//   when it carries the extended flag, or for Shift the scan code 0x36), so a
+//   right-hand key held down stays down through a generic release. Caps Lock
+//   toggles when its key goes down and inverts the case of letter keys typed
+//   as keys, never of Unicode events. Ctrl+Backspace erases the word before
+//   the caret (and the spaces after it).
 // - win::SendInputs returns once the input thread has processed its events
 //   (so a job's own keys reach the hook before the caller goes on), except
 //   when it is called on a hook thread, where it only queues them.
@@ -44,6 +51,10 @@ inline constexpr LayoutHandle kUS = 0x04090409;
 inline constexpr LayoutHandle kPersian = 0x04290429;
 // US-International: ' " ` ~ and Shift+6 (^) are dead keys.
 inline constexpr LayoutHandle kUSIntl = 0xF0010409;
+// Japanese: the US keys, and half-width katakana (U+FF71 to U+FF75) in the
+// layout's Kana shift state (0x08), which the field never enters: a key
+// pressed for one of them types its plain character.
+inline constexpr LayoutHandle kJapanese = 0x04110411;
 
 // A top-level window with its text field. The window is its own focused control.
 struct Window {
@@ -86,6 +97,12 @@ std::string Text(WindowHandle hwnd);
 void SetText(std::string_view text);
 // The caret's index in the focused field, in code points.
 int CaretIndex();
+
+// ---------------------------------------------------------------- keyboard state
+// Sets the Caps Lock toggle without a key event (as it was before a program started).
+void SetCapsLock(bool on);
+// The key is down in the system's key state; for 0x10, 0x11 and 0x12 either side is.
+bool KeyHeld(std::uint32_t vk);
 
 // ---------------------------------------------------------------- screen
 void SetCursor(win::CaretPos cursor);  // OK false: the cursor position is unavailable

@@ -45,6 +45,16 @@ TEST_F(Desktop, TypingWithoutHookEditsTheField) {
       {"dead keys compose", sim::kUSIntl, "'e \"u `a x", {}, "é ü à x"},
       {"dead key then space gives the accent", sim::kUSIntl, "' ", {}, "'"},
       {"dead key before a letter it does not take", sim::kUSIntl, "'z", {}, "'z"},
+      {"ctrl+backspace erases the word before the caret and the spaces after it", sim::kUS, "one two  ",
+       sim::Chord({win::kVkRControl}, win::kVkBack), "one "},
+      {"caps lock inverts letters, Shift inverts them back, digits stay", sim::kUS, "",
+       Join({Tap(win::kVkCapital), Tap('A'), sim::Chord({win::kVkRShift}, 'B'), Tap('1')}), "Ab1"},
+      {"caps lock toggles once per press, not on auto-repeat", sim::kUS, "",
+       Join({{Stroke{win::kVkCapital, true}, Stroke{win::kVkCapital, true}, Stroke{win::kVkCapital, false}},
+             Tap('A')}),
+       "A"},
+      {"and off again at the next press", sim::kUS, "", Join({Tap(win::kVkCapital), Tap(win::kVkCapital), Tap('A')}),
+       "a"},
   };
   for (const auto& c : cases) {
     sim::Reset();
@@ -141,6 +151,52 @@ TEST_F(Desktop, InjectedEventsReachTheHookFlaggedAndEditTheField) {
   EXPECT_EQ(seen[10].Scan, 0xE9u);  // é as its UTF-16 unit
   EXPECT_FALSE(seen[11].Down);
   hook->Close();
+}
+
+TEST_F(Desktop, GenericModifierEventsActOnTheLeftKey) {
+  const struct {
+    const char* name;
+    std::uint32_t held;          // physical key down
+    std::vector<win::KeyInput> injected;
+    bool shiftAfter, ctrlAfter;  // the modifier in force afterwards
+    const char* typed;           // 'A' and Backspace pressed after, on "x y"
+  } cases[] = {
+      {"generic Shift release leaves right Shift down", win::kVkRShift, {win::vkInput(win::kVkShift, win::kKeyEventKeyUp)},
+       true, false, "x YA"},
+      {"and releases left Shift", win::kVkLShift, {win::vkInput(win::kVkShift, win::kKeyEventKeyUp)}, false, false,
+       "x ya"},
+      {"right Shift's own key releases it", win::kVkRShift, {win::vkInput(win::kVkRShift, win::kKeyEventKeyUp)}, false,
+       false, "x ya"},
+      {"generic Ctrl release leaves right Ctrl down: Ctrl+Backspace", win::kVkRControl,
+       {win::vkInput(win::kVkControl, win::kKeyEventKeyUp)}, false, true, "x "},
+      {"the generic key with the extended flag is right Ctrl", win::kVkRControl,
+       {win::vkInput(win::kVkControl, win::kKeyEventKeyUp | win::kKeyEventExtendedKey)}, false, false, "x ya"},
+  };
+  for (const auto& c : cases) {
+    sim::Reset();
+    sim::SetText("x y");
+    sim::Keys({Stroke{c.held, true}});
+    ASSERT_TRUE(win::SendInputs(c.injected).has_value()) << c.name;
+    EXPECT_EQ(sim::KeyHeld(win::kVkShift), c.shiftAfter) << c.name;
+    EXPECT_EQ(sim::KeyHeld(win::kVkControl), c.ctrlAfter) << c.name;
+    // Ctrl+A types nothing; a plain Backspace erases one character.
+    sim::Keys(Join({Tap(win::kVkBack), Tap('Y'), Tap('A')}));
+    EXPECT_EQ(sim::Text(), c.typed) << c.name;
+  }
+}
+
+TEST_F(Desktop, CapsLockLeavesUnicodeEventsAlone) {
+  sim::Keys(Tap(win::kVkCapital));
+  EXPECT_TRUE(win::CapsLockOn());
+  const std::vector<win::KeyInput> ab = {win::keyInput(0, 'a', win::kKeyEventUnicode),
+                                         win::keyInput(0, 'a', win::kKeyEventUnicode | win::kKeyEventKeyUp),
+                                         win::vkInput('B', 0), win::vkInput('B', win::kKeyEventKeyUp)};
+  ASSERT_TRUE(win::SendInputs(ab).has_value());
+  EXPECT_EQ(sim::Text(), "aB");
+  sim::Reset();
+  EXPECT_FALSE(win::CapsLockOn());
+  sim::SetCapsLock(true);
+  EXPECT_TRUE(win::CapsLockOn());
 }
 
 TEST_F(Desktop, HandlerMayTypeFromTheHookThread) {

@@ -2,6 +2,8 @@
 // key geometry, on the simulated US and Persian layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim.hpp"
 #include "win/win.hpp"
 
@@ -58,6 +60,48 @@ TEST(Replacement, EventSequences) {
   emoji.Text = "😀";
   emoji.Layout = sim::kUS;
 
+  // The sides held while the delimiter was typed: released before the
+  // erasing, down again at the end.
+  win::Modifiers rightShift;
+  rightShift.Track(win::kVkRShift, 0x36, false, true);
+  win::Replacement bang = the;
+  bang.DelimChar = U'!';
+  bang.DelimMods = rightShift;
+
+  win::Modifiers bothShifts = rightShift;
+  bothShifts.Track(win::kVkLShift, 0x2A, false, true);
+  win::Replacement shiftEnter;
+  shiftEnter.DelimVK = win::kVkReturn;
+  shiftEnter.DelimMods = bothShifts;
+
+  win::Modifiers rightCtrl;
+  rightCtrl.Track(win::kVkRControl, 0x1D, true, true);
+  win::Replacement ctrlSpace = the;
+  ctrlSpace.DelimMods = rightCtrl;
+
+  win::Modifiers rightAlt;
+  rightAlt.Track(win::kVkMenu, 0x38, true, true);  // the generic key with the extended flag
+  win::Replacement altTab;
+  altTab.DelimVK = win::kVkTab;
+  altTab.DelimMods = rightAlt;
+
+  win::Replacement capsOn = the;
+  capsOn.Erase = 0;
+  capsOn.Text = "I";
+  capsOn.DelimMods.CapsLock = true;
+
+  win::Replacement dont = the;
+  dont.Erase = 0;
+  dont.Text = "don't";
+  win::Replacement dontIntl = dont;
+  dontIntl.Layout = sim::kUSIntl;
+  win::Replacement quoteIntl = dontIntl;
+  quoteIntl.Text = "\"";
+  quoteIntl.DelimChar = 0;
+  win::Replacement kana = dontIntl;
+  kana.Text = "a\uFF71";
+  kana.Layout = sim::kJapanese;
+
   const struct {
     const char* name;
     win::Replacement r;
@@ -70,15 +114,40 @@ TEST(Replacement, EventSequences) {
       {"layout 0 types Unicode events",
        unicode,
        Cat({Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack), Uni('t'), Uni('h'), Uni('e'), Uni(' ')})},
-      {"delimiter key with Shift",
+      {"delimiter key with Shift, which stays down",
        enter,
-       {vkInput(win::kVkShift, kUp), vkInput(win::kVkShift, 0), vkInput(0x0D, 0), vkInput(0x0D, kUp),
-        vkInput(win::kVkShift, kUp)}},
-      {"extended delimiter key, modifiers released in reverse",
+       {vkInput(win::kVkShift, kUp), vkInput(win::kVkShift, 0), vkInput(0x0D, 0), vkInput(0x0D, kUp)}},
+      {"extended delimiter key with two modifiers left down",
        padEnter,
        {vkInput(win::kVkShift, kUp), vkInput(win::kVkControl, kUp), vkInput(win::kVkShift, 0),
-        vkInput(win::kVkControl, 0), vkInput(0x0D, kExt), vkInput(0x0D, kExt | kUp), vkInput(win::kVkControl, kUp),
-        vkInput(win::kVkShift, kUp)}},
+        vkInput(win::kVkControl, 0), vkInput(0x0D, kExt), vkInput(0x0D, kExt | kUp)}},
+      {"right Shift held: released by its own key, typed '!' with Shift, down again",
+       bang,
+       Cat({{vkInput(win::kVkRShift, kUp)}, Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack),
+            Press('T'), Press('H'), Press('E'),
+            {vkInput(win::kVkShift, 0), vkInput('1', 0), vkInput('1', kUp), vkInput(win::kVkShift, kUp),
+             vkInput(win::kVkRShift, 0)}})},
+      {"both Shift keys held around a delimiter key",
+       shiftEnter,
+       {vkInput(win::kVkLShift, kUp), vkInput(win::kVkRShift, kUp), vkInput(win::kVkLShift, 0),
+        vkInput(win::kVkRShift, 0), vkInput(0x0D, 0), vkInput(0x0D, kUp)}},
+      {"right Ctrl is an extended key; the space is typed without it",
+       ctrlSpace,
+       Cat({{vkInput(win::kVkRControl, kExt | kUp)}, Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack),
+            Press('T'), Press('H'), Press('E'), Press(win::kVkSpace), {vkInput(win::kVkRControl, kExt)}})},
+      {"right Alt from the generic key with the extended flag",
+       altTab,
+       {vkInput(win::kVkRMenu, kExt | kUp), vkInput(win::kVkRMenu, kExt), vkInput(win::kVkTab, 0),
+        vkInput(win::kVkTab, kUp)}},
+      {"Caps Lock on: text and delimiter as Unicode events", capsOn, Cat({Uni('I'), Uni(' ')})},
+      {"an apostrophe is a key on the US layout",
+       dont,
+       Cat({Press('D'), Press('O'), Press('N'), Press(0xDE), Press('T'), Press(win::kVkSpace)})},
+      {"and a dead key on US-International: Unicode events",
+       dontIntl,
+       Cat({Uni('d'), Uni('o'), Uni('n'), Uni('\''), Uni('t'), Press(win::kVkSpace)})},
+      {"a shifted dead key too", quoteIntl, Uni('"')},
+      {"a character in a shift state beyond Shift, Ctrl and Alt", kana, Cat({Uni('a'), Uni(0xFF71), Press(win::kVkSpace)})},
       {"a capital needs Shift around its key",
        capital,
        {vkInput(win::kVkShift, 0), vkInput('I', 0), vkInput('I', kUp), vkInput(win::kVkShift, kUp)}},
@@ -97,24 +166,50 @@ TEST(Replacement, EventSequences) {
 
 TEST(Replacement, TypedIntoTheField) {
   sim::Reset();
+  // The modifiers of a job as the controller records them from the keys held.
+  auto holding = [](std::initializer_list<std::uint32_t> vks, bool capsLock = false) {
+    win::Modifiers m;
+    for (std::uint32_t vk : vks) m.Track(vk, vk == win::kVkRShift ? 0x36 : 0, vk == 0xA3 || vk == 0xA5, true);
+    m.CapsLock = capsLock;
+    return m;
+  };
   const struct {
     const char* before;
+    std::vector<std::uint32_t> held;  // physical keys down while the job is typed
+    bool capsLock;
     win::Replacement r;
     const char* want;
   } cases[] = {
-      {"teh", {3, "the", 0, U' ', false, {}, sim::kUS}, "the "},
-      {"teh", {3, "The", 0, U'.', false, {true, false, false}, 0}, "The."},
-      {"سلم", {3, "سلام", 0, U' ', false, {}, sim::kPersian}, "سلام "},
-      {"میروم", {5, "می\u200Cروم", 0, U' ', false, {}, sim::kPersian}, "می\u200Cروم "},
-      {"word", {0, "", win::kVkReturn, 0, false, {}, 0}, "word\n"},
-      {"😀", {1, "🙂", 0, 0, false, {}, 0}, "🙂"},
+      {"teh", {}, false, {3, "the", 0, U' ', false, {}, sim::kUS}, "the "},
+      {"teh", {win::kVkLShift}, false, {3, "The", 0, U'.', false, holding({win::kVkLShift}), 0}, "The."},
+      {"teh", {win::kVkRShift}, false, {3, "the", 0, U'!', false, holding({win::kVkRShift}), sim::kUS}, "the!"},
+      {"teh", {win::kVkLShift}, false, {3, "the", 0, U'!', false, holding({win::kVkLShift}), sim::kUS}, "the!"},
+      {"one teh", {win::kVkRControl}, false, {3, "the", 0, U' ', false, holding({win::kVkRControl}), sim::kUS},
+       "one the "},
+      {"teh", {win::kVkRShift}, false, {3, "the", win::kVkReturn, 0, false, holding({win::kVkRShift}), sim::kUS},
+       "the\n"},
+      {"TEH", {}, true, {3, "THE", 0, U' ', false, holding({}, true), sim::kUS}, "THE "},
+      {"i", {}, true, {1, "I", 0, U' ', false, holding({}, true), sim::kUS}, "I "},
+      {"oclock", {}, false, {6, "o'clock", 0, U' ', false, {}, sim::kUSIntl}, "o'clock "},
+      {"سلم", {}, false, {3, "سلام", 0, U' ', false, {}, sim::kPersian}, "سلام "},
+      {"میروم", {}, false, {5, "می\u200Cروم", 0, U' ', false, {}, sim::kPersian}, "می\u200Cروم "},
+      {"word", {}, false, {0, "", win::kVkReturn, 0, false, {}, 0}, "word\n"},
+      {"😀", {}, false, {1, "🙂", 0, 0, false, {}, 0}, "🙂"},
   };
   for (const auto& c : cases) {
+    sim::Reset();
     // The field types with its own layout, which a job for it carries.
-    sim::SetLayout(c.r.Layout == sim::kPersian ? sim::kPersian : sim::kUS);
+    sim::SetLayout(c.r.Layout == 0 ? sim::kUS : c.r.Layout);
     sim::SetText(c.before);
+    sim::SetCapsLock(c.capsLock);
+    for (std::uint32_t vk : c.held) sim::Keys({sim::Stroke{vk, true}});
     ASSERT_TRUE(win::Send(c.r).has_value()) << c.before;
     EXPECT_EQ(sim::Text(), c.want) << c.before;
+    // Every key the user holds is down after the job, and nothing else is.
+    for (std::uint32_t vk : {win::kVkLShift, win::kVkRShift, win::kVkLControl, win::kVkRControl}) {
+      const bool held = std::find(c.held.begin(), c.held.end(), vk) != c.held.end();
+      EXPECT_EQ(sim::KeyHeld(vk), held) << c.before << " key " << std::hex << vk;
+    }
   }
   sim::Reset();
 }
@@ -137,6 +232,44 @@ TEST(ReplayAll, KeepsOrderAndSenseAndSkipsSynthetic) {
             (std::vector<KeyInput>{keyInput('A', 0x1E, 0), keyInput(win::kVkRight, 0x4D, kExt),
                                    keyInput('A', 0x1E, kUp), keyInput(win::kVkRight, 0x4D, kExt | kUp)}));
   EXPECT_TRUE(win::replayInputs(std::vector<win::KeyEvent>{ev(0, 1, true, false, true)}).empty());
+}
+
+TEST(Modifiers, TrackEachSideAndTheCapsLockToggle) {
+  struct Ev {
+    std::uint32_t vk, scan;
+    bool ext, down;
+  };
+  const struct {
+    const char* name;
+    std::vector<Ev> events;
+    bool shift, ctrl, alt;
+    std::uint8_t held;
+    bool capsLock;
+  } cases[] = {
+      {"releasing one Shift leaves the other in force",
+       {{0xA1, 0x36, false, true}, {0xA0, 0x2A, false, true}, {0xA0, 0x2A, false, false}},
+       true, false, false, win::kHeldRShift, false},
+      {"a generic release acts on the left key", {{0xA1, 0x36, false, true}, {0x10, 0, false, false}},
+       true, false, false, win::kHeldRShift, false},
+      {"generic Shift with the right scan code", {{0x10, 0x36, false, true}}, true, false, false, win::kHeldRShift,
+       false},
+      {"generic Ctrl and Alt with the extended flag are the right keys",
+       {{0x11, 0x1D, true, true}, {0x12, 0x38, true, true}, {0x12, 0x38, false, true}},
+       false, true, true, win::kHeldRCtrl | win::kHeldRAlt | win::kHeldLAlt, false},
+      {"Caps Lock toggles once per press, not on auto-repeat",
+       {{0x14, 0x3A, false, true}, {0x14, 0x3A, false, true}, {0x14, 0x3A, false, false}},
+       false, false, false, 0, true},
+      {"and back off at the next press",
+       {{0x14, 0x3A, false, true}, {0x14, 0x3A, false, false}, {0x14, 0x3A, false, true}, {0x14, 0x3A, false, false}},
+       false, false, false, 0, false},
+      {"other keys change nothing", {{'A', 0x1E, false, true}, {win::kVkPacket, 'a', false, true}}, false, false,
+       false, 0, false},
+  };
+  for (const auto& c : cases) {
+    win::Modifiers m;
+    for (const Ev& e : c.events) m.Track(e.vk, e.scan, e.ext, e.down);
+    EXPECT_EQ(m, (win::Modifiers{c.shift, c.ctrl, c.alt, c.held, c.capsLock})) << c.name;
+  }
 }
 
 TEST(KeyEvent, FromHookValues) {
@@ -184,6 +317,10 @@ TEST(RuneOf, CharactersOfKeysUnderLayouts) {
       {"Persian shifted letter", 'H', {true, false, false}, sim::kPersian, U"آ", false},
       {"Persian digit", '4', {}, sim::kPersian, U"۴", false},
       {"dead key", 0xDE, {}, sim::kUSIntl, U"", true},
+      {"Caps Lock makes a capital", 'A', {false, false, false, 0, true}, sim::kUS, U"A", false},
+      {"and Shift a small letter again", 'A', {true, false, false, 0, true}, sim::kUS, U"a", false},
+      {"Caps Lock leaves digits", '1', {false, false, false, 0, true}, sim::kUS, U"1", false},
+      {"and Persian letters", 'A', {false, false, false, 0, true}, sim::kPersian, U"ش", false},
       {"no virtual key", 0, {}, sim::kUS, U"", false},
       {"Unicode packet", win::kVkPacket, {}, sim::kUS, U"", false},
       {"layout 0 is US", 'Q', {}, 0, U"q", false},
