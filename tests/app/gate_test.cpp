@@ -4,6 +4,16 @@
 namespace halvex::app::testing {
 namespace {
 
+// Queues a fix as the key handler would, behind whatever the typist is doing.
+bool queueFix(App& a, std::int64_t erase, std::string text, char32_t delim) {
+  std::lock_guard lk(a.handlerMu);
+  win::Replacement r;
+  r.Erase = erase;
+  r.Text = std::move(text);
+  r.DelimChar = delim;
+  return a.submit(std::move(r));
+}
+
 // Waits until the typist is inside the (stalled) system call.
 void waitStalledSender() { ASSERT_TRUE(sim::WaitUntil([] { return sim::StalledSenders() > 0; })); }
 
@@ -57,15 +67,7 @@ TEST_F(Controller, AFixNotYetStartedWhenTheGateTimesOutIsGivenUp) {
   auto resume = stallInjection();
   ASSERT_TRUE(sim::Type("teh ").has_value());
   waitStalledSender();
-  {
-    // A second fix queued behind the stalled one (as a replayed word would).
-    std::lock_guard lk(a->handlerMu);
-    win::Replacement r;
-    r.Erase = 0;
-    r.Text = "LATE";
-    r.DelimChar = U'!';
-    ASSERT_TRUE(a->submit(std::move(r)));
-  }
+  ASSERT_TRUE(queueFix(*a, 0, "LATE", U'!'));
   advance(251);
   ASSERT_TRUE(sim::Type("x").has_value());
   EXPECT_TRUE(logged("gate timeout: 1 fixes given up, held keys follow"));
@@ -220,14 +222,7 @@ TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesOnlyItsDelimiter) {
   // The job is inside the system call: it is typed where the keys go now. A
   // job that had not started would have been dropped; that path is the
   // typist's focus check, exercised here by a job queued behind the first.
-  {
-    std::lock_guard lk(a->handlerMu);
-    win::Replacement r;
-    r.Erase = 3;
-    r.Text = "XYZ";
-    r.DelimChar = U'.';
-    ASSERT_TRUE(a->submit(std::move(r)));
-  }
+  ASSERT_TRUE(queueFix(*a, 3, "XYZ", U'.'));
   sim::Focus(otherWindow(1));
   again();
   drain();
@@ -242,14 +237,7 @@ TEST_F(Controller, AClickWhileAFixWaitsGivesUpTheFixesNotStarted) {
   auto resume = stallInjection();
   ASSERT_TRUE(sim::Type("teh ").has_value());
   waitStalledSender();
-  {
-    std::lock_guard lk(a->handlerMu);
-    win::Replacement r;
-    r.Erase = 4;
-    r.Text = "late";
-    r.DelimChar = U' ';
-    ASSERT_TRUE(a->submit(std::move(r)));
-  }
+  ASSERT_TRUE(queueFix(*a, 4, "late", U' '));
   sim::Click(10, 10);
   EXPECT_TRUE(logged("click: 1 fixes given up"));
   resume();
