@@ -20,9 +20,8 @@ RUNS=${HALVEX_CORPUS_RUNS:-editor:60 editor:30 editor:12 notepad:60 notepad:30 n
 TEXTOF="$HALVEX_BUILD/tests/e2e/halvex_textof.exe"
 WORDPAD='C:\Program Files\Windows NT\Accessories\wordpad.exe'
 
-# xdotool type --delay N spends about N/2 ms on a key (N/2 after the press
-# and after the release is its documented behaviour, but the press and the
-# release share it here); these delays give 60, 30 and 12 ms a key on Xvfb.
+# xdotool type --delay N spends about N/2 ms on a key; measured on Xvfb these
+# delays give 60, 30 and 12 ms a key (each run prints the pace it reached).
 declare -A DELAY=([60]=116 [30]=56 [12]=20)
 
 corpus="$HALVEX_ROOT/tests/corpus/english.txt"
@@ -30,10 +29,11 @@ mapfile -t lines <"$corpus"
 
 # The expected text: the corpus through `sentence`, line feeds and all (each
 # is a Return: it closes the word before it like a space). The edit controls
-# hold a Return as CR LF.
+# hold a Return as CR LF. The verb uses the default settings, which are
+# write_config's but for the log.
 text=$(cat "$corpus"; printf x)
 text=${text%x}
-said=$(wine "$HALVEX_COM" sentence "$text"; printf x)
+said=$(timeout 120 wine "$HALVEX_COM" sentence "$text"; printf x)
 said=${said%x}
 screen=${said#"in   $text"$'\n'"out  "}
 if [ "$screen" = "$said" ] || [ "${screen%$'\n\n'}" = "$screen" ]; then
