@@ -54,6 +54,10 @@ struct TypingRun {
   bool stalls;
 };
 
+void PrintTo(const TypingRun& r, std::ostream* os) {
+  *os << r.file << " at " << r.msPerKey << " ms per key" << (r.stalls ? " with stalls" : "");
+}
+
 std::string runName(const ::testing::TestParamInfo<TypingRun>& i) {
   return std::to_string(i.param.msPerKey) + "msPerKey" + (i.param.stalls ? "WithStalls" : "");
 }
