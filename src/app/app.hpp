@@ -94,9 +94,9 @@ struct suggestion {
   std::uint64_t id = 0;  // which card; the worker marks it shown
 };
 
-// The last automatic fix while Backspace may still undo it; the default
-// value means none. The fix and its delimiter are on screen, and nothing was
-// typed, clicked or focused since.
+// The last automatic fix while Backspace may still undo it, when active: the
+// fix and its delimiter are on screen, and nothing was typed, clicked or
+// focused since.
 struct undoChance {
   bool active = false;
   std::int64_t erase = 0;  // characters the fix typed, its delimiter included

@@ -26,7 +26,7 @@ bool App::onKey(const win::KeyEvent& e) {
 bool App::onKeyLocked(const win::KeyEvent& e) {
   if (wantReset.load(std::memory_order_relaxed) && wantReset.exchange(false, std::memory_order_acq_rel)) {
     buf.Reset();
-    undo = undoChance{};
+    undo.active = false;
     dismissSuggestion();
   }
   if (e.Synthetic()) {
@@ -91,7 +91,7 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
   trackModifiers(e);
   // Any key but Backspace ends the chance to undo the last fix; a modifier
   // pressed alone types nothing and leaves it.
-  if (e.Down && e.VK != win::kVkBack && !modifierKey(e.VK)) undo = undoChance{};
+  if (e.Down && e.VK != win::kVkBack && !modifierKey(e.VK)) undo.active = false;
   ConfigPtr c = cfg.load(std::memory_order_acquire);
   if (!c || !c->Enabled) return false;
   if (!Ready()) return false;
@@ -115,7 +115,7 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
     // Ctrl+Backspace erases a word and Win+Backspace is meant for the shell:
     // neither undoes.
     const bool undone = !mods.Ctrl && !winKey && undoFix(layout);
-    undo = undoChance{};
+    undo.active = false;
     if (undone) return true;
   }
 
@@ -287,7 +287,7 @@ void App::dropModel(std::string_view reason) {
     if (w.size() >= 2) logf("dropped %q: %s", w, reason);
   }
   buf.Reset();
-  undo = undoChance{};
+  undo.active = false;
 }
 
 void App::dismissSuggestion() {

@@ -116,7 +116,7 @@ bool App::submit(win::Replacement r) {
 // ------------------------------------------------------------------ undo
 
 void App::noteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen) {
-  undo = undoChance{};
+  undo.active = false;
   // What the fix erased, as typed: the end of the word, and for a fix that
   // spans it, the spaces and the previous word before it.
   std::u32string was = text::ToRunes(cl.Word.Prev);
@@ -207,7 +207,7 @@ bool App::hold(const win::KeyEvent& e) {
     if (held.size() < kMaxHeld) held.push_back(e);
     stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
     buf.Reset();
-    undo = undoChance{};
+    undo.active = false;
     logf("gate timeout: gave up waiting for %d batches, %d held keys follow", batchesLost, held.size());
     gateOpened = t;
     gateSince.store(t, std::memory_order_relaxed);
@@ -224,7 +224,7 @@ bool App::hold(const win::KeyEvent& e) {
   if (const int n = cancelUnstarted(t - kGateTimeout); n > 0) {
     stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
     buf.Reset();
-    undo = undoChance{};
+    undo.active = false;
     logf("gate timeout: %d fixes given up, held keys follow", n);
   }
   if (held.size() < kMaxHeld) held.push_back(e);
