@@ -106,10 +106,11 @@ bool App::submit(win::Replacement r) {
   b.job = std::move(r);
   b.target = focus.hwnd;
   b.targetControl = focus.control;
+  // A job of the same number long ago is no news about this one; cleared
+  // before the typist can hear of it.
+  std::uint32_t stale = nextSeq;
+  lostJob.compare_exchange_strong(stale, 0, std::memory_order_acq_rel);
   lastJob = queueBatch(std::move(b));
-  // A job of the same number long ago is no news about this one.
-  std::uint32_t seq = lastJob;
-  lostJob.compare_exchange_strong(seq, 0, std::memory_order_acq_rel);
   return true;
 }
 
