@@ -224,7 +224,10 @@ void App::typist() {
         const win::FocusInfo fi = win::Foreground();
         if (fi.Hwnd != b.target || win::FocusWindow(fi.Thread) != b.targetControl) {
           // The text the fix was for is no longer where the keys go.
-          if (b.job.Erase > 0 || !b.job.Text.empty()) logf("fix not typed: the focus moved");
+          if (b.job.Erase > 0 || !b.job.Text.empty()) {
+            logf("fix not typed: the focus moved");
+            lostJob.store(b.seq, std::memory_order_release);
+          }
           b.job.Erase = 0;
           b.job.Text.clear();
         }
@@ -236,6 +239,7 @@ void App::typist() {
         // nothing to send
       } else if (auto st = win::SendInputs(in); !st) {
         logf("inject failed: %v", st.error());
+        if (fix) lostJob.store(b.seq, std::memory_order_release);
         win::Replacement delim;
         delim.DelimVK = b.job.DelimVK;
         delim.DelimChar = b.job.DelimChar;

@@ -21,6 +21,7 @@
 #include <deque>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,6 +92,19 @@ struct suggestion {
   win::Modifiers mods;
   std::int64_t erase = 0;
   std::uint64_t id = 0;  // which card; the worker marks it shown
+};
+
+// The last automatic fix while Backspace may still undo it, when active: the
+// fix and its delimiter are on screen, and nothing was typed, clicked or
+// focused since.
+struct undoChance {
+  bool active = false;
+  std::int64_t erase = 0;  // characters the fix typed, its delimiter included
+  std::string restore;     // what the fix erased, as it was typed
+  std::string fixed;       // what the fix typed in its place, without the delimiter
+  capture::Closed closed;  // the word the fix closed
+  int seen = 0;            // characters the buffer had watched before the delimiter
+  std::uint32_t seq = 0;   // the fix's job
 };
 
 // One batch for the typist: a job to type, or held keys to send again.
@@ -195,6 +209,12 @@ class App : public std::enable_shared_from_this<App> {
 
   // ------------------------------------------------- word check and hand-off
   bool check(const config::Config& c, std::uintptr_t layout, const capture::Closed& cl);
+  // Keeps what Backspace needs to undo the fix just queued for cl.
+  void noteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen);
+  // Backspace right after an automatic fix: queues the job that puts back
+  // what was typed, without the delimiter; true when it is queued (the
+  // Backspace is then swallowed).
+  bool undoFix(std::uintptr_t layout);
   bool offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
              const capture::Closed& cl);
   bool submit(win::Replacement r);
@@ -219,8 +239,8 @@ class App : public std::enable_shared_from_this<App> {
   // Turns the jobs that the typist has not started and that were queued
   // before that time into their delimiters alone; how many.
   int cancelUnstarted(std::int64_t queuedBefore);
-  // Queues a batch for the typist (heldMu held).
-  void queueBatch(batch b);
+  // Queues a batch for the typist (heldMu held); its seq.
+  std::uint32_t queueBatch(batch b);
   // A batch is inside the system call.
   bool typistBusy();
 
@@ -228,7 +248,9 @@ class App : public std::enable_shared_from_this<App> {
   bool popupTakeover(const win::KeyEvent& e);
   bool acceptSuggestion(int i);
   void rejectSuggestion();
-  void learnWord(const std::string& w);
+  // Adds w to the kept words and saves them; `from` ends the log line
+  // ("learned %q from <from>; ...").
+  void learnWord(const std::string& w, std::string_view from = "a dismissed card");
 
   // ------------------------------------------------------------------- state
   const Options opt;
@@ -272,6 +294,10 @@ class App : public std::enable_shared_from_this<App> {
   focusCache focus;
   suggestion sugg;
   bool layoutDirty = false;
+  undoChance undo;
+  // How often each fix was undone in this run, by what it restored and what
+  // it had typed; a fix undone twice teaches its word.
+  std::map<std::pair<std::string, std::string>, int> undoneFixes;
 
   std::mutex heldMu;
   std::vector<win::KeyEvent> held;    // owed to the screen, in typed order
@@ -286,7 +312,10 @@ class App : public std::enable_shared_from_this<App> {
   std::vector<outstandingBatch> outstanding;  // queued or sent, end not yet seen
   int jobsOut = 0;                            // jobs among them
   std::uint32_t nextSeq = 1;
+  std::uint32_t lastJob = 0;  // the seq of the job submit queued last
   std::int64_t gateOpened = 0;
+  // The seq of the last job that the typist typed only in part or not at all.
+  std::atomic<std::uint32_t> lostJob{0};
 
   // The card on screen: the id of the last card the worker showed.
   std::atomic<std::uint64_t> cardShown{0};

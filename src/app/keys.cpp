@@ -26,6 +26,7 @@ bool App::onKey(const win::KeyEvent& e) {
 bool App::onKeyLocked(const win::KeyEvent& e) {
   if (wantReset.load(std::memory_order_relaxed) && wantReset.exchange(false, std::memory_order_acq_rel)) {
     buf.Reset();
+    undo.active = false;
     dismissSuggestion();
   }
   if (e.Synthetic()) {
@@ -88,6 +89,9 @@ bool App::handleKey(const win::KeyEvent& e) {
 
 bool App::handleKeyAs(const win::KeyEvent& e) {
   trackModifiers(e);
+  // Any key but Backspace ends the chance to undo the last fix; a modifier
+  // pressed alone types nothing and leaves it.
+  if (e.Down && e.VK != win::kVkBack && !modifierKey(e.VK)) undo.active = false;
   ConfigPtr c = cfg.load(std::memory_order_acquire);
   if (!c || !c->Enabled) return false;
   if (!Ready()) return false;
@@ -107,7 +111,17 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
     return false;
   }
 
-  const win::Runes runes = win::RuneOf(e, mods, layout);
+  if (e.VK == win::kVkBack && undo.active) {
+    // Ctrl+Backspace erases a word and Win+Backspace is meant for the shell:
+    // neither undoes.
+    const bool undone = !mods.Ctrl && !winKey && undoFix(layout);
+    undo.active = false;
+    if (undone) return true;
+  }
+
+  // Backspace edits the word, whatever character the layout gives it (most
+  // give U+0008).
+  const win::Runes runes = e.VK == win::kVkBack ? win::Runes{} : win::RuneOf(e, mods, layout);
   if (runes.Dead) {
     dropModel("dead key");
     return false;
@@ -243,7 +257,8 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
 void App::feedVirtual(const win::KeyEvent& e) {
   switch (e.VK) {
     case 0x08:
-      buf.Feed(capture::KindBackspace, 0, 0, false);
+      // Ctrl+Backspace erases the word before the caret, or more.
+      buf.Feed(mods.Ctrl ? capture::KindShortcut : capture::KindBackspace, 0, e.VK, e.Extended);
       return;
     case 0x09:
       buf.Feed(capture::KindBreak, U'\t', 9, e.Extended);
@@ -272,6 +287,7 @@ void App::dropModel(std::string_view reason) {
     if (w.size() >= 2) logf("dropped %q: %s", w, reason);
   }
   buf.Reset();
+  undo.active = false;
 }
 
 void App::dismissSuggestion() {

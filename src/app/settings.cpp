@@ -127,7 +127,7 @@ void App::NeverCorrect(std::string_view word) {
   saveConfig(rec);
 }
 
-void App::learnWord(const std::string& w) {
+void App::learnWord(const std::string& w, std::string_view from) {
   if (w.empty()) return;
   {
     std::lock_guard lk(editMu);
@@ -139,7 +139,7 @@ void App::learnWord(const std::string& w) {
     retuneLocked(rec);
     saveConfig(rec);
   }
-  logf("learned %q from a dismissed card; it will be left alone from now on", w);
+  logf("learned %q from %s; it will be left alone from now on", w, from);
 }
 
 std::pair<std::string, bool> App::ToggleIgnoreCurrent() {

@@ -6,6 +6,7 @@
 #include "app/typing.hpp"
 #include "diag/diag.hpp"
 #include "text/text.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::app {
 
@@ -13,6 +14,11 @@ bool App::check(const config::Config& c, std::uintptr_t layout, const capture::C
   EnginePtr e = eng.load(std::memory_order_acquire);
   if (!e) return false;
   stats.words.fetch_add(1, std::memory_order_relaxed);
+  if (cl.Undone) {
+    // The user took this word's fix back: it stays as typed this time.
+    logf("left %q alone: its fix was undone", cl.Word.Text);
+    return false;
+  }
   const correct::Decision d = e->Check(TokenOf(cl));
   if (d.Action != correct::Action::None) {
     lastFlagged.store(std::make_shared<const std::string>(cl.Word.Text), std::memory_order_release);
@@ -39,7 +45,10 @@ bool App::check(const config::Config& c, std::uintptr_t layout, const capture::C
       logf("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
       if (submit(std::move(r))) {
         stats.fixes.fetch_add(1, std::memory_order_relaxed);
+        // The delimiter that closed the word was the last character watched.
+        const int seen = buf.EpisodeChars() - 1;
         NoteReplaced(buf, cl, p.erase, p.text);
+        noteFix(cl, p.erase, p.text, seen);
         return true;
       }
       logf("dropped %s: injection queue busy", d.Word);
@@ -97,13 +106,63 @@ bool App::submit(win::Replacement r) {
   b.job = std::move(r);
   b.target = focus.hwnd;
   b.targetControl = focus.control;
-  queueBatch(std::move(b));
+  // A job of the same number long ago is no news about this one; cleared
+  // before the typist can hear of it.
+  std::uint32_t stale = nextSeq;
+  lostJob.compare_exchange_strong(stale, 0, std::memory_order_acq_rel);
+  lastJob = queueBatch(std::move(b));
+  return true;
+}
+
+// ------------------------------------------------------------------ undo
+
+void App::noteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen) {
+  undo.active = false;
+  // What the fix erased, as typed: the end of the word, and for a fix that
+  // spans it, the spaces and the previous word before it.
+  std::u32string was = text::ToRunes(cl.Word.Prev);
+  was.append(static_cast<std::size_t>(std::max(cl.Word.Gap, 0)), U' ');
+  const auto own = static_cast<std::size_t>(text::RuneLen(cl.Word.Text) + text::RuneLen(cl.After));
+  was += text::ToRunes(cl.Word.Text);
+  was += text::ToRunes(cl.After);
+  if (erase < 0 || static_cast<std::size_t>(erase) > was.size()) return;
+  // Beyond the word itself the buffer must know the previous word.
+  if (static_cast<std::size_t>(erase) > own && cl.Word.Prev.empty()) return;
+  undo.active = true;
+  undo.erase = text::RuneLen(typed) + 1;
+  undo.restore = text::FromRunes(std::u32string_view(was).substr(was.size() - static_cast<std::size_t>(erase)));
+  undo.fixed = typed;
+  undo.closed = cl;
+  undo.seen = seen;
+  undo.seq = lastJob;
+}
+
+bool App::undoFix(std::uintptr_t layout) {
+  const undoChance u = undo;
+  if (!u.active) return false;
+  if (lostJob.load(std::memory_order_acquire) == u.seq) {
+    logf("no undo: the fix was not typed");
+    return false;
+  }
+  win::Replacement r;
+  r.Erase = u.erase;
+  r.Text = u.restore;
+  r.DelimMods = mods;
+  r.Layout = layout;
+  if (!submit(std::move(r))) return false;
+  buf.Reopened(u.closed, u.seen);
+  logf("undo: restored %q in place of %q", u.restore, u.fixed);
+  const auto key = std::make_pair(u.restore, u.fixed);
+  if (undoneFixes.size() >= 1024 && !undoneFixes.contains(key)) undoneFixes.clear();
+  if (++undoneFixes[key] == 2) {
+    post([this, w = text::LookupKey(u.closed.Word.Text)] { learnWord(w, "a fix undone twice"); });
+  }
   return true;
 }
 
 // ------------------------------------------------------------------ the gate
 
-void App::queueBatch(batch b) {
+std::uint32_t App::queueBatch(batch b) {
   b.seq = nextSeq;
   b.queuedAt = now();
   nextSeq = nextSeq % 0xFFF + 1;
@@ -116,11 +175,13 @@ void App::queueBatch(batch b) {
   }
   outstanding.push_back(o);
   if (b.isJob) ++jobsOut;
+  const std::uint32_t seq = b.seq;
   {
     std::lock_guard lk(typeMu);
     batches.push_back(std::move(b));
   }
   typeCv.notify_one();
+  return seq;
 }
 
 bool App::hold(const win::KeyEvent& e) {
@@ -147,6 +208,7 @@ bool App::hold(const win::KeyEvent& e) {
     if (held.size() < kMaxHeld) held.push_back(e);
     stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
     buf.Reset();
+    undo.active = false;
     logf("gate timeout: gave up waiting for %d batches, %d held keys follow", batchesLost, held.size());
     gateOpened = t;
     gateSince.store(t, std::memory_order_relaxed);
@@ -163,6 +225,7 @@ bool App::hold(const win::KeyEvent& e) {
   if (const int n = cancelUnstarted(t - kGateTimeout); n > 0) {
     stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
     buf.Reset();
+    undo.active = false;
     logf("gate timeout: %d fixes given up, held keys follow", n);
   }
   if (held.size() < kMaxHeld) held.push_back(e);

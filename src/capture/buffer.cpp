@@ -19,6 +19,7 @@ std::string Buffer::Word() const { return text::FromRunes(cur); }
 
 void Buffer::Reset() {
   apos = false;
+  undone.clear();
   if (!cur.empty()) headLost = true;
   cur.clear();
   prev.clear();
@@ -34,6 +35,8 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   out.Word.Prev = text::FromRunes(prev);
   out.Word.Gap = gap;
   out.Word.NewSentence = curSent;
+  out.Undone = !undone.empty() && cur == undone;
+  undone.clear();
   prev.assign(cur);
   cur.clear();
   gap = d == U' ' ? 1 : 0;
@@ -113,6 +116,19 @@ void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
   prev.assign(typed.substr(start, end - start));
 }
 
+void Buffer::Reopened(const Closed& c, int watched) {
+  cur = text::ToRunes(c.Word.Text);
+  prev = text::ToRunes(c.Word.Prev);
+  gap = c.Word.Gap;
+  curSent = c.Word.NewSentence;
+  pending = false;
+  blocked = false;
+  headLost = false;
+  apos = !c.After.empty();
+  seen = watched < 0 ? 0 : watched;
+  undone = cur;
+}
+
 void Buffer::Swallowed() {
   if (gap > 0) --gap;
   if (seen > 0) --seen;
@@ -131,6 +147,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
         ++seen;
         cur.push_back(U'\'');
         cur.push_back(c);
+        undone.clear();
         return std::nullopt;
       case KindBackspace:
         // The apostrophe is erased; the word is open again.
@@ -154,6 +171,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
         pending = false;
       }
       cur.push_back(c);
+      undone.clear();
       return std::nullopt;
 
     case KindSpace: {
@@ -217,6 +235,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
     case KindBackspace:
       if (!blocked && !cur.empty()) {
         cur.pop_back();
+        undone.clear();
         return std::nullopt;
       }
       Reset();

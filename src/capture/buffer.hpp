@@ -16,7 +16,7 @@ enum Kind : std::uint8_t {
   KindSpace = 1,      // U+0020
   KindDelim = 2,      // punctuation that ends a word
   KindBreak = 3,      // tab or line break (character or key)
-  KindBackspace = 4,  // the Backspace key without a character
+  KindBackspace = 4,  // the Backspace key, whatever character the layout gives it
   KindDelete = 5,     // the Delete key
   KindCaret = 6,      // a caret movement key
   KindShortcut = 7,   // any other key with Ctrl held and Alt not
@@ -104,6 +104,7 @@ struct Closed {
   // Characters already on screen between the word and Delim: an apostrophe
   // that ended the word because no letter followed it ("students' ").
   std::string After;
+  bool Undone = false;  // the word an undo put back, closed as it was put back
 
   bool operator==(const Closed&) const = default;
 };
@@ -119,6 +120,7 @@ struct Buffer {
   int seen = 0;           // characters watched since the buffer last lost track of the text
   bool headLost = false;  // the buffer was reset while a word was open
   bool apos = false;      // an apostrophe followed the open word; a letter next keeps it inside
+  std::u32string undone;  // the open word as an undo put it back, until it is edited; "" when none
 
   // Advances the buffer by one item; a value only when the record carries news
   // (a closed word, a space before punctuation or an extra space).
@@ -140,6 +142,11 @@ struct Buffer {
   // previous word becomes what now stands there, and the episode counts the
   // characters that are really on screen.
   void Replaced(const Closed& c, int erase, std::u32string_view typed);
+  // Tells the buffer that an undo put back the text that closing c and its
+  // fix replaced, without the delimiter: the word is open again as typed,
+  // with its context, and `watched` characters watched. Closing it before it
+  // is edited is reported as Undone.
+  void Reopened(const Closed& c, int watched);
   // Tells the buffer that the space it just counted as an extra space never
   // reached the screen.
   void Swallowed();

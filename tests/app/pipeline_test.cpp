@@ -184,14 +184,20 @@ TEST_F(Controller, InterruptedWordIsNeverFixed) {
   }
 }
 
-TEST_F(Controller, BackspaceLosesTheWordHead) {
-  // The system gives Backspace the character U+0008, which resets the buffer:
-  // the rest of that word is never fixed, the next word is.
+TEST_F(Controller, BackspaceEditsTheWord) {
+  // The system gives Backspace the character U+0008; the key still edits the word.
   start();
-  type("tehx\bteh teh ");
-  EXPECT_EQ(count(a->stats.skipped), 1);
-  EXPECT_EQ(count(a->stats.fixes), 1);
-  EXPECT_EQ(sim::Text(), "tehteh the ");
+  type("recx\bieve ");
+  EXPECT_EQ(sim::Text(), "receive ");
+  // Ctrl+Backspace erases more than a character: the word is lost.
+  type("xx");
+  keys(sim::Chord({win::kVkLControl}, win::kVkBack));
+  type("teh ");
+  EXPECT_EQ(a->stats.skipped.load(), 1);
+  // Ctrl+Backspace right after a fix is no undo.
+  type("teh ");
+  keys(sim::Chord({win::kVkLControl}, win::kVkBack));
+  EXPECT_TRUE(logStarting("undo: ").empty());
 }
 
 TEST_F(Controller, SpacesAndPunctuation) {

@@ -23,6 +23,19 @@ type_paced "Yesterday I saw teh cat adn the dog there becuase it was lsat week, 
 expect_text "sentence typed at 30-60 ms a key" typing \
   "Yesterday I saw the cat and the dog there because it was last week, so I receive their letters now. "
 
+# Backspace right after a fix takes it back, once; Backspace edits a word.
+clear_editor typing
+xdotool type --delay 40 "I beleive teh "
+expect_text "fixes before an undo" typing "I believe the "
+xdotool key BackSpace
+xdotool type --delay 40 " cat "
+expect_text "Backspace undoes the fix, which is not made again" typing "I believe teh cat "
+clear_editor typing
+xdotool type --delay 40 "recx"
+xdotool key BackSpace
+xdotool type --delay 40 "ieve "
+expect_text "Backspace edits the word" typing "receive "
+
 start_editor secret password
 xdotool type --delay 40 "teh adn "
 expect_text "password field left alone" secret "teh adn "
