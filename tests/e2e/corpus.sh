@@ -110,6 +110,31 @@ report() {
   fails=$((fails + 1))
 }
 
+# undo_checks KIND: Backspace right after a fix gives back what was typed,
+# and Backspace inside a word edits it.
+undo_checks() {
+  local kind=$1 got="$E2E/undo.$1"
+  shows() { printf '%s' "$1" >"$E2E/undo.want" && "read_$kind" "$got" && cmp -s "$E2E/undo.want" "$got"; }
+  expect_shown() {
+    wait_for 20 shows "$2" && return 0
+    echo "  FAIL $1 in $kind: want $(printf '%q' "$2"), got $(printf '%q' "$(cat "$got" 2>/dev/null)")"
+    fails=$((fails + 1))
+    return 1
+  }
+  "wipe_$kind"
+  xdotool type --delay 60 "I beleive teh "
+  expect_shown "fixes before the undo" "I believe the " || return
+  xdotool key BackSpace
+  expect_shown "Backspace right after a fix" "I believe teh" || return
+  xdotool type --delay 60 " cat "
+  expect_shown "the restored word is left alone" "I believe teh cat "
+  "wipe_$kind"
+  xdotool type --delay 60 "recx"
+  xdotool key BackSpace
+  xdotool type --delay 60 "ieve "
+  expect_shown "Backspace edits the word" "receive "
+}
+
 write_config
 start_app || { cat "$E2E/app.err"; exit 1; }
 
@@ -132,6 +157,7 @@ for kind in editor notepad wordpad; do
       report "corpus typed into $kind at $ms ms a key" "$got" "$from"
     fi
   done
+  if [ "$kind" = notepad ]; then undo_checks notepad; fi
   "close_$kind"
 done
 
