@@ -17,7 +17,9 @@ std::shared_ptr<correct::Engine> engineFor(const config::Config& c) {
 
 config::Config mode(const char* name) {
   config::Config c = config::Defaults();
-  if (*name != 0) EXPECT_TRUE(c.SetMode(name)) << name;
+  if (*name != 0) {
+    EXPECT_TRUE(c.SetMode(name)) << name;
+  }
   return c;
 }
 
