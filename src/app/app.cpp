@@ -224,15 +224,14 @@ void App::typist() {
         const win::FocusInfo fi = win::Foreground();
         if (fi.Hwnd != b.target || win::FocusWindow(fi.Thread) != b.targetControl) {
           // The text the fix was for is no longer where the keys go.
-          if (b.job.Erase > 0 || !b.job.Text.empty()) {
+          if (typesFix(b.job)) {
             logf("fix not typed: the focus moved");
             lostJob.store(b.seq, std::memory_order_release);
           }
-          b.job.Erase = 0;
-          b.job.Text.clear();
+          keepOnlyDelimiter(b.job);
         }
       }
-      const bool fix = b.job.Erase > 0 || !b.job.Text.empty();
+      const bool fix = typesFix(b.job);
       std::vector<win::KeyInput> in = win::replacementInputs(b.job);
       win::tagBatch(in, win::kTagPass, b.seq);
       if (in.empty()) {
@@ -240,11 +239,9 @@ void App::typist() {
       } else if (auto st = win::SendInputs(in); !st) {
         logf("inject failed: %v", st.error());
         if (fix) lostJob.store(b.seq, std::memory_order_release);
-        win::Replacement delim;
-        delim.DelimVK = b.job.DelimVK;
-        delim.DelimChar = b.job.DelimChar;
-        delim.ExtDelim = b.job.ExtDelim;
-        delim.DelimMods = b.job.DelimMods;
+        win::Replacement delim = b.job;
+        keepOnlyDelimiter(delim);
+        delim.Layout = 0;
         std::vector<win::KeyInput> d = win::replacementInputs(delim);
         win::tagBatch(d, win::kTagPass, b.seq);
         ended = !d.empty() && win::SendInputs(d).has_value();

@@ -241,6 +241,8 @@ class App : public std::enable_shared_from_this<App> {
   int cancelUnstarted(std::int64_t queuedBefore);
   // Queues a batch for the typist (heldMu held); its seq.
   std::uint32_t queueBatch(batch b);
+  // Sends the held keys again as one batch (heldMu held; held not empty).
+  void replayHeld();
   // A batch is inside the system call.
   bool typistBusy();
 
@@ -278,7 +280,6 @@ class App : public std::enable_shared_from_this<App> {
   std::once_flag once;
   std::atomic<bool> ready{false};
   std::atomic<bool> injecting{false};
-  std::atomic<std::int64_t> gateSince{0};
   std::atomic<bool> wantReset{false};
   std::atomic<bool> focusStale{false};
   std::atomic<bool> blocked{false};
@@ -364,6 +365,14 @@ win::Replacement replacement(const capture::Closed& c, std::string text, std::in
 
 // Shift, Ctrl, Alt (either side), Caps Lock and the Windows keys.
 bool modifierKey(std::uint32_t vk);
+
+// Whether a job erases or types anything before its delimiter.
+inline bool typesFix(const win::Replacement& r) { return r.Erase > 0 || !r.Text.empty(); }
+// Cuts a job down to its delimiter: the key that closed the word still goes out.
+inline void keepOnlyDelimiter(win::Replacement& r) {
+  r.Erase = 0;
+  r.Text.clear();
+}
 
 // Whether a word is written right to left: its first Latin or Persian letter decides.
 bool isRTL(std::string_view s);

@@ -98,7 +98,6 @@ bool App::submit(win::Replacement r) {
   if (stop.Closed() || jobsOut >= static_cast<int>(kQueueCap)) return false;
   if (!injecting.load(std::memory_order_relaxed)) {
     gateOpened = now();
-    gateSince.store(gateOpened, std::memory_order_release);
     injecting.store(true, std::memory_order_release);
   }
   batch b;
@@ -211,12 +210,7 @@ bool App::hold(const win::KeyEvent& e) {
     undo.active = false;
     logf("gate timeout: gave up waiting for %d batches, %d held keys follow", batchesLost, held.size());
     gateOpened = t;
-    gateSince.store(t, std::memory_order_relaxed);
-    batch b;
-    b.keys.swap(held);
-    held.reserve(kMaxHeld);
-    stats.held.fetch_add(static_cast<std::int64_t>(b.keys.size()), std::memory_order_relaxed);
-    queueBatch(std::move(b));
+    replayHeld();
     return true;
   }
   // Fixes that have waited too long for the typist would land late, after
@@ -236,9 +230,8 @@ int App::cancelUnstarted(std::int64_t queuedBefore) {
   int n = 0;
   std::lock_guard lk(typeMu);
   for (batch& b : batches) {
-    if (!b.isJob || b.queuedAt >= queuedBefore || (b.job.Erase == 0 && b.job.Text.empty())) continue;
-    b.job.Erase = 0;
-    b.job.Text.clear();
+    if (!b.isJob || b.queuedAt >= queuedBefore || !typesFix(b.job)) continue;
+    keepOnlyDelimiter(b.job);
     ++n;
   }
   return n;
@@ -263,14 +256,18 @@ void App::batchEnded(std::uint32_t seq) {
   }
   if (!outstanding.empty()) return;
   if (!held.empty()) {
-    batch b;
-    b.keys.swap(held);
-    held.reserve(kMaxHeld);
-    stats.held.fetch_add(static_cast<std::int64_t>(b.keys.size()), std::memory_order_relaxed);
-    queueBatch(std::move(b));
+    replayHeld();
     return;
   }
   injecting.store(false, std::memory_order_release);
+}
+
+void App::replayHeld() {
+  batch b;
+  b.keys.swap(held);
+  held.reserve(kMaxHeld);
+  stats.held.fetch_add(static_cast<std::int64_t>(b.keys.size()), std::memory_order_relaxed);
+  queueBatch(std::move(b));
 }
 
 bool App::typistBusy() {

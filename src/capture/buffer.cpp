@@ -98,7 +98,8 @@ void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
   if (prev != text::ToRunes(c.Word.Text)) return;
   // The last word of what was typed, without what follows it.
   std::size_t end = typed.size();
-  if (!c.After.empty() && end >= text::ToRunes(c.After).size()) end -= text::ToRunes(c.After).size();
+  const std::size_t after = text::ToRunes(c.After).size();
+  if (end >= after) end -= after;
   std::size_t start = end;
   while (start > 0) {
     const char32_t r = typed[start - 1];
