@@ -712,7 +712,6 @@ inline constexpr std::uint32_t kEmGetPasswordChar = 0x00D2;
 inline constexpr std::uint32_t kEsPassword = 0x0020;
 inline constexpr int kGwlStyle = -16;
 inline constexpr std::uint32_t kProcessQueryLimitedInformation = 0x1000;
-inline constexpr int kPasswordProbeTimeoutMs = 15;
 inline constexpr int kCursorCaretDrop = 24;  // a caret from the mouse cursor sits this far below it
 inline constexpr int kDefaultDpi = 96;
 
@@ -720,10 +719,29 @@ inline constexpr int kDefaultDpi = 96;
 inline constexpr std::array<std::string_view, 5> kPasswordClasses = {
     "credentialedit", "credential ui", "passwordbox", "directui_", "edgeui_"};
 
-// The class test of IsPassword, on a lower-cased class name.
-constexpr bool passwordClass(std::string_view lowerClass) {
+// Comparisons of window class and program names, ASCII letters in any case.
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+constexpr bool startsFold(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && equalFold(s.substr(0, prefix.size()), prefix);
+}
+constexpr bool containsFold(std::string_view s, std::string_view part) {
+  for (std::size_t i = 0; i + part.size() <= s.size(); ++i) {
+    if (equalFold(s.substr(i, part.size()), part)) return true;
+  }
+  return false;
+}
+
+// The class test of IsPassword, in any letter case.
+constexpr bool passwordClass(std::string_view cls) {
   for (std::string_view p : kPasswordClasses) {
-    if (lowerClass.find(p) != std::string_view::npos) return true;
+    if (containsFold(cls, p)) return true;
   }
   return false;
 }
@@ -749,24 +767,6 @@ struct FocusFacts {
 // dialog (XAML without a password window class) and the elevation prompt.
 inline constexpr std::array<std::string_view, 2> kSecurePrograms = {"credentialuibroker.exe", "consent.exe"};
 
-constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-constexpr bool startsFold(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && equalFold(s.substr(0, prefix.size()), prefix);
-}
-constexpr bool containsFold(std::string_view s, std::string_view part) {
-  for (std::size_t i = 0; i + part.size() <= s.size(); ++i) {
-    if (equalFold(s.substr(i, part.size()), part)) return true;
-  }
-  return false;
-}
-
 // Window classes of edit controls, the only ones whose ES_PASSWORD bit means
 // a password (the same bit is an unrelated style of other classes).
 constexpr bool editClass(std::string_view cls) {
@@ -783,9 +783,7 @@ constexpr bool PasswordFocus(const FocusFacts& f) {
   }
   if (f.uia == UiaPassword::Yes) return true;
   if (editClass(f.control) && (f.style & kEsPassword) != 0) return true;
-  for (std::string_view p : kPasswordClasses) {
-    if (containsFold(f.control, p)) return true;
-  }
+  if (passwordClass(f.control)) return true;
   return containsFold(f.top, "credential");
 }
 
