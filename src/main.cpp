@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include "base/win32.hpp"
 #endif
 
 namespace {
@@ -77,14 +78,6 @@ int Dispatch(const std::vector<std::string>& argv) {
 #ifdef _WIN32
 namespace {
 
-std::string toUtf8(const wchar_t* w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string s(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 #ifndef HALVEX_CONSOLE_TWIN
 bool validHandle(DWORD which) {
   HANDLE h = GetStdHandle(which);
@@ -121,7 +114,7 @@ void binaryStreams() {
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(argc));
-  for (int i = 0; i < argc; ++i) args.push_back(toUtf8(argv[i]));
+  for (int i = 0; i < argc; ++i) args.push_back(halvex::win32::Narrow(argv[i]));
   if (args.size() > 1 && args[1] != "watch") attachConsole();
   binaryStreams();
   return Dispatch(args);

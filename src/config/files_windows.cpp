@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
+#include "base/win32.hpp"
 #include "config/files.hpp"
 
 namespace halvex::config::files {
 namespace {
-
-std::string utf8(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-  }
-  return s;
-}
 
 std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path& p, DWORD code) {
   return Fail(std::string(op) + " " + display(p) + ": " + systemText(code));
@@ -173,19 +162,8 @@ void AppendFile::Close() {
   handle_ = kNone;
 }
 
-std::string display(const std::filesystem::path& p) { return utf8(p.native()); }
+std::string display(const std::filesystem::path& p) { return win32::Narrow(p.native()); }
 
-std::string systemText(unsigned long code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring w;
-  if (n > 0 && buf != nullptr) w.assign(buf, n);
-  if (buf != nullptr) LocalFree(buf);
-  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
-  if (w.empty()) return "Windows error " + std::to_string(code);
-  return utf8(w);
-}
+std::string systemText(unsigned long code) { return win32::SystemText(code); }
 
 }  // namespace halvex::config::files

@@ -28,6 +28,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "base/win32.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -52,29 +54,13 @@ constexpr auto kOpenWait = std::chrono::milliseconds(150);
 // Widest tip, in pixels at 96 DPI.
 constexpr int kTipWidth = 340;
 
-std::wstring widen(std::string_view s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 std::string lastError(std::string_view what) {
   return std::string("tray: ") + std::string(what) + ": error " + std::to_string(GetLastError());
 }
 
 // Menu text shows "&" as a mnemonic marker unless doubled.
 std::wstring menuText(std::string_view title) {
-  std::wstring w = widen(title);
+  std::wstring w = win32::Widen(title);
   std::wstring out;
   out.reserve(w.size());
   for (wchar_t c : w) {
@@ -254,7 +240,7 @@ void sync(Tray& t) {
       iconChanged = true;
     }
   }
-  std::wstring tip = widen(v.tooltip);
+  std::wstring tip = win32::Widen(v.tooltip);
   if (tip != t.tip) {
     t.tip = std::move(tip);
     iconChanged = true;
@@ -287,7 +273,7 @@ void sync(Tray& t) {
     } else if (InsertMenuItemW(t.menu, static_cast<UINT>(i), TRUE, &mi)) {
       ++t.menuItems;
     }
-    t.tooltips[i] = widen(e.tooltip);
+    t.tooltips[i] = win32::Widen(e.tooltip);
   }
   t.drawn = v.version;
   t.drawnAny = true;
@@ -509,7 +495,7 @@ Status Run(Facility& f, const std::function<void()>& ready, const std::function<
 }
 
 void Alert(std::string_view title, std::string_view text) {
-  const std::wstring t = widen(title), m = widen(text);
+  const std::wstring t = win32::Widen(title), m = win32::Widen(text);
   MessageBoxW(nullptr, m.c_str(), t.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
@@ -518,7 +504,7 @@ Status Browse(const std::filesystem::path& dir) {
   const UINT n = GetWindowsDirectoryW(win, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return Fail(lastError("windows folder"));
   const std::wstring exe = std::wstring(win, n) + L"\\explorer.exe";
-  std::wstring cmd = L"explorer.exe " + widen(QuoteArg(narrow(dir.native())));
+  std::wstring cmd = L"explorer.exe " + win32::Widen(QuoteArg(win32::Narrow(dir.native())));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

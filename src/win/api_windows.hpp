@@ -27,11 +27,6 @@ class utf16Ptr {
   bool null_ = true;
 };
 
-// UTF-8 to UTF-16 (no terminator added beyond std::wstring's own).
-std::wstring widen(std::string_view s);
-// UTF-16 units to UTF-8.
-std::string narrow(const wchar_t* w, std::size_t n);
-
 // The system's message for an error code, trailing line breaks removed;
 // "no error" for 0.
 std::string errnoText(DWORD code);

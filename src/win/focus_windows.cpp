@@ -2,6 +2,7 @@
 // caret and the screen. Every answer is neutral (zero, false, "") when the
 // system cannot tell.
 #include "text/text.hpp"
+#include "base/win32.hpp"
 #include "win/api_windows.hpp"
 
 namespace halvex::win {
@@ -29,7 +30,7 @@ std::string FocusInfo::ProcessName() const {
   for (std::size_t i = 0; i < size; ++i) {
     if (buf[i] == L'\\' || buf[i] == L'/') start = i + 1;
   }
-  return text::ToLower(narrow(buf + start, size - start));
+  return text::ToLower(win32::Narrow(std::wstring_view(buf + start, size - start)));
 }
 
 std::optional<GuiThreadInfo> ThreadInfo(std::uint32_t thread) {
@@ -82,7 +83,7 @@ std::string ClassName(WindowHandle hwnd) {
   wchar_t buf[256];
   const int n = GetClassNameW(toHwnd(hwnd), buf, 256);
   if (n <= 0) return {};
-  return text::ToLower(narrow(buf, static_cast<std::size_t>(n)));
+  return text::ToLower(win32::Narrow(std::wstring_view(buf, static_cast<std::size_t>(n))));
 }
 
 bool IsPassword(WindowHandle hwnd) {

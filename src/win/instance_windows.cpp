@@ -6,6 +6,7 @@
 // the relaunch (and takes it again when the relaunch does not happen), so the
 // elevated copy finds it free.
 #include "win/api_windows.hpp"
+#include "base/win32.hpp"
 
 #include <shellapi.h>
 
@@ -47,16 +48,10 @@ Status RunElevated(const std::string& path, const std::vector<std::string>& args
 }
 
 Result<std::string> ExecutablePath() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    SetLastError(0);
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    const DWORD err = GetLastError();
-    if (n == 0) return std::unexpected(sysError("GetModuleFileName: ", err));
-    if (n < buf.size() && err != ERROR_INSUFFICIENT_BUFFER) return narrow(buf.data(), n);
-    if (buf.size() >= 32768) return std::unexpected(HookError("GetModuleFileName: path too long"));
-    buf.resize(buf.size() * 2);
-  }
+  auto path = win32::ModulePath();
+  if (path) return win32::Narrow(*path);
+  if (path.error() == ERROR_INSUFFICIENT_BUFFER) return std::unexpected(HookError("GetModuleFileName: path too long"));
+  return std::unexpected(sysError("GetModuleFileName: ", path.error()));
 }
 
 Result<Release> SingleInstance(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/win32.hpp"
 #include "win/api_windows.hpp"
 
 namespace halvex::win {
@@ -79,7 +80,7 @@ std::atomic<Popup*> current{nullptr};
 constexpr DWORD kShapeFlags = SSA_GLYPHS | SSA_FALLBACK;
 
 HFONT popupFont(int dpi) {
-  static const std::wstring face = widen(kPopupFont);
+  static const std::wstring face = win32::Widen(kPopupFont);
   return CreateFontW(-popupFontSize(dpi), 0, 0, 0, kPopupFontWeight, FALSE, FALSE, FALSE, kPopupCharset, 0, 0,
                      kPopupFontQuality, 0, face.c_str());
 }
@@ -124,7 +125,7 @@ std::optional<int> measureUnits(HDC dc, const std::wstring& w) {
 }
 
 int textWidth(HDC dc, const std::string& text, int size) {
-  const std::wstring w = widen(text);
+  const std::wstring w = win32::Widen(text);
   if (w.empty()) return 0;
   if (std::optional<int> shaped = measureUnits(dc, w)) return *shaped;
   SIZE sz{};
@@ -162,7 +163,7 @@ void fill(HDC dc, const RECT& r, std::uint32_t colour) {
 }
 
 void drawText(HDC dc, int x, int y, const std::string& text, bool rtl, std::uint32_t colour) {
-  const std::wstring w = widen(text);
+  const std::wstring w = win32::Widen(text);
   if (w.empty()) return;
   SetTextColor(dc, colour);
   const RECT clip{x, y, x + kPopupClipW, y + kPopupClipH};
@@ -252,7 +253,7 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 Status registerPopupClass() {
-  static const std::wstring name = widen(kPopupClass);
+  static const std::wstring name = win32::Widen(kPopupClass);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(WNDCLASSEXW);
   wc.style = kPopupClassStyle;
@@ -275,8 +276,8 @@ void run(std::shared_ptr<Popup> p, std::promise<Status> ready) {
     impl->quit.set_value();
     return;
   }
-  static const std::wstring cls = widen(kPopupClass);
-  static const std::wstring title = widen(kPopupTitle);
+  static const std::wstring cls = win32::Widen(kPopupClass);
+  static const std::wstring title = win32::Widen(kPopupTitle);
   SetLastError(0);
   HWND hwnd = CreateWindowExW(kPopupExStyle, cls.c_str(), title.c_str(), kPopupStyle, 0, 0, 0, 0, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);

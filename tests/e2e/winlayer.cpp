@@ -8,6 +8,7 @@
 //                              child mode: take the guard NAME, print
 //                              "taken" or the error, hold it HOLD_MS, release
 #include "win/api_windows.hpp"
+#include "base/win32.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -63,7 +64,7 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
 std::string textOf(HWND h) {
   wchar_t buf[512];
   const int n = GetWindowTextW(h, buf, 512);
-  return narrow(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+  return halvex::win32::Narrow(std::wstring_view(buf, static_cast<std::size_t>(n > 0 ? n : 0)));
 }
 
 // A top-level window holding an edit control, focused.
@@ -85,7 +86,7 @@ struct Editor {
     pumpUntil([] { return true; }, 0);
   }
   void set(const std::string& s) {
-    SetWindowTextW(edit, widen(s).c_str());
+    SetWindowTextW(edit, halvex::win32::Widen(s).c_str());
     const LRESULT end = GetWindowTextLengthW(edit);
     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);  // caret at the end
   }
@@ -426,7 +427,7 @@ struct Child {
   explicit Child(const std::string& args) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + widen(args);
+    std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + halvex::win32::Widen(args);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE wr = nullptr;
     CreatePipe(&out, &wr, &sa, 0);
@@ -496,7 +497,7 @@ std::string versionString(const std::vector<char>& block, const wchar_t* name) {
   wchar_t* value = nullptr;
   UINT len = 0;
   if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) || len == 0) return {};
-  return narrow(value, len > 0 && value[len - 1] == L'\0' ? len - 1 : len);
+  return halvex::win32::Narrow(std::wstring_view(value, len > 0 && value[len - 1] == L'\0' ? len - 1 : len));
 }
 
 void testResources(const std::wstring& exe) {
@@ -516,7 +517,7 @@ void testResources(const std::wstring& exe) {
       {L"Comments", "Fixes typos as you type, English and Persian."},
   };
   for (const auto& s : strings) {
-    checkEq(versionString(block, s.name), std::string(s.want), "version record " + narrow(s.name, wcslen(s.name)));
+    checkEq(versionString(block, s.name), std::string(s.want), "version record " + halvex::win32::Narrow(s.name));
   }
 
   HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -554,7 +555,7 @@ int guardChild(const std::string& name, int holdMs) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring(argv[1]) == L"guard") {
-    return guardChild(narrow(argv[2], wcslen(argv[2])), argc >= 4 ? _wtoi(argv[3]) : 0);
+    return guardChild(halvex::win32::Narrow(argv[2]), argc >= 4 ? _wtoi(argv[3]) : 0);
   }
   if (argc >= 2) testResources(argv[1]);
   testProcess();
