@@ -2,7 +2,7 @@
 // check and the typing jobs, the key gate, the suggestion card's keys and the
 // live settings.
 //
-// Threads (see DESIGN §3):
+// Threads (docs/architecture.md maps them all):
 //   keyboard hook thread  onKey; owns buf, mods, focus, sugg, layoutDirty, kb's layout; calls Check
 //   mouse hook thread     onMouse; resets buf and dismisses the card
 //   worker thread         drains ui: shows/hides the card, learns words

@@ -6,8 +6,7 @@
 #include "config/config.hpp"
 #include "dict/dict.hpp"
 #include "text/format.hpp"
-#include "text/unicode.hpp"
-#include "text/utf8.hpp"
+#include "text/text.hpp"
 
 namespace halvex::cli {
 
@@ -15,31 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxLine = 1 << 20;
 
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty()) {
-    const text::Decoded d = text::DecodeRune(s);
-    if (!text::uni::IsSpace(d.rune)) break;
-    s.remove_prefix(d.width);
-  }
-  while (!s.empty()) {
-    const text::Decoded d = text::DecodeLastRune(s);
-    if (!text::uni::IsSpace(d.rune)) break;
-    s.remove_suffix(d.width);
-  }
-  return s;
-}
-
 }  // namespace
-
-void out(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fflush(stdout);
-}
-
-void err(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stderr);
-  std::fflush(stderr);
-}
 
 Result<std::shared_ptr<correct::Engine>> load() {
   const char* env = std::getenv("HALVEX_MODE");
@@ -70,7 +45,7 @@ std::vector<std::string> readStdin() {
   bool done = false;
   auto finish = [&]() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string_view t = trimSpace(line);
+    const std::string_view t = text::TrimSpace(line);
     if (!t.empty() && !t.starts_with('#')) lines.emplace_back(t);
     line.clear();
   };

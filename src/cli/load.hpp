@@ -27,8 +27,4 @@ config::Config settings();
 // longer than 1 MiB.
 std::vector<std::string> readStdin();
 
-// Writes the bytes to the stream unchanged.
-void out(std::string_view s);
-void err(std::string_view s);
-
 }  // namespace halvex::cli

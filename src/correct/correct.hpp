@@ -90,14 +90,15 @@ class Engine {
   bool substitutionOK(char32_t a, char32_t b) const;
   bool typoShaped(std::u32string_view t, std::u32string_view c) const;
   bool safeShortening(std::string_view typed, std::string_view cand) const;
-  std::int64_t score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
-                     double total) const;
-  bool silentOK(std::string_view w, std::string_view cand, std::int64_t score, std::int64_t dist,
-                std::int32_t rank) const;
-  std::vector<Candidate> candidates(int script, std::string_view key);
-  const std::vector<std::int32_t>& deepProbes(int script, std::u32string_view q);
-  bool known(int script, std::string_view key) const;
-  bool joinable(int script, std::string_view prev, std::string_view word) const;
+  // The score of candidate r for the query q at edit distance dist, from the
+  // frequency part of the candidate's score (FrequencyBase).
+  std::int64_t score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int64_t frequency) const;
+  // Whether a fix at this distance may be typed without asking.
+  bool silentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const;
+  std::vector<Candidate> candidates(text::Script script, std::string_view key);
+  const std::vector<std::int32_t>& deepProbes(text::Script script, std::u32string_view q);
+  bool known(text::Script script, std::string_view key) const;
+  bool joinable(text::Script script, std::string_view prev, std::string_view word) const;
   std::string properFixFor(std::string_view key) const;
   Decision check(const Token& t);
   Decision finalise(const Token& t, Decision d) const;
@@ -107,10 +108,10 @@ class Engine {
  private:
   friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
                                      const Replacements*, const KeepWords*, const Config&);
-  Decision choose(const Token& t, const std::string& w, const std::string& key, int script);
+  Decision choose(const Token& t, const std::string& w, const std::string& key, text::Script script);
   // Scores the index hits of the key into `scored`, best first.
-  void rankHits(int script, std::string_view key);
-  Candidate candidateAt(int script, std::size_t i) const;
+  void rankHits(text::Script script, std::string_view key);
+  Candidate candidateAt(text::Script script, std::size_t i) const;
 
   struct Scored {
     std::int32_t pos;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -49,8 +50,8 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   };
   auto persian = [&dict, &e, &stems] {
     auto fa = std::make_shared<Index>(dict.FaRanked);
-    fa->setRanks(dict, text::ScriptPersian);
-    e->idx[text::ScriptPersian] = std::move(fa);
+    fa->setRanks(dict, text::Script::Persian);
+    e->idx[std::to_underlying(text::Script::Persian)] = std::move(fa);
     stems();
   };
   std::jthread worker;  // joined on every way out
@@ -61,8 +62,8 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   }
   LoadGazetteer(dict.Names);
   auto en = std::make_shared<Index>(dict.EnRanked);
-  en->setRanks(dict, text::ScriptLatin);
-  e->idx[text::ScriptLatin] = std::move(en);
+  en->setRanks(dict, text::Script::Latin);
+  e->idx[std::to_underlying(text::Script::Latin)] = std::move(en);
   stems();
   if (worker.joinable()) worker.join();
 #if defined(__GLIBC__)
@@ -108,13 +109,13 @@ std::shared_ptr<Engine> Engine::WithConfig(const Replacements* newCustom, const 
 
 std::size_t Engine::Words() const { return d->TotalWords(); }
 
-bool Engine::known(int script, std::string_view key) const {
+bool Engine::known(text::Script script, std::string_view key) const {
   if (d->Known(script, key)) return true;
   if (d->Rank(script, key) != dict::kUnranked) return true;
-  return script == text::ScriptPersian && fa::Inflected(key, faStem.get());
+  return script == text::Script::Persian && fa::Inflected(key, faStem.get());
 }
 
-bool Engine::joinable(int script, std::string_view prev, std::string_view word) const {
+bool Engine::joinable(text::Script script, std::string_view prev, std::string_view word) const {
   const std::string p = text::LookupKey(prev);
   const std::string q = text::LookupKey(word);
   if (keep && (keep->contains(p) || keep->contains(q))) return false;
@@ -123,10 +124,10 @@ bool Engine::joinable(int script, std::string_view prev, std::string_view word) 
 
 // ---- candidates and scores ---------------------------------------------------
 
-const std::vector<std::int32_t>& Engine::deepProbes(int script, std::u32string_view q) {
+const std::vector<std::int32_t>& Engine::deepProbes(text::Script script, std::u32string_view q) {
   deep.clear();
-  const int slot = script == text::ScriptPersian ? text::ScriptPersian : text::ScriptLatin;
-  const Index& ix = *idx[slot];  // indexes the ranking list of the script
+  const text::Script slot = script == text::Script::Persian ? text::Script::Persian : text::Script::Latin;
+  const Index& ix = *idx[std::to_underlying(slot)];  // indexes the ranking list of the script
   const std::size_t n = static_cast<std::size_t>(
       std::clamp<std::int64_t>(cfg.DeepScanWords, 0, static_cast<std::int64_t>(ix.size())));
   const std::int64_t want = static_cast<std::int64_t>(q.size());
@@ -137,7 +138,7 @@ const std::vector<std::int32_t>& Engine::deepProbes(int script, std::u32string_v
   return deep;
 }
 
-std::int64_t frequencyBase(std::int32_t rank, double total) {
+std::int64_t FrequencyBase(std::int32_t rank, double total) {
   if (rank == dict::kUnranked) return 700;
   double f = 1.0 - std::log(static_cast<double>(rank)) / std::log(total);
   if (f < 0) f = 0;
@@ -158,17 +159,17 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   s -= 30 * lenDiff;
   if (dist >= 2 && bothNonEmpty && q[0] != r[0]) s -= 220;
   // A letter added or dropped at the end: the shorter is a prefix of the longer.
-  if (lenDiff == 1 && prefix == std::min(q.size(), r.size())) s += 250;
-  if (kb && adjacentSlip(q, r, *kb)) s += 120;
-  if (isTransposition(q, r)) s += 90;
+  if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
+  if (kb && AdjacentSlip(q, r, *kb)) s += 120;
+  if (IsTransposition(q, r)) s += 90;
   return s;
 }
 
 }  // namespace
 
-std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
-                           double total) const {
-  return frequencyBase(rank, total) - 240 * dist + shapePoints(q, r, dist, kb.get());
+std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::int64_t dist,
+                           std::int64_t frequency) const {
+  return frequency - 240 * dist + shapePoints(q, r, dist, kb.get());
 }
 
 namespace {
@@ -179,33 +180,31 @@ bool sameStart(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t, std::int64_t dist,
-                      std::int32_t rank) const {
+bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const {
   if (dist <= 1) return true;
   if (text::RuneLen(w) < 5 || rank > 4000) return false;
   return sameStart(text::LookupKey(w), text::LookupKey(cand));
 }
 
-void Engine::rankHits(int script, std::string_view key) {
+void Engine::rankHits(text::Script script, std::string_view key) {
   scored.clear();
-  if (script <= 0 || script > 2 || !idx[script]) return;
-  Index& ix = *idx[script];
+  if (script == text::Script::None || !idx[std::to_underlying(script)]) return;
+  Index& ix = *idx[std::to_underlying(script)];
   text::RunesInto(query, key);
   const std::u32string_view q = query;
   const std::vector<std::int32_t>* hits = &ix.candidates(key);
   if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
-  const std::uint64_t qmask = letterMask(q);
+  const std::uint64_t qmask = LetterMask(q);
   for (std::int32_t pos : *hits) {
     // Words whose letters alone put them beyond the search distance are
     // skipped before the distance is computed.
-    if (maskBound(qmask, ix.mask(pos)) > cfg.SearchMaxDist) continue;
+    if (MaskBound(qmask, ix.mask(pos)) > cfg.SearchMaxDist) continue;
     const std::string& w = ix.word(pos);
     if (w == key) continue;
     text::RunesInto(word, w);
     const std::int64_t dist = Dist(q, word, cfg.SearchMaxDist);
     if (dist > cfg.SearchMaxDist) continue;
-    const std::int64_t s = ix.base(pos) - 240 * dist + shapePoints(q, word, dist, kb.get());
-    scored.push_back({pos, ix.rank(pos), dist, s});
+    scored.push_back({pos, ix.rank(pos), dist, score(q, word, dist, ix.base(pos))});
   }
   // Higher score first, then the more frequent word; full ties keep the order
   // of discovery.
@@ -225,12 +224,12 @@ void Engine::rankHits(int script, std::string_view key) {
   }
 }
 
-Candidate Engine::candidateAt(int script, std::size_t i) const {
+Candidate Engine::candidateAt(text::Script script, std::size_t i) const {
   const Scored& s = scored[i];
-  return {idx[script]->word(s.pos), s.score, s.dist, s.rank};
+  return {idx[std::to_underlying(script)]->word(s.pos), s.score, s.dist, s.rank};
 }
 
-std::vector<Candidate> Engine::candidates(int script, std::string_view key) {
+std::vector<Candidate> Engine::candidates(text::Script script, std::string_view key) {
   rankHits(script, key);
   std::vector<Candidate> out;
   out.reserve(scored.size());
@@ -253,7 +252,7 @@ Decision none(std::string word, std::string reason, std::vector<Candidate> cands
 
 }  // namespace
 
-Decision autoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
   Decision d;
   d.Action = Action::Auto;
   d.Word = std::string(text);
@@ -263,7 +262,7 @@ Decision autoDecision(std::string_view text, std::string_view w, std::string_vie
   return d;
 }
 
-Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, int script) {
+Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, text::Script script) {
   rankHits(script, key);
   if (scored.empty()) return none(w, "no-candidate");
   const std::size_t nShown =
@@ -272,7 +271,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   shown.reserve(nShown);
   for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
   const Candidate best = candidateAt(script, 0);
-  const std::int32_t maxRank = script == text::ScriptPersian ? cfg.AutoMaxRankFa : cfg.AutoMaxRankEn;
+  const std::int32_t maxRank = script == text::Script::Persian ? cfg.AutoMaxRankFa : cfg.AutoMaxRankEn;
   const bool clear = scored.size() == 1 || scored[1].dist > best.Dist || best.Score - scored[1].score >= cfg.AutoMinGap;
   if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
 
@@ -282,14 +281,14 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const std::u32string tRunes = text::ToRunes(key);
   const std::u32string cRunes = text::ToRunes(bestKey);
   const bool shaped = typoShaped(tRunes, cRunes);
-  const bool isShort = safeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
-  const bool silentFit = best.Dist <= 1 || (wLen >= 5 && best.Rank <= 4000 && sameStart(key, bestKey));
-  const bool silent = cfg.AutoMaxDist >= best.Dist && shaped && isShort && silentFit;
+  const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  const bool silent =
+      cfg.AutoMaxDist >= best.Dist && shaped && isShort && silentOK(w, best.Text, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;
   const bool longEnough = wLen >= cfg.AutoMinLen && (!shorter || cLen >= cfg.AutoMinCandidateLen);
 
   if (silent && longEnough && best.Rank <= maxRank && clear && best.Text != key) {
-    Decision d = autoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
+    Decision d = AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
     d.Candidates = std::move(shown);
     return d;
   }
@@ -298,7 +297,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   }
   const bool candidateOK = !shorter || cLen >= cfg.AutoMinCandidateLen;
   if (cfg.CommitBest && shaped && isShort && candidateOK) {
-    Decision d = autoDecision(t.Text, w, best.Text, "best-guess");
+    Decision d = AutoDecision(t.Text, w, best.Text, "best-guess");
     d.Candidates = std::move(shown);
     return d;
   }
@@ -329,7 +328,7 @@ std::string capitaliseFirst(std::string_view s) {
 
 Decision Engine::finalise(const Token& t, Decision d) const {
   if (d.Word.empty() || !t.NewSentence) return d;
-  if (text::ScriptOf(text::LookupKey(d.Word)) != text::ScriptLatin || !cfg.CapitaliseSentences) return d;
+  if (text::ScriptOf(text::LookupKey(d.Word)) != text::Script::Latin || !cfg.CapitaliseSentences) return d;
   if (d.Action == Action::None && d.Word[0] >= 'a' && d.Word[0] <= 'z') {
     std::string c = capitaliseFirst(d.Word);
     if (c == d.Word) return d;

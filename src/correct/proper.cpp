@@ -121,11 +121,11 @@ const std::string* lookup(const Table& t, std::string_view key) {
 
 }  // namespace
 
-const std::string* properName(std::string_view key) { return lookup(properTable(), key); }
-const std::string* brandName(std::string_view key) { return lookup(brandTable(), key); }
-const std::string* acronym(std::string_view key) { return lookup(acronymTable(), key); }
+const std::string* ProperName(std::string_view key) { return lookup(properTable(), key); }
+const std::string* BrandName(std::string_view key) { return lookup(brandTable(), key); }
+const std::string* Acronym(std::string_view key) { return lookup(acronymTable(), key); }
 
-const std::string* gazetteerName(std::string_view key) {
+const std::string* GazetteerName(std::string_view key) {
   const Gazetteer& g = gazetteer();
   const std::int32_t e = g.keys.find(key);
   return e == StringTable::kAbsent ? nullptr : &g.names[static_cast<std::size_t>(e)];
@@ -151,11 +151,11 @@ void LoadGazetteer(const std::vector<std::string>& names) {
 }
 
 std::string Engine::properFixFor(std::string_view key) const {
-  if (const std::string* v = properName(key)) return *v;
-  if (const std::string* v = brandName(key)) return *v;
-  if (const std::string* v = acronym(key)) return *v;
-  if (const std::string* v = gazetteerName(key)) {
-    const std::int32_t r = d->Rank(text::ScriptLatin, key);
+  if (const std::string* v = ProperName(key)) return *v;
+  if (const std::string* v = BrandName(key)) return *v;
+  if (const std::string* v = Acronym(key)) return *v;
+  if (const std::string* v = GazetteerName(key)) {
+    const std::int32_t r = d->Rank(text::Script::Latin, key);
     if (r == dict::kUnranked || r > 300) return *v;
   }
   return {};

@@ -113,15 +113,15 @@ const std::unordered_map<std::string_view, std::string>& typoTable() {
 
 }  // namespace
 
-bool isTechnical(std::string_view key) { return technicalSet().contains(key); }
+bool IsTechnical(std::string_view key) { return technicalSet().contains(key); }
 
-const std::string* typoFix(std::string_view key) {
+const std::string* TypoFix(std::string_view key) {
   const auto& m = typoTable();
   auto it = m.find(key);
   return it == m.end() ? nullptr : &it->second;
 }
 
-bool isVowelPair(char32_t a, char32_t b) {
+bool IsVowelPair(char32_t a, char32_t b) {
   const std::pair<char32_t, char32_t> p{std::min(a, b), std::max(a, b)};
   return std::find(std::begin(vowelPairs), std::end(vowelPairs), p) != std::end(vowelPairs);
 }

@@ -277,11 +277,11 @@ Result<Dict> Load() {
   return d;
 }
 
-bool Dict::Known(int script, std::string_view word) const {
+bool Dict::Known(text::Script script, std::string_view word) const {
   const WordList* list = nullptr;
-  if (script == text::ScriptLatin) {
+  if (script == text::Script::Latin) {
     list = &EnValid;
-  } else if (script == text::ScriptPersian) {
+  } else if (script == text::Script::Persian) {
     list = &FaValid;
   } else {
     return false;
@@ -290,11 +290,11 @@ bool Dict::Known(int script, std::string_view word) const {
   return it != list->end() && *it == word;
 }
 
-std::int32_t Dict::Rank(int script, std::string_view word) const {
+std::int32_t Dict::Rank(text::Script script, std::string_view word) const {
   const RankMap* m = nullptr;
-  if (script == text::ScriptLatin) {
+  if (script == text::Script::Latin) {
     m = &EnRank;
-  } else if (script == text::ScriptPersian) {
+  } else if (script == text::Script::Persian) {
     m = &FaRank;
   } else {
     return kUnranked;
@@ -302,8 +302,8 @@ std::int32_t Dict::Rank(int script, std::string_view word) const {
   return m->rank(word);
 }
 
-const std::vector<std::string>& Dict::Ranked(int script) const {
-  return script == text::ScriptPersian ? FaRanked : EnRanked;
+const std::vector<std::string>& Dict::Ranked(text::Script script) const {
+  return script == text::Script::Persian ? FaRanked : EnRanked;
 }
 
 std::size_t Dict::TotalWords() const {

@@ -79,9 +79,9 @@ struct Dict {
   std::vector<std::string> FaRanked;  // file order, repeats kept
   std::vector<std::string> Names;     // file order
 
-  bool Known(int script, std::string_view word) const;
-  std::int32_t Rank(int script, std::string_view word) const;
-  const std::vector<std::string>& Ranked(int script) const;
+  bool Known(text::Script script, std::string_view word) const;
+  std::int32_t Rank(text::Script script, std::string_view word) const;
+  const std::vector<std::string>& Ranked(text::Script script) const;
   std::size_t TotalWords() const;
 };
 

@@ -13,9 +13,9 @@ namespace halvex::fa {
 
 namespace {
 
-constexpr char32_t kZWNJ = 0x200C;
+using text::kZWNJ;
+using text::kZWNJUtf8;
 constexpr char32_t kHeh = 0x0647;
-constexpr std::string_view kZWNJUtf8 = "\u200C";
 
 constexpr std::string_view joinPrefixes[] = {"می", "نمی"};
 constexpr std::string_view joinSuffixes[] = {"ها", "های"};
@@ -142,20 +142,8 @@ Cleaned Normalize(std::string_view w) {
       break;
     }
   }
-  // Trim Unicode white space at both ends.
-  std::string_view v = s;
-  while (!v.empty()) {
-    const auto d = text::DecodeRune(v);
-    if (!text::uni::IsSpace(d.rune)) break;
-    v.remove_prefix(d.width);
-  }
-  while (!v.empty()) {
-    const auto d = text::DecodeLastRune(v);
-    if (!text::uni::IsSpace(d.rune)) break;
-    v.remove_suffix(d.width);
-  }
   Cleaned c;
-  c.text = std::string(v);
+  c.text = std::string(text::TrimSpace(s));
   c.changed = c.text != w;
   return c;
 }

@@ -1,7 +1,7 @@
 // The tray facility where there is no desktop backend yet: it refuses clearly.
-#include <cstdio>
 #include <string>
 
+#include "base/output.hpp"
 #include "tray/facility.hpp"
 
 namespace halvex::tray {
@@ -11,12 +11,7 @@ Status Run(Facility&, const std::function<void()>&, const std::function<void()>&
 }
 
 void Alert(std::string_view title, std::string_view text) {
-  std::string line(title);
-  line += ": ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrLine(std::string(title) + ": " + std::string(text));
 }
 
 Status Browse(const std::filesystem::path&) { return Fail("tray: no file browser on this platform", ErrorKind::NotSupported); }

@@ -15,9 +15,9 @@ std::vector<std::string> found(Index& ix, std::string_view q) {
 }
 
 TEST(HashString, IsFnv1a64) {
-  EXPECT_EQ(hashString(""), 14695981039346656037ull);
-  EXPECT_EQ(hashString("a"), 0xaf63dc4c8601ec8cull);
-  EXPECT_EQ(hashString("foobar"), 0x85944171f73967e8ull);
+  EXPECT_EQ(HashString(""), 14695981039346656037ull);
+  EXPECT_EQ(HashString("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(HashString("foobar"), 0x85944171f73967e8ull);
 }
 
 TEST(Index, FindsWordsOneDeletionAway) {
