@@ -55,7 +55,7 @@ int Dispatch(const std::vector<std::string>& argv) {
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();
-  if (verb == "startup") return halvex::startup::runStartup(rest);
+  if (verb == "startup") return halvex::startup::RunStartup(rest);
   if (verb == "version" || verb == "-v" || verb == "--version") {
     std::string line;
     line.append(kProgram).append(" ").append(kVersion).append("\n");

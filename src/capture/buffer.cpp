@@ -41,7 +41,7 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   cur.clear();
   gap = d == U' ' ? 1 : 0;
   curSent = false;
-  if (endsSentence(d)) pending = true;
+  if (EndsSentence(d)) pending = true;
   out.Suspect = headLost;
   headLost = false;
   out.Delim = d;
@@ -75,7 +75,7 @@ Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool e
       gap = 0;
       break;
     default:  // punctuation
-      if (endsSentence(c)) pending = true;
+      if (EndsSentence(c)) pending = true;
       break;
   }
   return out;
@@ -206,12 +206,12 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       headLost = false;
       if (gap > 0 && TightensBefore(c)) {
         gap = 0;
-        if (endsSentence(c)) pending = true;
+        if (EndsSentence(c)) pending = true;
         Closed out;
         out.SpaceBeforePunct = true;
         return out;
       }
-      if (endsSentence(c)) pending = true;
+      if (EndsSentence(c)) pending = true;
       return std::nullopt;
     }
 

@@ -63,7 +63,7 @@ constexpr bool TightensBefore(char32_t c) {
 }
 
 // Marks after which the next word starts a sentence.
-constexpr bool endsSentence(char32_t c) {
+constexpr bool EndsSentence(char32_t c) {
   switch (c) {
     case U'!': case U'.': case U'?': case 0x061F: case 0x06D4: case 0x2026: case 0x3002:
       return true;

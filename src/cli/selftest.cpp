@@ -87,8 +87,6 @@ nanoseconds roundTo(nanoseconds d, nanoseconds unit) {
   return ((d + half) / unit) * unit;
 }
 
-}  // namespace
-
 std::string latency(correct::Engine& e) {
   const auto runStart = Clock::now();
   nanoseconds best = std::chrono::hours(1), worst{0};
@@ -111,6 +109,8 @@ std::string latency(correct::Engine& e) {
   return text::Format("best %v, mean %v, worst %v (%.0f decisions per second)", text::Duration(roundTo(best, us)),
                       text::Duration(roundTo(mean, us)), text::Duration(roundTo(worst, us)), rate);
 }
+
+}  // namespace
 
 int Selftest() {
   const auto start = Clock::now();

@@ -81,7 +81,7 @@ Verdict properNoun(const Engine& e, const Word& w) {
       text::IsAllCaps(w.text)) {
     return std::nullopt;
   }
-  std::string proper = e.properFixFor(w.key);
+  std::string proper = e.ProperFixFor(w.key);
   if (proper.empty()) return std::nullopt;
   Decision d;
   d.Action = Action::Auto;
@@ -126,7 +126,7 @@ Verdict persianForms(const Engine& e, Word& w) {
   }
   if (e.Settings().EnableJoin && t.Gap == 1 && !t.Prev.empty() && w.text.find(text::kZWNJUtf8) == std::string::npos) {
     fa::Joined j = fa::Join(t.Prev, w.text);
-    if (j.ok && e.joinable(text::Script::Persian, t.Prev, w.text)) {
+    if (j.ok && e.Joinable(text::Script::Persian, t.Prev, w.text)) {
       Decision d;
       d.Action = Action::Auto;
       d.Word = t.Prev + " " + w.text;
@@ -138,7 +138,7 @@ Verdict persianForms(const Engine& e, Word& w) {
   }
   if (w.text != t.Text) {
     fa::Cleaned n = fa::Normalize(t.Text);
-    if (n.text != t.Text && e.known(text::Script::Persian, text::LookupKey(n.text))) {
+    if (n.text != t.Text && e.Known(text::Script::Persian, text::LookupKey(n.text))) {
       return AutoDecision(t.Text, w.text, n.text, "normalize");
     }
   }
@@ -147,14 +147,14 @@ Verdict persianForms(const Engine& e, Word& w) {
 
 // Known words; a cleaned form replaces what was typed.
 Verdict knownWord(const Engine& e, const Word& w) {
-  if (!e.known(w.script, w.key)) return std::nullopt;
+  if (!e.Known(w.script, w.key)) return std::nullopt;
   if (w.text == w.token.Text) return none(w.text, "known");
   return AutoDecision(w.token.Text, w.text, w.text, "normalize");
 }
 
 }  // namespace
 
-Decision Engine::check(const Token& t) {
+Decision Engine::CheckWord(const Token& t) {
   std::string_view typed = t.Text;
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty()) return none(t.Text, "empty");
@@ -164,14 +164,14 @@ Decision Engine::check(const Token& t) {
   if (w.script == text::Script::None) return none(w.text, "not-a-word");
 
   // A word the user keeps is never changed, by any rule.
-  if (keep && keep->contains(w.key)) return none(w.text, "user-keep");
+  if (keep_ && keep_->contains(w.key)) return none(w.text, "user-keep");
 
-  if (Verdict v = typedTwice(cfg, w)) return std::move(*v);
+  if (Verdict v = typedTwice(cfg_, w)) return std::move(*v);
   if (Verdict v = properNoun(*this, w)) return std::move(*v);
-  if (Verdict v = userReplacement(custom.get(), w)) return std::move(*v);
-  if (Verdict v = typoTable(cfg, w)) return std::move(*v);
+  if (Verdict v = userReplacement(custom_.get(), w)) return std::move(*v);
+  if (Verdict v = typoTable(cfg_, w)) return std::move(*v);
   if (Verdict v = notProse(w)) return std::move(*v);
-  if (Verdict v = loneI(cfg, w)) return std::move(*v);
+  if (Verdict v = loneI(cfg_, w)) return std::move(*v);
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
   return choose(t, w.text, w.key, w.script);

@@ -182,7 +182,7 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   seen_.assign(words.size(), 0);
 }
 
-void Index::setRanks(const dict::Dict& d, text::Script script) {
+void Index::SetRanks(const dict::Dict& d, text::Script script) {
   const double total = static_cast<double>(words_->size()) + 1.0;
   ranks_.resize(words_->size());
   bases_.resize(words_->size());
@@ -202,7 +202,7 @@ std::uint64_t Index::bucket(std::uint64_t h) const {
   return 0;
 }
 
-const std::vector<std::int32_t>& Index::candidates(std::string_view query) {
+const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
   if (++gen_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
     gen_ = 1;
@@ -222,7 +222,7 @@ const std::vector<std::int32_t>& Index::candidates(std::string_view query) {
   return scratch_;
 }
 
-std::size_t Index::bytes() const {
+std::size_t Index::Bytes() const {
   return keys_.capacity() * 8 + vals_.capacity() * 4 + dir_.capacity() * 4 + pool_.capacity() * 4 + seen_.capacity() * 4 +
          lens_.capacity() + masks_.capacity() * 8 + ranks_.capacity() * 4 + bases_.capacity() * 4 +
          scratch_.capacity() * 4;

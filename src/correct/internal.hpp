@@ -81,22 +81,22 @@ class Index {
 
   // Word positions that share a form with the query, in order of discovery.
   // The result is scratch state, valid until the next query.
-  const std::vector<std::int32_t>& candidates(std::string_view query);
-  const std::string& word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
+  const std::vector<std::int32_t>& Candidates(std::string_view query);
+  const std::string& Word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
   // Code points of word i (at most 255 counted).
-  int runes(std::int32_t i) const { return lens_[static_cast<std::size_t>(i)]; }
+  int Runes(std::int32_t i) const { return lens_[static_cast<std::size_t>(i)]; }
   // LetterMask of word i.
-  std::uint64_t mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
+  std::uint64_t Mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
   // Rank of word i in the dictionary, and the frequency part of its score
   // (see FrequencyBase); both filled by setRanks.
-  std::int32_t rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
-  std::int64_t base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
-  void setRanks(const dict::Dict& d, text::Script script);
+  std::int32_t Rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
+  std::int64_t Base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
+  void SetRanks(const dict::Dict& d, text::Script script);
   std::size_t size() const { return words_->size(); }
-  std::size_t bytes() const;
+  std::size_t Bytes() const;
 
   // For tests: advance the generation counter to just before it wraps.
-  void setGeneration(std::uint32_t g) { gen_ = g; }
+  void SetGeneration(std::uint32_t g) { gen_ = g; }
 
  private:
   std::uint64_t bucket(std::uint64_t h) const;  // start << 32 | count, or 0

@@ -9,11 +9,11 @@ namespace halvex::correct {
 
 namespace {
 
-constexpr std::string_view qwertyRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr std::string_view kQwertyRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 
 bool qwertyPlace(char32_t r, int& row, int& col) {
   for (int i = 0; i < 3; ++i) {
-    const auto p = qwertyRows[i].find(static_cast<char>(r));
+    const auto p = kQwertyRows[i].find(static_cast<char>(r));
     if (r < 0x80 && p != std::string_view::npos) {
       row = i;
       col = static_cast<int>(p);
@@ -41,22 +41,22 @@ bool QwertyAdjacent(char32_t a, char32_t b) {
   return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1;
 }
 
-bool Engine::substitutionOK(char32_t a, char32_t b) const {
+bool Engine::SubstitutionOk(char32_t a, char32_t b) const {
   if (a == b) return true;
   if (QwertyAdjacent(a, b)) return true;
-  if (kb && kb->Adjacent(a, b)) return true;
+  if (kb_ && kb_->Adjacent(a, b)) return true;
   if (IsVowelPair(a, b)) return true;
   return fa::Confusable(a, b);
 }
 
-bool Engine::typoShaped(std::u32string_view t, std::u32string_view c) const {
-  const auto s = DiffScript(t, c, cfg.SearchMaxDist);
+bool Engine::TypoShaped(std::u32string_view t, std::u32string_view c) const {
+  const auto s = DiffScript(t, c, cfg_.SearchMaxDist);
   if (!s) return false;
   if (s->empty()) return true;
   bool subOrSwap = false;
   for (const Edit& e : *s) {
     if (e.kind == EditKind::Substitution) {
-      if (!substitutionOK(e.from, e.to)) return false;
+      if (!SubstitutionOk(e.from, e.to)) return false;
       subOrSwap = true;
     } else if (e.kind == EditKind::Transposition) {
       subOrSwap = true;
@@ -78,7 +78,7 @@ std::string ConsonantSkeleton(std::string_view s) {
   return out;
 }
 
-bool Engine::safeShortening(std::string_view typed, std::string_view cand) const {
+bool Engine::SafeShortening(std::string_view typed, std::string_view cand) const {
   return SafeShorteningKeys(*this, typed, cand, text::ToRunes(text::LookupKey(typed)),
                             text::ToRunes(text::LookupKey(cand)));
 }
@@ -98,7 +98,7 @@ bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_vie
     return false;
   }
   if (s->size() == 2 && (*s)[0].kind == EditKind::Substitution && (*s)[1].kind == EditKind::Deletion &&
-      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.substitutionOK((*s)[0].from, (*s)[0].to)) {
+      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.SubstitutionOk((*s)[0].from, (*s)[0].to)) {
     const std::u32string a = text::ToRunes(ConsonantSkeleton(typed));
     const std::u32string b = text::ToRunes(ConsonantSkeleton(cand));
     if (a.size() != b.size() || b.empty()) return false;

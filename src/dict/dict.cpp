@@ -149,7 +149,7 @@ std::string_view WordList::store(std::string_view word) {
 
 void WordList::push_back(std::string_view word) { std::vector<std::string_view>::push_back(store(word)); }
 
-void WordList::adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words) {
+void WordList::Adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words) {
   blocks_.push_back(std::move(text));
   cap_ = used_ = 0;  // the adopted block is full: the next word opens a new one
   if (empty()) {
@@ -206,7 +206,7 @@ bool readWhole(std::span<const unsigned char> gz, WordList& into) {
     if (!takeLine(std::string_view(p, static_cast<std::size_t>(stop - p)), keep)) return false;
     p = nl ? nl + 1 : end;
   }
-  into.adopt(std::move(text), std::move(views));
+  into.Adopt(std::move(text), std::move(views));
   return true;
 }
 
@@ -299,7 +299,7 @@ std::int32_t Dict::Rank(text::Script script, std::string_view word) const {
   } else {
     return kUnranked;
   }
-  return m->rank(word);
+  return m->Rank(word);
 }
 
 const std::vector<std::string>& Dict::Ranked(text::Script script) const {

@@ -6,7 +6,7 @@
 
 namespace halvex::startup {
 
-int runStartup(const std::vector<std::string>& args) {
+int RunStartup(const std::vector<std::string>& args) {
   const std::string sub = args.empty() ? std::string("status") : args[0];
   if (sub == "on") {
     if (auto st = Enable(); !st) {

@@ -270,9 +270,9 @@ TEST(Classify, KindsAndKeyValues) {
 TEST(Classify, PunctuationSets) {
   // Sentence ends that tighten, tightening marks that do not end sentences,
   // and sentence ends that are not delimiters.
-  EXPECT_TRUE(endsSentence(U'?') && TightensBefore(U'?') && IsDelim(U'?'));
-  EXPECT_TRUE(TightensBefore(U',') && !endsSentence(U','));
-  EXPECT_TRUE(endsSentence(0x06D4) && !IsDelim(0x06D4) && !TightensBefore(0x06D4));
+  EXPECT_TRUE(EndsSentence(U'?') && TightensBefore(U'?') && IsDelim(U'?'));
+  EXPECT_TRUE(TightensBefore(U',') && !EndsSentence(U','));
+  EXPECT_TRUE(EndsSentence(0x06D4) && !IsDelim(0x06D4) && !TightensBefore(0x06D4));
   EXPECT_TRUE(IsDelim(U'-') && !TightensBefore(U'-'));
   EXPECT_FALSE(IsDelim(0x3010));
   EXPECT_TRUE(IsDelim(0x3011));

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> found(Index& ix, std::string_view q) {
   std::vector<std::string> out;
-  for (std::int32_t p : ix.candidates(q)) out.push_back(ix.word(p));
+  for (std::int32_t p : ix.Candidates(q)) out.push_back(ix.Word(p));
   return out;
 }
 
@@ -63,7 +63,7 @@ TEST(Index, GenerationWrapDoesNotHideWords) {
   const std::vector<std::string> words = {"cat", "cut"};
   Index ix(words);
   EXPECT_EQ(found(ix, "cot").size(), 2u);
-  ix.setGeneration(0xFFFFFFFFu);  // the next query wraps the counter
+  ix.SetGeneration(0xFFFFFFFFu);  // the next query wraps the counter
   EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
   EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
 }

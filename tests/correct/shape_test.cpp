@@ -37,21 +37,21 @@ TEST(QwertyAdjacent, ComparesRowAndPositionInTheRowString) {
 
 TEST(SubstitutionOK, KeysVowelsAndPersianLetters) {
   auto e = engineWith(DefaultConfig());
-  EXPECT_TRUE(e->substitutionOK('q', 'w'));
-  EXPECT_FALSE(e->substitutionOK('q', 'm'));
-  EXPECT_TRUE(e->substitutionOK('a', 'u'));  // vowel pair
-  EXPECT_TRUE(e->substitutionOK('y', 'u'));
-  EXPECT_FALSE(e->substitutionOK('a', 'y'));  // not a listed pair, not neighbours
-  EXPECT_TRUE(e->substitutionOK(U'\u0628', U'\u067E'));  // one confusable group
-  EXPECT_FALSE(e->substitutionOK(U'\u0646', U'\u0645'));
+  EXPECT_TRUE(e->SubstitutionOk('q', 'w'));
+  EXPECT_FALSE(e->SubstitutionOk('q', 'm'));
+  EXPECT_TRUE(e->SubstitutionOk('a', 'u'));  // vowel pair
+  EXPECT_TRUE(e->SubstitutionOk('y', 'u'));
+  EXPECT_FALSE(e->SubstitutionOk('a', 'y'));  // not a listed pair, not neighbours
+  EXPECT_TRUE(e->SubstitutionOk(U'\u0628', U'\u067E'));  // one confusable group
+  EXPECT_FALSE(e->SubstitutionOk(U'\u0646', U'\u0645'));
 }
 
 TEST(SubstitutionOK, AsksTheKeyboardAfterTheFixedRows) {
   auto base = New(testing::fixtureDict(), std::make_shared<PairKeyboard>(Pairs{{'q', 'm'}}),
                   nullptr, nullptr, DefaultConfig());
-  EXPECT_TRUE(base->substitutionOK('q', 'm'));
-  EXPECT_TRUE(base->substitutionOK('m', 'q'));
-  EXPECT_FALSE(base->substitutionOK('q', 'z'));
+  EXPECT_TRUE(base->SubstitutionOk('q', 'm'));
+  EXPECT_TRUE(base->SubstitutionOk('m', 'q'));
+  EXPECT_FALSE(base->SubstitutionOk('q', 'z'));
 }
 
 TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
@@ -70,7 +70,7 @@ TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
       {U"cmt", U"cat", false},              // m for a is no slip
       {U"hello", U"world", false},          // too far
   };
-  for (const Case& c : cases) EXPECT_EQ(e->typoShaped(c.typed, c.cand), c.want);
+  for (const Case& c : cases) EXPECT_EQ(e->TypoShaped(c.typed, c.cand), c.want);
 }
 
 TEST(SafeShortening, OnlyDoubledOrTrailingLettersMayGo) {
@@ -90,7 +90,7 @@ TEST(SafeShortening, OnlyDoubledOrTrailingLettersMayGo) {
       {"cutb", "cat", false},       // the lost final letter is a consonant
       {"heloo", "help", false},     // deletion before the substitution
   };
-  for (const Case& c : cases) EXPECT_EQ(e->safeShortening(c.typed, c.cand), c.want) << c.typed << " -> " << c.cand;
+  for (const Case& c : cases) EXPECT_EQ(e->SafeShortening(c.typed, c.cand), c.want) << c.typed << " -> " << c.cand;
 }
 
 TEST(TrailingDeletionAndSkeleton, Basics) {

@@ -124,11 +124,11 @@ TEST(BuildRank, FirstOccurrenceKeepsItsPosition) {
   const std::vector<std::string> ranked = {"a", "b", "a", "c", "b", "d"};
   const RankMap m = BuildRank(ranked);
   EXPECT_EQ(m.size(), 4u);
-  EXPECT_EQ(m.rank("a"), 1);
-  EXPECT_EQ(m.rank("b"), 2);
-  EXPECT_EQ(m.rank("c"), 4);  // position counts the repeats before it
-  EXPECT_EQ(m.rank("d"), 6);
-  EXPECT_EQ(m.rank("e"), kUnranked);
+  EXPECT_EQ(m.Rank("a"), 1);
+  EXPECT_EQ(m.Rank("b"), 2);
+  EXPECT_EQ(m.Rank("c"), 4);  // position counts the repeats before it
+  EXPECT_EQ(m.Rank("d"), 6);
+  EXPECT_EQ(m.Rank("e"), kUnranked);
 }
 
 class LoadedDict : public ::testing::Test {
