@@ -340,12 +340,16 @@ const Setting* findSetting(std::string_view key) {
   return nullptr;
 }
 
-// The word lists take their items in order; the kept words are lower-cased.
-void addItem(std::vector<std::string>& list, std::string_view s) { list.emplace_back(s); }
-void addItem(std::set<std::string>& words, std::string_view s) { words.insert(text::ToLower(s)); }
+using Replacements = std::map<std::string, std::string>;
 
+// The fields that hold items: the two word lists and the replacements.
 template <typename T>
-concept WordList = std::same_as<T, std::vector<std::string>> || std::same_as<T, std::set<std::string>>;
+concept Collection = std::same_as<T, std::vector<std::string>> || std::same_as<T, std::set<std::string>> ||
+                     std::same_as<T, Replacements>;
+
+// What such a field is called in the messages.
+template <Collection T>
+constexpr std::string_view kItemsName = std::same_as<T, Replacements> ? "map of strings" : "list of strings";
 
 // The SAX handler. A value that does not fit its key is remembered, and told
 // only once the whole text has parsed: a syntax error anywhere comes first.
@@ -379,7 +383,7 @@ class Reader {
     return true;
   }
 
-  bool parse_error(std::size_t pos, const std::string& token, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t pos, const std::string& token, const Json::exception& e) {
     failed_ = syntaxError(in_, p_, pos, token, e.what()).error();
     return false;
   }
@@ -467,51 +471,34 @@ class Reader {
     }
   }
 
-  // A list: an array of strings (a null item is an empty string), or null
-  // for the default.
-  template <WordList List>
-  void decode(List& out, const List& initial, const Value& v) {
+  // A list is an array of strings and the replacements an object of
+  // strings; a null item stands for an empty string, and null for the whole
+  // restores the default.
+  template <Collection Items>
+  void decode(Items& out, const Items& initial, const Value& v) {
     if (v.kind == Kind::Null) {
       out = initial;
-    } else if (v.kind == Kind::Array) {
+    } else if (v.kind == (std::same_as<Items, Replacements> ? Kind::Object : Kind::Array)) {
       out.clear();
       collecting_ = true;
     } else {
-      fail(v, "list of strings");
+      fail(v, kItemsName<Items>);
     }
   }
 
-  template <WordList List>
-  void decodeItem(List& out, const Value& v) {
+  template <Collection Items>
+  void decodeItem(Items& out, const Value& v) {
     if (v.kind == Kind::String || v.kind == Kind::Null) {
-      addItem(out, v.text);
+      add(out, v.text);
     } else {
-      fail(v, "list of strings");
+      fail(v, kItemsName<Items>);
     }
   }
 
-  // The replacements: an object of strings (a null value is an empty
-  // string), or null for none.
-  using Map = std::map<std::string, std::string>;
-
-  void decode(Map& out, const Map& initial, const Value& v) {
-    if (v.kind == Kind::Null) {
-      out = initial;
-    } else if (v.kind == Kind::Object) {
-      out.clear();
-      collecting_ = true;
-    } else {
-      fail(v, "map of strings");
-    }
-  }
-
-  void decodeItem(Map& out, const Value& v) {
-    if (v.kind == Kind::String || v.kind == Kind::Null) {
-      out.insert_or_assign(mapKey_, std::string(v.text));
-    } else {
-      fail(v, "map of strings");
-    }
-  }
+  // The word lists take their items in order; the kept words are lower-cased.
+  void add(std::vector<std::string>& list, std::string_view s) { list.emplace_back(s); }
+  void add(std::set<std::string>& words, std::string_view s) { words.insert(text::ToLower(s)); }
+  void add(Replacements& map, std::string_view s) { map.insert_or_assign(mapKey_, std::string(s)); }
 
   // Only lists and maps hold items.
   void decodeItem(auto&, const Value&) {}
