@@ -87,14 +87,14 @@ class Engine {
   const dict::Dict& Dictionary() const { return *d_; }
 
   // ---- building blocks of Check, public for tests ----
-  bool SubstitutionOk(char32_t a, char32_t b) const;
+  bool SubstitutionOK(char32_t a, char32_t b) const;
   bool TypoShaped(std::u32string_view t, std::u32string_view c) const;
   bool SafeShortening(std::string_view typed, std::string_view cand) const;
   // The score of candidate r for the query q at edit distance dist, from the
   // frequency part of the candidate's score (FrequencyBase).
   std::int64_t Score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int64_t frequency) const;
   // Whether a fix at this distance may be typed without asking.
-  bool SilentOk(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const;
+  bool SilentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const;
   std::vector<Candidate> Candidates(text::Script script, std::string_view key);
   const std::vector<std::int32_t>& DeepProbes(text::Script script, std::u32string_view q);
   bool Known(text::Script script, std::string_view key) const;
@@ -109,7 +109,7 @@ class Engine {
   friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
                                      const Replacements*, const KeepWords*, const Config&);
   Decision choose(const Token& t, const std::string& w, const std::string& key, text::Script script);
-  // Scores the index hits of the key into `scored`, best first.
+  // Scores the index hits of the key into scored_, best first.
   void rankHits(text::Script script, std::string_view key);
   Candidate candidateAt(text::Script script, std::size_t i) const;
 

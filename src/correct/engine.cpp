@@ -180,7 +180,7 @@ bool sameStart(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool Engine::SilentOk(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const {
+bool Engine::SilentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const {
   if (dist <= 1) return true;
   if (text::RuneLen(w) < 5 || rank > 4000) return false;
   return sameStart(text::LookupKey(w), text::LookupKey(cand));
@@ -188,8 +188,9 @@ bool Engine::SilentOk(std::string_view w, std::string_view cand, std::int64_t di
 
 void Engine::rankHits(text::Script script, std::string_view key) {
   scored_.clear();
-  if (script == text::Script::None || !idx_[std::to_underlying(script)]) return;
-  Index& ix = *idx_[std::to_underlying(script)];
+  const auto slot = std::to_underlying(script);
+  if (slot == 0 || slot >= std::size(idx_) || !idx_[slot]) return;
+  Index& ix = *idx_[slot];
   text::RunesInto(query_, key);
   const std::u32string_view q = query_;
   const std::vector<std::int32_t>* hits = &ix.Candidates(key);
@@ -283,7 +284,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const bool shaped = TypoShaped(tRunes, cRunes);
   const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
   const bool silent =
-      cfg_.AutoMaxDist >= best.Dist && shaped && isShort && SilentOk(w, best.Text, best.Dist, best.Rank);
+      cfg_.AutoMaxDist >= best.Dist && shaped && isShort && SilentOK(w, best.Text, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;
   const bool longEnough = wLen >= cfg_.AutoMinLen && (!shorter || cLen >= cfg_.AutoMinCandidateLen);
 

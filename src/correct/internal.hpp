@@ -59,7 +59,7 @@ const std::string* GazetteerName(std::string_view key);
 // The frequency part of a candidate's score before the distance: 700 for an
 // unranked word, else 1000 plus up to 340 points for frequency.
 std::int64_t FrequencyBase(std::int32_t rank, double total);
-// safeShortening with the code points of both lookup keys already at hand.
+// SafeShortening with the code points of both lookup keys already at hand.
 bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c);
 
@@ -88,7 +88,7 @@ class Index {
   // LetterMask of word i.
   std::uint64_t Mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
   // Rank of word i in the dictionary, and the frequency part of its score
-  // (see FrequencyBase); both filled by setRanks.
+  // (see FrequencyBase); both filled by SetRanks.
   std::int32_t Rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
   std::int64_t Base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
   void SetRanks(const dict::Dict& d, text::Script script);

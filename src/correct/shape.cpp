@@ -41,7 +41,7 @@ bool QwertyAdjacent(char32_t a, char32_t b) {
   return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1;
 }
 
-bool Engine::SubstitutionOk(char32_t a, char32_t b) const {
+bool Engine::SubstitutionOK(char32_t a, char32_t b) const {
   if (a == b) return true;
   if (QwertyAdjacent(a, b)) return true;
   if (kb_ && kb_->Adjacent(a, b)) return true;
@@ -56,7 +56,7 @@ bool Engine::TypoShaped(std::u32string_view t, std::u32string_view c) const {
   bool subOrSwap = false;
   for (const Edit& e : *s) {
     if (e.kind == EditKind::Substitution) {
-      if (!SubstitutionOk(e.from, e.to)) return false;
+      if (!SubstitutionOK(e.from, e.to)) return false;
       subOrSwap = true;
     } else if (e.kind == EditKind::Transposition) {
       subOrSwap = true;
@@ -98,7 +98,7 @@ bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_vie
     return false;
   }
   if (s->size() == 2 && (*s)[0].kind == EditKind::Substitution && (*s)[1].kind == EditKind::Deletion &&
-      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.SubstitutionOk((*s)[0].from, (*s)[0].to)) {
+      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.SubstitutionOK((*s)[0].from, (*s)[0].to)) {
     const std::u32string a = text::ToRunes(ConsonantSkeleton(typed));
     const std::u32string b = text::ToRunes(ConsonantSkeleton(cand));
     if (a.size() != b.size() || b.empty()) return false;

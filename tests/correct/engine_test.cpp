@@ -182,11 +182,11 @@ TEST(Score, Arithmetic) {
 
 TEST(SilentOK, DistanceTwoNeedsALongFrequentWordWithTheSameStart) {
   auto e = engineWith(DefaultConfig());
-  EXPECT_TRUE(e->SilentOk("ab", "xy", 1, 99999));
-  EXPECT_TRUE(e->SilentOk("bycicle", "bicycle", 2, 4000));
-  EXPECT_FALSE(e->SilentOk("bycicle", "bicycle", 2, 4001));
-  EXPECT_FALSE(e->SilentOk("byci", "bicy", 2, 10));
-  EXPECT_FALSE(e->SilentOk("Xycicle", "bicycle", 2, 10));
+  EXPECT_TRUE(e->SilentOK("ab", "xy", 1, 99999));
+  EXPECT_TRUE(e->SilentOK("bycicle", "bicycle", 2, 4000));
+  EXPECT_FALSE(e->SilentOK("bycicle", "bicycle", 2, 4001));
+  EXPECT_FALSE(e->SilentOK("byci", "bicy", 2, 10));
+  EXPECT_FALSE(e->SilentOK("Xycicle", "bicycle", 2, 10));
 }
 
 TEST(Choose, OutcomesOfTheFinalChoice) {

@@ -37,21 +37,21 @@ TEST(QwertyAdjacent, ComparesRowAndPositionInTheRowString) {
 
 TEST(SubstitutionOK, KeysVowelsAndPersianLetters) {
   auto e = engineWith(DefaultConfig());
-  EXPECT_TRUE(e->SubstitutionOk('q', 'w'));
-  EXPECT_FALSE(e->SubstitutionOk('q', 'm'));
-  EXPECT_TRUE(e->SubstitutionOk('a', 'u'));  // vowel pair
-  EXPECT_TRUE(e->SubstitutionOk('y', 'u'));
-  EXPECT_FALSE(e->SubstitutionOk('a', 'y'));  // not a listed pair, not neighbours
-  EXPECT_TRUE(e->SubstitutionOk(U'\u0628', U'\u067E'));  // one confusable group
-  EXPECT_FALSE(e->SubstitutionOk(U'\u0646', U'\u0645'));
+  EXPECT_TRUE(e->SubstitutionOK('q', 'w'));
+  EXPECT_FALSE(e->SubstitutionOK('q', 'm'));
+  EXPECT_TRUE(e->SubstitutionOK('a', 'u'));  // vowel pair
+  EXPECT_TRUE(e->SubstitutionOK('y', 'u'));
+  EXPECT_FALSE(e->SubstitutionOK('a', 'y'));  // not a listed pair, not neighbours
+  EXPECT_TRUE(e->SubstitutionOK(U'\u0628', U'\u067E'));  // one confusable group
+  EXPECT_FALSE(e->SubstitutionOK(U'\u0646', U'\u0645'));
 }
 
 TEST(SubstitutionOK, AsksTheKeyboardAfterTheFixedRows) {
   auto base = New(testing::fixtureDict(), std::make_shared<PairKeyboard>(Pairs{{'q', 'm'}}),
                   nullptr, nullptr, DefaultConfig());
-  EXPECT_TRUE(base->SubstitutionOk('q', 'm'));
-  EXPECT_TRUE(base->SubstitutionOk('m', 'q'));
-  EXPECT_FALSE(base->SubstitutionOk('q', 'z'));
+  EXPECT_TRUE(base->SubstitutionOK('q', 'm'));
+  EXPECT_TRUE(base->SubstitutionOK('m', 'q'));
+  EXPECT_FALSE(base->SubstitutionOK('q', 'z'));
 }
 
 TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
