@@ -10,13 +10,13 @@
 namespace halvex::cli {
 
 int Explain(const std::vector<std::string>& args) {
-  const std::vector<std::string> words = args.empty() ? readStdin() : args;
-  auto eng = load();
+  const std::vector<std::string> words = args.empty() ? ReadStdin() : args;
+  auto eng = LoadEngine();
   if (!eng) {
     WriteErr(eng.error().message() + "\n");
     return 1;
   }
-  const config::Config s = settings();
+  const config::Config s = ToolSettings();
   for (const std::string& arg : words) {
     for (const app::TypedWord& w : app::TypeText(**eng, s, arg).words) {
       const double ms = static_cast<double>(w.nanos / 1000) / 1000.0;
@@ -31,12 +31,12 @@ int Sentence(const std::vector<std::string>& args) {
     WriteErr("usage: HalvexAutoCorrect sentence \"^i live in iran\"\n");
     return 2;
   }
-  auto eng = load();
+  auto eng = LoadEngine();
   if (!eng) {
     WriteErr(eng.error().message() + "\n");
     return 1;
   }
-  const config::Config s = settings();
+  const config::Config s = ToolSettings();
   for (const std::string& arg : args) {
     WriteOut(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(**eng, s, arg).screen));
   }

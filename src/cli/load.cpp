@@ -16,7 +16,7 @@ constexpr std::size_t kMaxLine = 1 << 20;
 
 }  // namespace
 
-Result<std::shared_ptr<correct::Engine>> load() {
+Result<std::shared_ptr<correct::Engine>> LoadEngine() {
   const char* env = std::getenv("HALVEX_MODE");
   const std::string mode = env ? env : "";
   // Without a mode the tools run on the engine's own defaults.
@@ -24,17 +24,17 @@ Result<std::shared_ptr<correct::Engine>> load() {
   if (!config::Modes().contains(mode)) {
     return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
   }
-  return correct::LoadAndNew(nullptr, nullptr, nullptr, settings().EngineConfig());
+  return correct::LoadAndNew(nullptr, nullptr, nullptr, ToolSettings().EngineConfig());
 }
 
-config::Config settings() {
+config::Config ToolSettings() {
   config::Config s = config::Defaults();
   const char* env = std::getenv("HALVEX_MODE");
   if (env != nullptr && *env != 0) (void)s.SetMode(env);
   return s;
 }
 
-std::vector<std::string> readStdin() {
+std::vector<std::string> ReadStdin() {
   std::vector<std::string> lines;
   std::string line;
   line.reserve(64 * 1024);

@@ -114,7 +114,7 @@ std::string latency(correct::Engine& e) {
 
 int Selftest() {
   const auto start = Clock::now();
-  auto eng = load();
+  auto eng = LoadEngine();
   if (!eng) {
     WriteErr(eng.error().message() + "\n");
     return 1;
