@@ -11,14 +11,11 @@ namespace halvex::cli {
 
 int Explain(const std::vector<std::string>& args) {
   const std::vector<std::string> words = args.empty() ? ReadStdin() : args;
-  auto eng = LoadEngine();
-  if (!eng) {
-    WriteErr(eng.error().message() + "\n");
-    return 1;
-  }
+  const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
+  if (!eng) return 1;
   const config::Config s = ToolSettings();
   for (const std::string& arg : words) {
-    for (const app::TypedWord& w : app::TypeText(**eng, s, arg).words) {
+    for (const app::TypedWord& w : app::TypeText(*eng, s, arg).words) {
       const double ms = static_cast<double>(w.nanos / 1000) / 1000.0;
       WriteOut(text::Format("%s  %.3fms\n", diag::Format(w.decision), ms));
     }
@@ -31,14 +28,11 @@ int Sentence(const std::vector<std::string>& args) {
     WriteErr("usage: HalvexAutoCorrect sentence \"^i live in iran\"\n");
     return 2;
   }
-  auto eng = LoadEngine();
-  if (!eng) {
-    WriteErr(eng.error().message() + "\n");
-    return 1;
-  }
+  const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
+  if (!eng) return 1;
   const config::Config s = ToolSettings();
   for (const std::string& arg : args) {
-    WriteOut(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(**eng, s, arg).screen));
+    WriteOut(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(*eng, s, arg).screen));
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/output.hpp"
 #include "config/config.hpp"
 #include "dict/dict.hpp"
 #include "text/format.hpp"
@@ -25,6 +26,15 @@ Result<std::shared_ptr<correct::Engine>> LoadEngine() {
     return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
   }
   return correct::LoadAndNew(nullptr, nullptr, nullptr, ToolSettings().EngineConfig());
+}
+
+std::shared_ptr<correct::Engine> LoadEngineOrReport() {
+  auto eng = LoadEngine();
+  if (!eng) {
+    WriteErr(eng.error().message() + "\n");
+    return nullptr;
+  }
+  return std::move(*eng);
 }
 
 config::Config ToolSettings() {

@@ -17,6 +17,10 @@ namespace halvex::cli {
 // Never reads the settings file.
 Result<std::shared_ptr<correct::Engine>> LoadEngine();
 
+// LoadEngine for a tool: the engine, or null once the error has gone to
+// standard error.
+std::shared_ptr<correct::Engine> LoadEngineOrReport();
+
 // The settings the tools type with (fixes on, double spaces and spaces before
 // punctuation mended): the defaults, with the mode of HALVEX_MODE when set.
 // Call after LoadEngine() succeeded.

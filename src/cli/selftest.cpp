@@ -114,12 +114,9 @@ std::string latency(correct::Engine& e) {
 
 int Selftest() {
   const auto start = Clock::now();
-  auto eng = LoadEngine();
-  if (!eng) {
-    WriteErr(eng.error().message() + "\n");
-    return 1;
-  }
-  correct::Engine& e = **eng;
+  const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
+  if (!eng) return 1;
+  correct::Engine& e = *eng;
   WriteOut(text::Format("engine ready in %s\n\n", text::Duration(roundTo(Clock::now() - start, std::chrono::milliseconds(1)))));
 
   int cases = 0, failures = 0;
