@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "config/config.hpp"
+#include "win/process.hpp"
 
 namespace halvex::app {
 

@@ -7,8 +7,14 @@
 //   halvex_winlayer guard NAME [HOLD_MS]
 //                              child mode: take the guard NAME, print
 //                              "taken" or the error, hold it HOLD_MS, release
-#include "win/api_windows.hpp"
+#include "app/keyboard.hpp"
 #include "base/win32.hpp"
+#include "win/api_windows.hpp"
+#include "win/card.hpp"
+#include "win/focus.hpp"
+#include "win/hook.hpp"
+#include "win/input.hpp"
+#include "win/process.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -99,6 +105,12 @@ struct Editor {
 };
 
 LayoutHandle usLayout() { return reinterpret_cast<LayoutHandle>(GetKeyboardLayout(0)); }
+
+// The rectangle that covers all monitors.
+ScreenRect virtualScreen() {
+  return ScreenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
 
 // ------------------------------------------------------------ injection
 
@@ -277,7 +289,7 @@ void testLayout() {
   checkEq(KeyScan(U'\U0001F600', us), std::uint16_t{0xFFFF}, "KeyScan outside the basic plane");
   check(LayoutOfThread(GetCurrentThreadId()) == us, "LayoutOfThread of this thread");
 
-  auto kb = NewKeyboard();
+  auto kb = std::make_shared<app::LayoutKeyboard>();
   kb->SetLayout(us);
   struct Pair {
     char32_t a, b;
@@ -348,8 +360,8 @@ void testFocus() {
   check(dlg != nullptr && HasSecureStyle(fromHwnd(dlg)), "a dialog-class window has the secure style");
   if (dlg != nullptr) DestroyWindow(dlg);
 
-  const ScreenRect s = VirtualScreen();
-  check(s.Width > 0 && s.Height > 0, "VirtualScreen has a size");
+  const ScreenRect s = virtualScreen();
+  check(s.Width > 0 && s.Height > 0, "the virtual screen has a size");
   checkEq(Dpi(0), 96, "Dpi of the screen under the test display");
 }
 
@@ -370,11 +382,11 @@ void testPopup() {
   HWND h = toHwnd(p.hwnd);
   checkEq(ClassName(p.hwnd), std::string("halvexautocorrectpopup"), "card class");
   checkEq(textOf(h), std::string("Halvex autocorrect"), "card title");
-  checkEq(static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_EXSTYLE)) & kPopupExStyle, kPopupExStyle,
-          "card extended style");
+  constexpr std::uint32_t exStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  checkEq(static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_EXSTYLE)) & exStyle, exStyle, "card extended style");
   check(!IsWindowVisible(h), "card starts hidden");
 
-  const ScreenRect s = VirtualScreen();
+  const ScreenRect s = virtualScreen();
   p.Show({"their", "there", "they're"}, false, 200, 150);
   RECT r = windowRect(p);
   check(IsWindowVisible(h) && p.Visible(), "Show shows the card");
@@ -469,7 +481,6 @@ void testProcess() {
         "errnoText has no trailing line break");
   check(utf16Ptr("").get() == nullptr, "utf16Ptr of an empty string is null");
   check(utf16Ptr(std::string("a\0b", 3)).get() == nullptr, "utf16Ptr of a string with a NUL is null");
-  check(Module() == reinterpret_cast<ModuleHandle>(GetModuleHandleW(nullptr)), "Module is the program");
   auto path = ExecutablePath();
   check(path && path->ends_with("halvex_winlayer.exe"), "ExecutablePath names this program");
 
