@@ -5,6 +5,8 @@
 // copy that relaunches itself elevated gives the guard back before it asks for
 // the relaunch (and takes it again when the relaunch does not happen), so the
 // elevated copy finds it free.
+#include "win/api_windows.hpp"
+
 #include <shellapi.h>
 
 #include <memory>
@@ -12,7 +14,6 @@
 #include <optional>
 
 #include "base/win32.hpp"
-#include "win/api_windows.hpp"
 #include "win/error.hpp"
 #include "win/process.hpp"
 

@@ -16,6 +16,7 @@
 #include "win/input.hpp"
 #include "win/process.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -256,6 +257,22 @@ void testHooks() {
           "mouse: only the press and the wheel reach the handler (saw " + std::to_string(msgs.size()) + ")");
   }
   ms.hook->Close();
+
+  // A hook that goes while its handler runs waits for the handler: nothing
+  // the handler uses may go before it returns.
+  std::atomic<bool> inside{false}, finished{false};
+  HookStart slow = StartKeyHook([&](const KeyEvent&) {
+    inside = true;
+    Sleep(300);
+    finished = true;
+    return false;
+  });
+  check(slow.hook != nullptr && static_cast<bool>(slow.err), "hook: a second keyboard hook installs");
+  if (!slow.hook || !slow.err) return;
+  (void)SendInputs(std::vector<KeyInput>{vkInput('A', 0), vkInput('A', kKeyEventKeyUp)});
+  check(pumpUntil([&] { return inside.load(); }), "hook: the slow handler runs");
+  slow.hook.reset();
+  check(finished.load(), "hook: destroying a hook waits for its running handler");
 }
 
 // ------------------------------------------------------------ layout
