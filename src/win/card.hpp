@@ -92,8 +92,6 @@ class Popup {
   explicit Popup(std::unique_ptr<Impl> impl);
   // Closes the card and waits for its thread; never on the card thread.
   ~Popup();
-  Popup(const Popup&) = delete;
-  Popup& operator=(const Popup&) = delete;
 
   WindowHandle hwnd = 0;          // 0 when the window could not be made
   std::mutex mu;                  // guards the four fields below
