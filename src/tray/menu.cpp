@@ -41,9 +41,9 @@ void Menu::spawn(void (Menu::*fn)()) {
 
 std::vector<std::pair<Item, std::string_view>> Menu::toggles() const {
   const Item items[] = {enabled, auto_, suggest, double_, halfSpace, capitalI, typoMap, diagnostics};
-  static_assert(std::size(items) == std::size(app::kToggleKeys));
+  static_assert(std::size(items) == config::kToggles.size());
   std::vector<std::pair<Item, std::string_view>> out;
-  for (std::size_t k = 0; k < std::size(items); ++k) out.emplace_back(items[k], app::kToggleKeys[k]);
+  for (std::size_t k = 0; k < std::size(items); ++k) out.emplace_back(items[k], config::kToggles[k].key);
   return out;
 }
 

@@ -79,7 +79,7 @@ struct Menu {
   void syncChecks();
   void syncModes();
 
-  // The checkbox items with their setting keys (app::kToggleKeys), in menu order.
+  // The checkbox items with their setting keys (config::kToggles), in menu order.
   std::vector<std::pair<Item, std::string_view>> toggles() const;
   // The mode items, in menu order (app::kModeNames).
   std::vector<Item> modes() const { return {fluent, direct, balanced, careful}; }
