@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -48,7 +49,8 @@ class Menu {
   // "Quit" was chosen.
   bool Quitting() const { return quit_; }
 
-  // Starts the file browser on the settings folder; tests replace it.
+  // Starts the file browser on the settings folder; tests replace it. Runs
+  // on a thread of its own, since starting a program can take a moment.
   std::function<Status(const std::filesystem::path&)> browse = Browse;
 
  private:
@@ -61,6 +63,7 @@ class Menu {
   bool quit_ = false;
   bool marked_ = false;  // the mode items carry their marks (from the first look at a live controller)
   std::string named_;    // the program the ignore item names
+  std::jthread opener_;  // the last "Open settings folder"; joined before the next one starts
 };
 
 // Runs the tray on the calling thread until the user quits: a Menu for the

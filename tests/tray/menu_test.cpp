@@ -447,6 +447,7 @@ TEST_F(MenuTest, OpenSettingsFolderCreatesItAndHandsItToTheBrowser) {
   ASSERT_FALSE(fs::exists(dir));
   choose(kOpenTip);
   choose(kOpenTip);
+  menu.reset();  // waits for the browser to be started
   EXPECT_EQ(opened, (std::vector<fs::path>{dir, dir}));
   EXPECT_TRUE(fs::is_directory(dir));
 }
