@@ -106,7 +106,8 @@ std::vector<Entry> Menu::Entries() {
       "Add the last word it wanted to change to your exceptions, so names stay untouched. "
       "Pressing Esc on a card does the same thing for that card.";
   if (const std::string word = app_->LastFlagged(); ready && !word.empty()) {
-    out.push_back(item("Leave \"" + word + "\" alone", kNeverFixTip, [this] { app_->NeverCorrect(app_->LastFlagged()); }));
+    out.push_back(
+        item("Leave \"" + word + "\" alone", kNeverFixTip, [this] { app_->NeverCorrect(app_->LastFlagged()); }));
   } else {
     out.push_back(item("Leave that word alone", kNeverFixTip));
   }

@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kNoStats = "words 0 \u00b7 fixed 0 \u00b7 offered 0 \u00b7 accepted 0 \u00b7 typed 0 \u00b7 held 0";
+constexpr std::string_view kNoStats =
+    "words 0 \u00b7 fixed 0 \u00b7 offered 0 \u00b7 accepted 0 \u00b7 typed 0 \u00b7 held 0";
 
 // Tooltips of the items the tests pick; each names one item.
 constexpr std::string_view kStatusTip = "Loading dictionaries and building the candidate index";
