@@ -118,12 +118,6 @@ struct batch {
   std::uintptr_t targetControl = 0;  // and its focused control
 };
 
-// The names of the eight toggles the tray menu shows, in menu order.
-inline constexpr std::string_view kToggleKeys[] = {
-    "enabled", "auto_replace", "suggest", "fix_double_space", "persian_half_space", "capitalise_i",
-    "typo_map", "log_diagnostics",
-};
-
 // The four modes, in menu order.
 inline constexpr std::string_view kModeNames[] = {"fluent", "direct", "balanced", "careful"};
 

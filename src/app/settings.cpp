@@ -5,23 +5,6 @@
 
 namespace halvex::app {
 
-namespace {
-
-// The field of a toggle key, or null for any other key.
-bool config::Config::*toggleField(std::string_view key) {
-  if (key == "enabled") return &config::Config::Enabled;
-  if (key == "suggest") return &config::Config::Suggest;
-  if (key == "typo_map") return &config::Config::EnableTypoMap;
-  if (key == "auto_replace") return &config::Config::AutoReplace;
-  if (key == "capitalise_i") return &config::Config::EnableCapitalI;
-  if (key == "log_diagnostics") return &config::Config::LogDiagnostics;
-  if (key == "fix_double_space") return &config::Config::FixDoubleSpace;
-  if (key == "persian_half_space") return &config::Config::EnableHalfSpace;
-  return nullptr;
-}
-
-}  // namespace
-
 std::string App::Mode() const {
   ConfigPtr c = Config();
   if (!c || c->Mode.empty()) return "balanced";
@@ -29,10 +12,10 @@ std::string App::Mode() const {
 }
 
 bool App::FieldOn(std::string_view key) const {
-  auto f = toggleField(key);
+  const config::Toggle* t = config::FindToggle(key);
   ConfigPtr c = Config();
-  if (f == nullptr || !c) return false;
-  return (*c).*f;
+  if (t == nullptr || !c) return false;
+  return (*c).*t->field;
 }
 
 std::string App::CurrentProcess() const {
@@ -78,8 +61,9 @@ void App::saveConfig(const config::Config& rec) {
 }
 
 bool App::ToggleField(std::string_view key) {
-  auto f = toggleField(key);
-  if (f == nullptr) return false;
+  const config::Toggle* t = config::FindToggle(key);
+  if (t == nullptr) return false;
+  bool config::Config::*f = t->field;
   std::lock_guard lk(editMu);
   ConfigPtr cur = Config();
   config::Config rec = cur ? *cur : config::Config{};

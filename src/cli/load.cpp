@@ -44,15 +44,12 @@ void err(std::string_view s) {
 Result<std::shared_ptr<correct::Engine>> load() {
   const char* env = std::getenv("HALVEX_MODE");
   const std::string mode = env ? env : "";
-  correct::Config cfg = correct::DefaultConfig();
-  if (!mode.empty()) {
-    config::Config settings = config::Defaults();
-    if (!settings.SetMode(mode)) {
-      return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
-    }
-    cfg = settings.EngineConfig();
+  // Without a mode the tools run on the engine's own defaults.
+  if (mode.empty()) return correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultConfig());
+  if (!config::Modes().contains(mode)) {
+    return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
   }
-  return correct::LoadAndNew(nullptr, nullptr, nullptr, cfg);
+  return correct::LoadAndNew(nullptr, nullptr, nullptr, settings().EngineConfig());
 }
 
 config::Config settings() {

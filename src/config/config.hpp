@@ -2,6 +2,8 @@
 // the engine's settings from the user's.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/error.hpp"
@@ -30,16 +33,24 @@ inline constexpr std::string_view kDefaultIgnore[] = {
     "powershell_ise.exe", "pwsh.exe",       "conhost.exe",
 };
 
-// The threshold set of one correction mode.
-struct Preset {
-  std::int64_t AutoMinLen = 0;
-  std::int64_t AutoMinGap = 0;
-  std::int64_t AutoMinCand = 0;
-  std::int64_t AutoMaxDist = 0;
+// The thresholds of silent fixes, named once: a mode sets them, the settings
+// file may tune them, and the engine receives them.
+struct Thresholds {
+  std::int64_t AutoMinLen = 0;     // shortest typed word fixed silently
+  std::int64_t AutoMinGap = 0;     // score lead over the runner-up
+  std::int64_t AutoMinCand = 0;    // shortest candidate that may replace a longer word
+  std::int64_t AutoMaxDist = 0;    // largest distance fixed silently
+  std::int64_t AutoDeepScan = 0;   // most frequent words scanned by the deep probe
+  std::int32_t AutoMaxRankEn = 0;  // worst English rank applied silently
+  std::int32_t AutoMaxRankFa = 0;  // worst Persian rank applied silently
+
+  bool operator==(const Thresholds&) const = default;
+};
+
+// One correction mode: its thresholds, and whether choosing it also turns on
+// the fluent switches.
+struct Preset : Thresholds {
   bool Fluent = false;
-  std::int64_t AutoDeepScan = 0;
-  std::int32_t AutoMaxRankEn = 0;
-  std::int32_t AutoMaxRankFa = 0;
 
   bool operator==(const Preset&) const = default;
 };
@@ -49,7 +60,7 @@ const std::map<std::string, Preset, std::less<>>& Modes();
 
 // The user's settings. A value-initialised record is the zero record (every
 // flag false, every number 0, every list empty); Defaults() gives the defaults.
-struct Config {
+struct Config : Thresholds {
   std::int64_t Version = 0;
   bool RequireAdmin = false;
   bool Enabled = false;
@@ -66,13 +77,6 @@ struct Config {
   bool EnableCapitalI = false;
   bool EnableTypoMap = false;
   bool LogDiagnostics = false;
-  std::int64_t AutoMinLen = 0;
-  std::int64_t AutoMinCand = 0;
-  std::int64_t AutoMinGap = 0;
-  std::int32_t AutoMaxRankEn = 0;
-  std::int32_t AutoMaxRankFa = 0;
-  std::int64_t AutoMaxDist = 0;
-  std::int64_t AutoDeepScan = 0;
   std::vector<std::string> IgnoreProcesses;
   std::set<std::string> NeverCorrect;  // lower-cased words
   std::map<std::string, std::string> Replacements;
@@ -104,6 +108,69 @@ struct Config {
   // The engine's settings derived from this record.
   correct::Config EngineConfig() const;
 };
+
+// The field of the record that holds one key of the settings file.
+using Field = std::variant<bool Config::*, std::int64_t Config::*, std::int32_t Config::*, std::string Config::*,
+                           std::vector<std::string> Config::*, std::set<std::string> Config::*,
+                           std::map<std::string, std::string> Config::*>;
+
+// One key of the settings file.
+struct Setting {
+  std::string_view key;
+  Field field;
+  bool toggle = false;  // a checkbox of the tray menu
+};
+
+// Every key of the settings file, in the order the file is written. Decoding,
+// encoding and the tray's checkboxes all work from this table.
+inline constexpr Setting kSettings[] = {
+    {"version", &Config::Version},
+    {"require_admin", &Config::RequireAdmin},
+    {"enabled", &Config::Enabled, true},
+    {"mode", &Config::Mode},
+    {"auto_replace", &Config::AutoReplace, true},
+    {"suggest", &Config::Suggest, true},
+    {"fix_double_space", &Config::FixDoubleSpace, true},
+    {"tighten_punctuation", &Config::TightenPunctuation},
+    {"capitalise_sentences", &Config::CapitaliseSentences},
+    {"capitalise_proper_nouns", &Config::CapitaliseProper},
+    {"remove_doubled_words", &Config::RemoveDoubles},
+    {"commit_best_guess", &Config::CommitBest},
+    {"persian_half_space", &Config::EnableHalfSpace, true},
+    {"capitalise_i", &Config::EnableCapitalI, true},
+    {"typo_map", &Config::EnableTypoMap, true},
+    {"log_diagnostics", &Config::LogDiagnostics, true},
+    {"auto_min_len", &Config::AutoMinLen},
+    {"auto_min_candidate_len", &Config::AutoMinCand},
+    {"auto_min_score_gap", &Config::AutoMinGap},
+    {"auto_max_rank_en", &Config::AutoMaxRankEn},
+    {"auto_max_rank_fa", &Config::AutoMaxRankFa},
+    {"auto_max_distance", &Config::AutoMaxDist},
+    {"auto_deep_scan_words", &Config::AutoDeepScan},
+    {"ignore_processes", &Config::IgnoreProcesses},
+    {"replacements", &Config::Replacements},
+    {"never_correct", &Config::NeverCorrect},
+};
+
+// A setting the tray menu shows as a checkbox.
+struct Toggle {
+  std::string_view key;
+  bool Config::*field = nullptr;
+};
+
+// The checkbox settings of kSettings, in its order (which is the menu's).
+inline constexpr auto kToggles = [] {
+  constexpr std::size_t n = std::ranges::count_if(kSettings, &Setting::toggle);
+  std::array<Toggle, n> out{};
+  std::size_t k = 0;
+  for (const Setting& s : kSettings) {
+    if (s.toggle) out[k++] = {s.key, std::get<bool Config::*>(s.field)};
+  }
+  return out;
+}();
+
+// The checkbox setting with exactly this key; null for any other key.
+const Toggle* FindToggle(std::string_view key);
 
 // A new record with the default settings and its own copy of the default
 // ignore list.

@@ -11,30 +11,28 @@ namespace halvex::tray {
 
 namespace {
 
-// The checkbox items, in menu order: each shows and flips one setting.
-struct Toggle {
+// The checkbox items, in menu order: each shows and flips the setting of
+// config::kToggles at its position, through App::FieldOn and App::ToggleField.
+struct Checkbox {
   std::string_view title;
   std::string_view tooltip;
-  std::string_view key;  // the setting, as App::FieldOn and App::ToggleField name it
 };
 
-constexpr Toggle kToggles[] = {
-    {"Enabled", "Turn every correction off without quitting the app", "enabled"},
-    {"Auto-replace clear typos", "Rewrite high-confidence typos the moment the word ends", "auto_replace"},
+constexpr Checkbox kCheckboxes[] = {
+    {"Enabled", "Turn every correction off without quitting the app"},
+    {"Auto-replace clear typos", "Rewrite high-confidence typos the moment the word ends"},
     {"Suggest ambiguous fixes",
      "Show a candidate card beside the caret; Tab or Enter accepts, up/down move, 1-3 pick. "
-     "Esc dismisses and teaches the app to leave that word alone from now on",
-     "suggest"},
-    {"Remove double spaces", "Swallow a second space typed straight after the first", "fix_double_space"},
+     "Esc dismisses and teaches the app to leave that word alone from now on"},
+    {"Remove double spaces", "Swallow a second space typed straight after the first"},
     {"Persian half-space (\u0646\u06cc\u0645\u200c\u0641\u0627\u0635\u0644\u0647)",
      "Join \u0645\u06cc \u0634\u0648\u062f into \u0645\u06cc\u200c\u0634\u0648\u062f and "
-     "\u06a9\u062a\u0627\u0628 \u0647\u0627 into \u06a9\u062a\u0627\u0628\u200c\u0647\u0627",
-     "persian_half_space"},
-    {"Capitalise I", "Turns a lone \"i\" into \"I\"", "capitalise_i"},
-    {"Known typo list", "Apply the curated typo map, which also overrides dictionary words such as dont",
-     "typo_map"},
-    {"Write diagnostics log", "Record every decision to autocorrect.log for tuning", "log_diagnostics"},
+     "\u06a9\u062a\u0627\u0628 \u0647\u0627 into \u06a9\u062a\u0627\u0628\u200c\u0647\u0627"},
+    {"Capitalise I", "Turns a lone \"i\" into \"I\""},
+    {"Known typo list", "Apply the curated typo map, which also overrides dictionary words such as dont"},
+    {"Write diagnostics log", "Record every decision to autocorrect.log for tuning"},
 };
+static_assert(std::size(kCheckboxes) == config::kToggles.size());
 
 // Tooltips of the mode items, in menu order.
 constexpr std::string_view kModeTips[] = {
@@ -80,9 +78,10 @@ std::vector<Entry> Menu::Entries() {
   std::vector<Entry> out;
   out.push_back(item(status(ready, *c, proc), "Loading dictionaries and building the candidate index"));
   out.push_back(separator());
-  for (const Toggle& t : kToggles) {
-    out.push_back(Entry{Entry::Kind::Checkbox, std::string(t.title), std::string(t.tooltip), app_->FieldOn(t.key),
-                        true, [this, key = t.key] { app_->ToggleField(key); }});
+  for (std::size_t k = 0; k < std::size(kCheckboxes); ++k) {
+    const std::string_view key = config::kToggles[k].key;
+    out.push_back(Entry{Entry::Kind::Checkbox, std::string(kCheckboxes[k].title), std::string(kCheckboxes[k].tooltip),
+                        app_->FieldOn(key), true, [this, key] { app_->ToggleField(key); }});
   }
   out.push_back(separator());
   out.push_back(item("Correction strength", "How eagerly a wrong word is rewritten"));

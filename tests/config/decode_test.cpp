@@ -150,6 +150,8 @@ TEST(Decode, KeyMatchingRepeatsAndNulls) {
       {R"({"replacements": {"a": "b"}, "replacements": {"c": "d"}})",
        [](const Config& c) { EXPECT_EQ(c.Replacements, (std::map<std::string, std::string>{{"c", "d"}})); }},
       {R"({"unknown": [1, {"deep": [true, null]}], "version": 3})", [](const Config& c) { EXPECT_EQ(c.Version, 3); }},
+      {R"({"unknown": [1e999, -1e-999, 18446744073709551616], "version": 3})",
+       [](const Config& c) { EXPECT_EQ(c.Version, 3); }},
       {R"({"auto_max_rank_en": 2147483647, "auto_max_rank_fa": -2147483648, "version": -0})",
        [](const Config& c) {
          EXPECT_EQ(c.AutoMaxRankEn, 2147483647);
@@ -225,6 +227,59 @@ TEST(Decode, RejectsWrongTypesAndMalformedText) {
     if (!r) {
       EXPECT_FALSE(r.error().message().empty());
     }
+  }
+}
+
+// The message names the first byte that cannot be read, what was being read
+// there and its offset in the file; the tray shows it as it is.
+TEST(Decode, ErrorMessagesNameTheFirstUnreadableByte) {
+  const std::string huge = "[-1" + std::string(400, '0') + ".e1]";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "unexpected end of JSON input"},
+      {"[1, ", "unexpected end of JSON input"},
+      {R"({"mode": "careful",})", "invalid JSON: unexpected character '}' looking for the beginning of an object key (offset 19)"},
+      {R"({"a": 1, tr})", "invalid JSON: unexpected character 't' looking for the beginning of an object key (offset 9)"},
+      {R"({"mode" "careful"})", "invalid JSON: unexpected character '\"' after an object key (offset 8)"},
+      {R"({"a" tru})", "invalid JSON: unexpected character 't' after an object key (offset 5)"},
+      {R"({"a": 1 "b": 2})", "invalid JSON: unexpected character '\"' after an object value (offset 8)"},
+      {R"({"a": 01})", "invalid JSON: unexpected character '1' after an object value (offset 7)"},
+      {"[1 2]", "invalid JSON: unexpected character '2' after an array element (offset 3)"},
+      {"{} x", "invalid JSON: unexpected character 'x' after the top-level value (offset 3)"},
+      {std::string("{\"a\": 1}\0", 9), "invalid JSON: unexpected byte 0x00 after the top-level value (offset 8)"},
+      {R"({"a": tru})", "invalid JSON: unexpected character 't' in literal true (offset 6)"},
+      {R"({"a": 1.x})", "invalid JSON: unexpected character 'x' after a decimal point (offset 8)"},
+      {R"({"a": 1e+x})", "invalid JSON: unexpected character 'x' in a number's exponent (offset 9)"},
+      {R"({"a": -x})", "invalid JSON: unexpected character 'x' in a number (offset 7)"},
+      {R"({"a": +1})", "invalid JSON: unexpected character '+' looking for the beginning of a value (offset 6)"},
+      {R"({"enabled": "yes", "x": })", "invalid JSON: unexpected character '}' looking for the beginning of a value (offset 24)"},
+      {R"({"a": "\x"})", "invalid JSON: unexpected character 'x' in a string escape (offset 8)"},
+      {R"({"a": "\u12"})", "invalid JSON: unexpected character '1' in a \\u escape (offset 9)"},
+      {R"({"a": "\ud800\u12"})", "invalid JSON: unexpected character '1' in a \\u escape (offset 15)"},
+      {"{\"a\": \"tab\there\"}", "invalid JSON: unexpected byte 0x09 in a string literal (offset 10)"},
+      {"{\"a\x01\": 1}", "invalid JSON: unexpected byte 0x01 in a string literal (offset 3)"},
+      // Offsets count the file's bytes: invalid UTF-8 and a number too large
+      // for a double are read, and do not shift what follows.
+      {"{\"\xFF\": \"\xFE\", \"b\" 1}", "invalid JSON: unexpected character '1' after an object key (offset 15)"},
+      {"[1e999 x]", "invalid JSON: unexpected character 'x' after an array element (offset 7)"},
+      {R"({"a": 2-1e999})", "invalid JSON: unexpected character '-' after an object value (offset 7)"},
+      {huge, "invalid JSON: unexpected character 'e' after a decimal point (offset 404)"},
+      {R"(["\ud800" x])", "invalid JSON: unexpected character 'x' after an array element (offset 10)"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "invalid JSON: unexpected byte 0xef looking for the beginning of a value (offset 0)"},
+      {std::string(513, '['), "invalid JSON: nested too deeply"},
+      {std::string(512, '['), "unexpected end of JSON input"},
+      {"\"text\"", "json: cannot use string as the settings record"},
+      {"42", "json: cannot use number as the settings record"},
+      // A number is quoted as it is written.
+      {R"({"enabled": 1.50})", "json: cannot use number 1.50 as the boolean of \"enabled\""},
+      {R"({"Auto_Min_Len": 1e999})", "json: cannot use number 1e999 as the 64-bit integer of \"auto_min_len\""},
+      {R"({"auto_max_rank_en": 2147483648})", "json: cannot use number 2147483648 as the 32-bit integer of \"auto_max_rank_en\""},
+      {R"({"replacements": {"a": -0}})", "json: cannot use number -0 as the map of strings of \"replacements\""},
+      {R"({"ignore_processes": ["a", [1]]})", "json: cannot use array as the list of strings of \"ignore_processes\""},
+  };
+  for (const auto& [text, want] : cases) {
+    auto r = Decode(text);
+    ASSERT_FALSE(r.has_value()) << text.substr(0, 80);
+    EXPECT_EQ(r.error().message(), want) << text.substr(0, 80);
   }
 }
 

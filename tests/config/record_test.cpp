@@ -15,10 +15,10 @@ namespace {
 TEST(Modes, PresetsAndBalancedEqualsDefaults) {
   const auto& modes = halvex::config::Modes();
   const std::vector<std::pair<std::string, Preset>> want = {
-      {"direct", {2, 0, 3, 2, false, 8000, 60000, 60000}},
-      {"balanced", {4, 110, 5, 1, false, 6000, 30000, 30000}},
-      {"careful", {5, 200, 5, 1, false, 6000, 8000, 8000}},
-      {"fluent", {2, 0, 5, 2, true, 10000, 60000, 60000}},
+      {"direct", {{2, 0, 3, 2, 8000, 60000, 60000}, false}},
+      {"balanced", {{4, 110, 5, 1, 6000, 30000, 30000}, false}},
+      {"careful", {{5, 200, 5, 1, 6000, 8000, 8000}, false}},
+      {"fluent", {{2, 0, 5, 2, 10000, 60000, 60000}, true}},
   };
   ASSERT_EQ(modes.size(), want.size());
   for (const auto& [name, p] : want) {

@@ -248,9 +248,9 @@ TEST_F(MenuTest, CheckboxesFlipTheirSettingsBeforeTheEngineIsLive) {
   for (const Entry& e : entries()) {
     if (e.kind == Entry::Kind::Checkbox) before.push_back(e);
   }
-  ASSERT_EQ(before.size(), std::size(app::kToggleKeys));
+  ASSERT_EQ(before.size(), config::kToggles.size());
   for (std::size_t k = 0; k < before.size(); ++k) {
-    const std::string_view key = app::kToggleKeys[k];
+    const std::string_view key = config::kToggles[k].key;
     SCOPED_TRACE(key);
     EXPECT_EQ(before[k].checked, a->FieldOn(key));
     before[k].action();
