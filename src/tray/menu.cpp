@@ -112,8 +112,10 @@ std::vector<Entry> Menu::Entries() {
   }
   out.push_back(separator());
   out.push_back(item(ready ? app_->Stats() : std::string("Statistics"), "Corrections made since startup"));
-  out.push_back(item("Open settings folder", "Edit config.json: thresholds, ignore list, custom replacements",
-                     [this] { opener_ = std::jthread([this] { openSettingsFolder(); }); }));
+  out.push_back(item("Open settings folder", "Edit config.json: thresholds, ignore list, custom replacements", [this] {
+    if (opener_.joinable()) opener_.join();  // one at a time
+    opener_ = std::jthread([this] { openSettingsFolder(); });
+  }));
   out.push_back(item("Reload settings", "Re-read config.json", [this] { reloadSettings(); }));
   out.push_back(separator());
   out.push_back(item("Quit", "Remove the keyboard hook and exit", [this] { quit_ = true; }));
