@@ -1,10 +1,11 @@
 // The key scan of a US keyboard layout, standing in for the system's: which
-// virtual key (and Shift state) types a character. win::Keyboard asks it for
-// key places, so the engine here sees the same neighbours as on a US keyboard.
+// virtual key (and Shift state) types a character. The keyboard of the
+// controller (app::LayoutKeyboard) asks it for key places, so the engine here
+// sees the same neighbours as on a US keyboard.
 #include <cstdint>
 #include <string_view>
 
-#include "win/win.hpp"
+#include "win/layout.hpp"
 
 namespace halvex::win {
 

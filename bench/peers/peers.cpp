@@ -25,7 +25,7 @@
 #include "inputs.hpp"
 #include "text/format.hpp"
 #include "text/text.hpp"
-#include "win/win.hpp"
+#include "app/keyboard.hpp"
 
 namespace halvex::peers {
 
@@ -143,7 +143,7 @@ Result<std::vector<Checker>> engineCheckers() {
   auto d = dict::Load();
   if (!d) return std::unexpected(Error::Wrap("dict: ", d.error()));
   auto shared = std::make_shared<const dict::Dict>(std::move(*d));
-  std::shared_ptr<correct::Keyboard> kb = win::NewKeyboard();
+  std::shared_ptr<correct::Keyboard> kb = std::make_shared<app::LayoutKeyboard>();
   std::shared_ptr<correct::Engine> base;
   std::vector<Checker> out;
   for (const char* mode : {"direct", "balanced", "careful", "fluent"}) {

@@ -9,17 +9,14 @@
 #include "config/files.hpp"
 #include "dict/dict.hpp"
 #include "text/text.hpp"
+#include "win/focus.hpp"
+#include "win/layout.hpp"
 
 namespace halvex::app {
 
-std::int64_t SystemNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt) {
   std::shared_ptr<App> a(new App(std::move(opt)));
-  a->kb = win::NewKeyboard();
+  a->kb = std::make_shared<LayoutKeyboard>();
   a->process.store(std::make_shared<const std::string>());
   a->lastFlagged.store(std::make_shared<const std::string>());
   a->held.reserve(kMaxHeld);
@@ -30,7 +27,12 @@ std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt)
   return a;
 }
 
-App::~App() { Stop(); }
+App::~App() {
+  Stop();
+  // The hook threads call into this controller: they end before it goes.
+  hookKey.reset();
+  hookMouse.reset();
+}
 
 std::string App::Stats() const {
   return text::Format("words %d · fixed %d · offered %d · accepted %d · typed %d · held %d",
@@ -99,8 +101,8 @@ void App::SetEngine(EnginePtr e) {
 }
 
 Status App::Start() {
-  workerThread = std::thread([this] { worker(); });
-  typistThread = std::thread([this] { typist(); });
+  workerThread = std::jthread([this] { worker(); });
+  typistThread = std::jthread([this] { typist(); });
 
   win::PopupStart ps = win::StartPopup();
   if (!ps.err) {
@@ -109,22 +111,15 @@ Status App::Start() {
     popup = std::move(ps.popup);
   }
 
-  std::weak_ptr<App> weak = weak_from_this();
-  win::SetHookNotice([weak](const std::string& msg) {
-    if (auto self = weak.lock()) self->logf("%s", msg);
-  });
-  win::HookStart hm = win::StartMouseHook([weak](const win::MouseEvent& e) {
-    if (auto self = weak.lock()) return self->onMouse(e);
-    return false;
-  });
+  // The handlers hold no reference: the controller outlives its hooks (the
+  // destructor ends them first), and is never destroyed on a hook thread.
+  const win::HookNotice notice = [this](const std::string& msg) { logf("%s", msg); };
+  win::HookStart hm = win::StartMouseHook([this](const win::MouseEvent& e) { return onMouse(e); }, notice);
   hookMouse = std::move(hm.hook);
   if (!hm.err) return std::unexpected(Error::Wrap("mouse hook: ", hm.err.error()));
 
   mods.CapsLock = win::CapsLockOn();  // the hook keeps it from here on
-  win::HookStart hk = win::StartKeyHook([weak](const win::KeyEvent& e) {
-    if (auto self = weak.lock()) return self->onKey(e);
-    return false;
-  });
+  win::HookStart hk = win::StartKeyHook([this](const win::KeyEvent& e) { return onKey(e); }, notice);
   hookKey = std::move(hk.hook);
   if (!hk.err) {
     if (hookMouse) hookMouse->Close();
@@ -157,21 +152,14 @@ void App::Stop() {
     if (hookKey) hookKey->Close();
     if (hookMouse) hookMouse->Close();
     closeStop();
-    if (workerThread.joinable()) {
-      if (workerThread.get_id() == std::this_thread::get_id()) {
-        workerThread.detach();
-      } else {
-        stopped.Wait();
-        workerThread.join();
-      }
+    // Stop run by a task of the worker or the typist leaves that thread to
+    // end on its own; the destructor joins it.
+    const std::thread::id self = std::this_thread::get_id();
+    if (workerThread.joinable() && workerThread.get_id() != self) {
+      stopped.Wait();
+      workerThread.join();
     }
-    if (typistThread.joinable()) {
-      if (typistThread.get_id() == std::this_thread::get_id()) {
-        typistThread.detach();
-      } else {
-        typistThread.join();
-      }
-    }
+    if (typistThread.joinable() && typistThread.get_id() != self) typistThread.join();
     {
       // Keys still held go their way; nothing will type the fixes now.
       std::lock_guard lk(heldMu);
@@ -186,7 +174,7 @@ void App::Stop() {
 }
 
 void App::worker() {
-  heartbeatThread = std::thread([this] {
+  heartbeatThread = std::jthread([this] {
     while (!stop.WaitFor(heartbeatEvery)) {
       logf("alive: %s | focus=%s blocked=%v", Stats(), CurrentProcess(), blocked.load(std::memory_order_acquire));
     }

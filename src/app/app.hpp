@@ -2,13 +2,13 @@
 // check and the typing jobs, the key gate, the suggestion card's keys and the
 // live settings.
 //
-// Threads (docs/architecture.md maps them all):
+// Threads (see docs/architecture.md):
 //   keyboard hook thread  onKey; owns buf, mods, focus, sugg, layoutDirty, kb's layout; calls Check
 //   mouse hook thread     onMouse; resets buf and dismisses the card
 //   worker thread         drains ui: shows/hides the card, learns words
 //   typist thread         types the jobs and sends held keys again, one batch at a time
 //   heartbeat             one "alive" log line per period
-//   any thread            the settings operations (tray menu tasks), Stats and the accessors
+//   any thread            the settings operations (from the tray's thread), Stats and the accessors
 // onKey, onMouse and card dismissals from other threads are serialised by
 // handlerMu. Settings records are immutable once published in cfg: an edit
 // copies the record under editMu, changes the copy and publishes it. The key
@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/keyboard.hpp"
 #include "app/log.hpp"
 #include "app/queue.hpp"
 #include "base/error.hpp"
@@ -37,7 +38,10 @@
 #include "config/config.hpp"
 #include "correct/correct.hpp"
 #include "text/format.hpp"
-#include "win/win.hpp"
+#include "win/card.hpp"
+#include "win/hook.hpp"
+#include "win/input.hpp"
+#include "win/keys.hpp"
 
 namespace halvex::app {
 
@@ -47,16 +51,16 @@ struct Options {
   std::string LogPath;  // diagnostics log; empty means "autocorrect.log" in the settings folder
 };
 
-// Nanoseconds since the Unix epoch.
-std::int64_t SystemNow();
+// The controller's time: a clock that no change of the wall clock moves.
+using Clock = std::chrono::steady_clock;
+using Time = Clock::time_point;
 
-inline constexpr std::int64_t kMillisecond = 1000000;
-inline constexpr std::int64_t kGateTimeout = 250 * kMillisecond;   // a fix not yet typed by then is given up
-inline constexpr std::int64_t kGateGiveUp = 2000 * kMillisecond;   // batches not back by then are given up
-inline constexpr std::int64_t kFocusRefresh = 250 * kMillisecond;  // the focus cache is trusted this long
-inline constexpr std::int64_t kCardTimeout = 4000 * kMillisecond;  // a card takes keys this long
-inline constexpr std::size_t kMaxHeld = 4096;                      // events held while fixes are typed
-inline constexpr std::size_t kQueueCap = 8;                        // jobs and ui
+inline constexpr std::chrono::milliseconds kGateTimeout{250};   // a fix not yet typed by then is given up
+inline constexpr std::chrono::milliseconds kGateGiveUp{2000};   // batches not back by then are given up
+inline constexpr std::chrono::milliseconds kFocusRefresh{250};  // the focus cache is trusted this long
+inline constexpr std::chrono::milliseconds kCardTimeout{4000};  // a card takes keys this long
+inline constexpr std::size_t kMaxHeld = 4096;                   // events held while fixes are typed
+inline constexpr std::size_t kQueueCap = 8;                     // jobs and ui
 
 // The statistics counters.
 struct Counters {
@@ -78,14 +82,14 @@ struct focusCache {
   std::uint32_t thread = 0;
   std::uintptr_t layout = 0;
   bool blocked = false;
-  std::int64_t at = 0;  // when the cache was filled, ns since the epoch
+  Time at;  // when the cache was filled
   std::string name;
 };
 
 // The card on offer; the default value means none.
 struct suggestion {
   bool active = false;
-  std::int64_t at = 0;
+  Time at;
   std::vector<std::string> items;
   capture::Closed closed;
   std::string source;
@@ -113,7 +117,7 @@ struct batch {
   bool isJob = false;
   win::Replacement job;
   std::vector<win::KeyEvent> keys;
-  std::int64_t queuedAt = 0;
+  Time queuedAt;
   std::uintptr_t target = 0;         // the window the job was decided in
   std::uintptr_t targetControl = 0;  // and its focused control
 };
@@ -128,7 +132,7 @@ using EnginePtr = std::shared_ptr<correct::Engine>;
 // A controller that does nothing yet: no thread runs, no hook is installed.
 std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt);
 
-class App : public std::enable_shared_from_this<App> {
+class App {
  public:
   ~App();
   App(const App&) = delete;
@@ -232,7 +236,7 @@ class App : public std::enable_shared_from_this<App> {
   void batchSeen(std::uint32_t seq);
   // Turns the jobs that the typist has not started and that were queued
   // before that time into their delimiters alone; how many.
-  int cancelUnstarted(std::int64_t queuedBefore);
+  int cancelUnstarted(Time queuedBefore);
   // Queues a batch for the typist (heldMu held); its seq.
   std::uint32_t queueBatch(batch b);
   // Sends the held keys again as one batch (heldMu held; held not empty).
@@ -252,8 +256,8 @@ class App : public std::enable_shared_from_this<App> {
   const Options opt;
   Published<const config::Config> cfg;
   Published<correct::Engine> eng;
-  std::shared_ptr<win::Hook> hookKey;
-  std::shared_ptr<win::Hook> hookMouse;
+  std::unique_ptr<win::Hook> hookKey;
+  std::unique_ptr<win::Hook> hookMouse;
   std::shared_ptr<win::Popup> popup;
 
   // The worker's mailbox.
@@ -285,7 +289,7 @@ class App : public std::enable_shared_from_this<App> {
   std::mutex handlerMu;
   win::Modifiers mods;
   capture::Buffer buf;
-  std::shared_ptr<win::Keyboard> kb;
+  std::shared_ptr<LayoutKeyboard> kb;
   focusCache focus;
   suggestion sugg;
   bool layoutDirty = false;
@@ -308,7 +312,7 @@ class App : public std::enable_shared_from_this<App> {
   int jobsOut = 0;                            // jobs among them
   std::uint32_t nextSeq = 1;
   std::uint32_t lastJob = 0;  // the seq of the job submit queued last
-  std::int64_t gateOpened = 0;
+  Time gateOpened;
   // The seq of the last job that the typist typed only in part or not at all.
   std::atomic<std::uint32_t> lostJob{0};
 
@@ -328,9 +332,9 @@ class App : public std::enable_shared_from_this<App> {
   // Serialises settings edits and engine rebuilds.
   std::mutex editMu;
 
-  // Time source, nanoseconds since the epoch; tests replace it before Start.
-  std::function<std::int64_t()> clock = SystemNow;
-  std::int64_t now() const { return clock(); }
+  // Time source; tests replace it before Start.
+  std::function<Time()> clock = Clock::now;
+  Time now() const { return clock(); }
   // Period of the heartbeat's "alive" line.
   std::chrono::nanoseconds heartbeatEvery = std::chrono::seconds(60);
 
@@ -348,9 +352,12 @@ class App : public std::enable_shared_from_this<App> {
   void publish(config::Config rec) { cfg.store(std::make_shared<const config::Config>(std::move(rec))); }
   void closeStop();
 
-  std::thread workerThread;
-  std::thread typistThread;
-  std::thread heartbeatThread;
+  // Last, the worker after the other two: they end before the state they use
+  // goes. None of them holds a reference to the controller, so it is never
+  // destroyed on one of them.
+  std::jthread heartbeatThread;  // started and ended by the worker
+  std::jthread typistThread;
+  std::jthread workerThread;
 };
 
 // Replacement for a closed word: erase count, text and the delimiter of c.

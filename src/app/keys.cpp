@@ -5,6 +5,8 @@
 #include "app/app.hpp"
 #include "app/typing.hpp"
 #include "text/utf8.hpp"
+#include "win/focus.hpp"
+#include "win/layout.hpp"
 
 namespace halvex::app {
 
@@ -177,7 +179,7 @@ bool App::onMouse(const win::MouseEvent&) {
   if (injecting.load(std::memory_order_acquire)) {
     // The click may move the caret: fixes not yet typed would land elsewhere.
     std::lock_guard hl(heldMu);
-    if (const int n = cancelUnstarted(INT64_MAX); n > 0) logf("click: %d fixes given up", n);
+    if (const int n = cancelUnstarted(Time::max()); n > 0) logf("click: %d fixes given up", n);
   }
   dropModel("mouse");
   dismissSuggestion();
@@ -204,7 +206,7 @@ void App::trackModifiers(const win::KeyEvent& e) {
 }
 
 std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
-  const std::int64_t t = now();
+  const Time t = now();
   const win::FocusInfo fi = win::Foreground();
   if (fi.Hwnd == 0) return {true, focus.layout};
 

@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "base/output.hpp"
 #include "config/config.hpp"
+#include "win/process.hpp"
 
 namespace halvex::app {
 

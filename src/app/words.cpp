@@ -7,6 +7,7 @@
 #include "diag/diag.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
+#include "win/focus.hpp"
 
 namespace halvex::app {
 
@@ -186,13 +187,13 @@ std::uint32_t App::queueBatch(batch b) {
 bool App::hold(const win::KeyEvent& e) {
   std::lock_guard lk(heldMu);
   if (!injecting.load(std::memory_order_relaxed)) return false;
-  const std::int64_t t = now();
+  const Time t = now();
   if (t - gateOpened > kGateGiveUp && !typistBusy()) {
     // Nothing is being typed, yet the batches sent never came back (another
     // program's hook may have swallowed them): stop waiting for them. The
     // held keys, this one last, are sent again in order.
     const std::size_t batchesLost = outstanding.size();
-    (void)cancelUnstarted(INT64_MAX);
+    (void)cancelUnstarted(Time::max());
     // A job none of whose keys came back never reached the screen: the
     // delimiter it stood in for is typed again, before the held keys.
     std::vector<win::KeyEvent> lostDelims;
@@ -226,7 +227,7 @@ bool App::hold(const win::KeyEvent& e) {
   return true;
 }
 
-int App::cancelUnstarted(std::int64_t queuedBefore) {
+int App::cancelUnstarted(Time queuedBefore) {
   int n = 0;
   std::lock_guard lk(typeMu);
   for (batch& b : batches) {

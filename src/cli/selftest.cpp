@@ -6,7 +6,7 @@
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
 #include "text/format.hpp"
-#include "win/probe.hpp"
+#include "win/input.hpp"
 
 namespace halvex::cli {
 

@@ -1,8 +1,7 @@
 #include "win/api_windows.hpp"
 
 #include "base/win32.hpp"
-
-#include <atomic>
+#include "win/error.hpp"
 
 namespace halvex::win {
 
@@ -15,8 +14,6 @@ utf16Ptr::utf16Ptr(std::string_view s) {
 std::string errnoText(DWORD code) { return code == 0 ? "no error" : win32::SystemText(code); }
 
 Error sysError(std::string_view what, DWORD code) { return HookError(std::string(what) + errnoText(code)); }
-
-ModuleHandle Module() { return reinterpret_cast<ModuleHandle>(GetModuleHandleW(nullptr)); }
 
 GetDpiForWindowFn getDpiForWindow() {
   // Looked up once; a system without it (before Windows 10 1607) answers null.

@@ -1,6 +1,7 @@
 // Small helpers shared by the Win32 implementation of the platform layer:
-// UTF-8 <-> UTF-16, the system's text for an error code, and the one
-// procedure that is looked up at run time.
+// UTF-8 strings for system calls, the error of a failed call, the procedures
+// that are looked up at run time, the window's DPI and the questions asked of
+// UI Automation.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "win/win.hpp"
+#include "base/error.hpp"
+#include "win/layout.hpp"
+#include "win/password.hpp"
+#include "win/screen.hpp"
 
 namespace halvex::win {
 
@@ -37,6 +41,9 @@ Error sysError(std::string_view what, DWORD code);
 // GetDpiForWindow when the system has it (looked up once), else null.
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 GetDpiForWindowFn getDpiForWindow();
+
+// The DPI of that window (0: the screen); 96 when the system gives none.
+int Dpi(WindowHandle hwnd);
 
 // UI Automation and MSAA on their own thread (uia_windows.cpp). Each call
 // waits at most `wait` and answers Unknown / nothing when the answer is late.

@@ -1,13 +1,26 @@
 // Read-only questions about the foreground window, the focused control, the
 // caret and the screen. Every answer is neutral (zero, false, "") when the
 // system cannot tell.
-#include "text/text.hpp"
 #include "base/win32.hpp"
+#include "text/text.hpp"
 #include "win/api_windows.hpp"
+#include "win/focus.hpp"
 
 namespace halvex::win {
+namespace {
 
-static_assert(sizeof(GUITHREADINFO) == 72, "the GUI thread record on 64-bit Windows");
+// The GUI state of a thread, or nothing when the system refuses.
+std::optional<GUITHREADINFO> guiThread(std::uint32_t thread) {
+  GUITHREADINFO gi{};
+  gi.cbSize = sizeof(GUITHREADINFO);
+  if (!GetGUIThreadInfo(thread, &gi)) return std::nullopt;
+  return gi;
+}
+
+// How long the hook thread waits for UI Automation or MSAA.
+constexpr std::chrono::milliseconds kAutomationWait{40};
+
+}  // namespace
 
 FocusInfo Foreground() {
   HWND h = GetForegroundWindow();
@@ -19,13 +32,11 @@ FocusInfo Foreground() {
 
 std::string FocusInfo::ProcessName() const {
   if (PID == 0) return {};
-  HANDLE p = OpenProcess(kProcessQueryLimitedInformation, FALSE, PID);
-  if (p == nullptr) return {};
+  const win32::Kernel p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, PID));
+  if (!p) return {};
   wchar_t buf[1024];
   DWORD size = 1024;
-  const BOOL ok = QueryFullProcessImageNameW(p, 0, buf, &size);
-  CloseHandle(p);
-  if (!ok || size == 0) return {};
+  if (!QueryFullProcessImageNameW(p.get(), 0, buf, &size) || size == 0) return {};
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; ++i) {
     if (buf[i] == L'\\' || buf[i] == L'/') start = i + 1;
@@ -33,43 +44,21 @@ std::string FocusInfo::ProcessName() const {
   return text::ToLower(win32::Narrow(std::wstring_view(buf + start, size - start)));
 }
 
-std::optional<GuiThreadInfo> ThreadInfo(std::uint32_t thread) {
-  GUITHREADINFO gi{};
-  gi.cbSize = sizeof(GUITHREADINFO);
-  if (!GetGUIThreadInfo(thread, &gi)) return std::nullopt;
-  GuiThreadInfo out;
-  out.CbSize = gi.cbSize;
-  out.Flags = gi.flags;
-  out.HwndActive = fromHwnd(gi.hwndActive);
-  out.HwndFocus = fromHwnd(gi.hwndFocus);
-  out.HwndCapture = fromHwnd(gi.hwndCapture);
-  out.HwndMenuOwner = fromHwnd(gi.hwndMenuOwner);
-  out.HwndMoveSize = fromHwnd(gi.hwndMoveSize);
-  out.HwndCaret = fromHwnd(gi.hwndCaret);
-  out.RcCaret = Rect{gi.rcCaret.left, gi.rcCaret.top, gi.rcCaret.right, gi.rcCaret.bottom};
-  return out;
-}
-
 WindowHandle FocusWindow(std::uint32_t thread) {
-  const std::optional<GuiThreadInfo> gi = ThreadInfo(thread);
+  const std::optional<GUITHREADINFO> gi = guiThread(thread);
   if (!gi) return 0;
-  return gi->HwndFocus != 0 ? gi->HwndFocus : gi->HwndCaret;
+  return fromHwnd(gi->hwndFocus != nullptr ? gi->hwndFocus : gi->hwndCaret);
 }
-
-// How long the hook thread waits for UI Automation or MSAA.
-constexpr std::chrono::milliseconds kAutomationWait{40};
 
 CaretPos Caret(std::uint32_t thread) {
-  const std::optional<GuiThreadInfo> gi = ThreadInfo(thread);
-  if (gi && gi->HwndCaret != 0 && (gi->RcCaret.Bottom > 0 || gi->RcCaret.Right > 0)) {
-    POINT pt{gi->RcCaret.Left, gi->RcCaret.Bottom};
-    if (ClientToScreen(toHwnd(gi->HwndCaret), &pt) && (pt.x != 0 || pt.y != 0)) {
-      return CaretPos{pt.x, pt.y, true};
-    }
+  const std::optional<GUITHREADINFO> gi = guiThread(thread);
+  if (gi && gi->hwndCaret != nullptr && (gi->rcCaret.bottom > 0 || gi->rcCaret.right > 0)) {
+    POINT pt{gi->rcCaret.left, gi->rcCaret.bottom};
+    if (ClientToScreen(gi->hwndCaret, &pt) && (pt.x != 0 || pt.y != 0)) return CaretPos{pt.x, pt.y, true};
   }
   // Browsers, Electron, WPF and UWP programs draw their own caret: ask
   // accessibility for it (or the focused field) before the mouse pointer.
-  const WindowHandle focus = gi ? (gi->HwndFocus != 0 ? gi->HwndFocus : gi->HwndActive) : 0;
+  const WindowHandle focus = gi ? fromHwnd(gi->hwndFocus != nullptr ? gi->hwndFocus : gi->hwndActive) : 0;
   if (std::optional<Rect> r = focusedCaretRect(focus, kAutomationWait); r && (r->Left != 0 || r->Bottom != 0)) {
     return CaretPos{r->Left, r->Bottom, true};
   }
@@ -94,7 +83,7 @@ bool IsPassword(WindowHandle hwnd) {
   const std::string process = FocusInfo{0, 0, pid}.ProcessName();
   const std::string control = ClassName(hwnd);
   const std::string top = ClassName(fromHwnd(GetAncestor(h, GA_ROOT)));
-  const auto style = static_cast<std::uint32_t>(GetWindowLongPtrW(h, kGwlStyle));
+  const auto style = static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_STYLE));
   FocusFacts facts{process, control, style, top, UiaPassword::Unknown};
   // The cheap tests first; UI Automation only when they let the control pass.
   if (PasswordFocus(facts)) return true;
@@ -107,20 +96,14 @@ bool HasSecureStyle(WindowHandle hwnd) {
   return secureClass(ClassName(hwnd));
 }
 
-ScreenRect VirtualScreen() {
-  return ScreenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
 int Dpi(WindowHandle hwnd) {
   if (GetDpiForWindowFn fn = getDpiForWindow()) {
     const UINT d = fn(toHwnd(hwnd));
     if (d != 0) return static_cast<int>(d);
   }
-  HDC dc = GetDC(nullptr);
-  if (dc == nullptr) return kDefaultDpi;
-  const int d = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
+  const win32::WindowDc dc(nullptr);
+  if (!dc) return kDefaultDpi;
+  const int d = GetDeviceCaps(dc.get(), LOGPIXELSY);
   return d != 0 ? d : kDefaultDpi;
 }
 

@@ -1,21 +1,24 @@
 // Low-level hooks where the platform has none: the start fails, Close is harmless.
-#include "win/win.hpp"
+#include "win/error.hpp"
+#include "win/hook.hpp"
 
 namespace halvex::win {
 
+struct Hook::Impl {};
+
+Hook::Hook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Hook::~Hook() = default;
+void Hook::Close() {}
+std::uint32_t Hook::ThreadID() const { return 0; }
+
 namespace {
-HookStart unsupported(bool isMouse) {
-  auto h = std::make_shared<Hook>();
-  h->isMouse = isMouse;
-  return HookStart{h, std::unexpected(NotSupported("low-level hooks"))};
+HookStart unsupported() {
+  return HookStart{std::make_unique<Hook>(nullptr),
+                   std::unexpected(NotSupported("low-level hooks"))};
 }
 }  // namespace
 
-HookStart StartKeyHook(HookHandler) { return unsupported(false); }
-HookStart StartMouseHook(MouseHandler) { return unsupported(true); }
-
-void Hook::Close() {
-  std::call_once(once, [] {});
-}
+HookStart StartKeyHook(HookHandler, HookNotice) { return unsupported(); }
+HookStart StartMouseHook(MouseHandler, HookNotice) { return unsupported(); }
 
 }  // namespace halvex::win

@@ -1,6 +1,13 @@
-#include "win/probe.hpp"
+// Synthetic input where the platform has none: nothing can be typed.
+#include "win/error.hpp"
+#include "win/input.hpp"
 
 namespace halvex::win {
+
+Status SendInputs(std::span<const KeyInput> inputs) {
+  if (inputs.empty()) return {};
+  return std::unexpected(NotSupported("synthetic keyboard input"));
+}
 
 Status ProbeInjection() {
   return Fail("win: synthetic keyboard input is not supported on this platform", ErrorKind::NotSupported);

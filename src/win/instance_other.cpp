@@ -6,17 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "win/win.hpp"
+#include "win/error.hpp"
+#include "win/process.hpp"
 
 namespace halvex::win {
-
-ModuleHandle Module() { return 0; }
 
 bool IsElevated() { return true; }
 
@@ -48,6 +48,25 @@ std::string lockPath(const std::string& name) {
   return "/tmp/" + safe + "-" + std::to_string(::getuid()) + ".lock";
 }
 
+// A held lock file, given back once: when released or when the last copy of
+// the release function goes.
+class lockFile {
+ public:
+  explicit lockFile(int fd) : fd_(fd) {}
+  ~lockFile() { release(); }
+  lockFile(const lockFile&) = delete;
+  lockFile& operator=(const lockFile&) = delete;
+  void release() {
+    const int f = fd_.exchange(-1);
+    if (f < 0) return;
+    ::flock(f, LOCK_UN);
+    ::close(f);
+  }
+
+ private:
+  std::atomic<int> fd_;
+};
+
 }  // namespace
 
 Result<Release> SingleInstance(const std::string& name) {
@@ -65,13 +84,8 @@ Result<Release> SingleInstance(const std::string& name) {
     if (err == EWOULDBLOCK) return std::unexpected(AlreadyRunning(name));
     return std::unexpected(HookError("lock file " + path + ": " + std::strerror(err)));
   }
-  auto held = std::make_shared<std::atomic<int>>(fd);
-  return Release([held] {
-    const int f = held->exchange(-1);
-    if (f < 0) return;
-    ::flock(f, LOCK_UN);
-    ::close(f);
-  });
+  auto held = std::make_shared<lockFile>(fd);
+  return Release([held] { held->release(); });
 }
 
 }  // namespace halvex::win

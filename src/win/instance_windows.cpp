@@ -6,34 +6,61 @@
 // the relaunch (and takes it again when the relaunch does not happen), so the
 // elevated copy finds it free.
 #include "win/api_windows.hpp"
-#include "base/win32.hpp"
 
 #include <shellapi.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/win32.hpp"
+#include "win/error.hpp"
+#include "win/process.hpp"
 
 namespace halvex::win {
 namespace {
 
-Release releaser(HANDLE h) {
-  auto done = std::make_shared<std::once_flag>();
-  return [h, done] {
-    std::call_once(*done, [h] {
-      ReleaseMutex(h);
-      CloseHandle(h);
-    });
-  };
+// The parameters of the elevated relaunch: the arguments joined with single
+// spaces (no quoting), or none when the list or its first element is empty.
+std::optional<std::string> elevationParams(const std::vector<std::string>& args) {
+  if (args.empty() || args.front().empty()) return std::nullopt;
+  std::string s;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) s += ' ';
+    s += args[i];
+  }
+  return s;
 }
+
+// The held guard: released and closed once, when asked or when the last copy
+// of the release function goes.
+class heldMutex {
+ public:
+  explicit heldMutex(win32::Kernel h) : h_(std::move(h)) {}
+  ~heldMutex() { release(); }
+  heldMutex(const heldMutex&) = delete;
+  heldMutex& operator=(const heldMutex&) = delete;
+  void release() {
+    std::call_once(once_, [this] {
+      ReleaseMutex(h_.get());
+      h_.reset();
+    });
+  }
+
+ private:
+  win32::Kernel h_;
+  std::once_flag once_;
+};
 
 }  // namespace
 
 bool IsElevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), kTokenQuery, &token)) return false;
-  DWORD elevated = 0;
+  win32::Kernel token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+  TOKEN_ELEVATION elevation{};
   DWORD len = 0;
-  const BOOL ok = GetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(kTokenElevation), &elevated,
-                                      sizeof elevated, &len);
-  CloseHandle(token);
-  return ok && elevated != 0;
+  const BOOL ok = GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &len);
+  return ok && elevation.TokenIsElevated != 0;
 }
 
 Status RunElevated(const std::string& path, const std::vector<std::string>& args) {
@@ -57,18 +84,16 @@ Result<std::string> ExecutablePath() {
 Result<Release> SingleInstance(const std::string& name) {
   const utf16Ptr n(name);
   SetLastError(0);
-  HANDLE h = CreateMutexW(nullptr, TRUE, n.get());
+  win32::Kernel h(CreateMutexW(nullptr, TRUE, n.get()));
   const DWORD err = GetLastError();
-  if (h == nullptr) {
+  if (!h) {
     // The guard exists but may not be opened: an elevated copy holds it.
     if (err == ERROR_ACCESS_DENIED && n.get() != nullptr) return std::unexpected(AlreadyRunning(name));
     return std::unexpected(sysError("CreateMutex: ", err));
   }
-  if (err == kErrorAlreadyExists) {
-    // The handle stays open until the process ends.
-    return std::unexpected(AlreadyRunning(name));
-  }
-  return releaser(h);
+  if (err == ERROR_ALREADY_EXISTS) return std::unexpected(AlreadyRunning(name));
+  auto held = std::make_shared<heldMutex>(std::move(h));
+  return Release([held] { held->release(); });
 }
 
 }  // namespace halvex::win

@@ -1,14 +1,44 @@
-// Synthetic input and keyboard layouts through user32: SendInput,
-// VkKeyScanExW, MapVirtualKeyExW, ToUnicodeEx, GetKeyState and
-// GetKeyboardLayout.
+// Keyboard layouts through user32: VkKeyScanExW, MapVirtualKeyExW,
+// ToUnicodeEx, GetKeyState and GetKeyboardLayout.
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "win/api_windows.hpp"
+#include "win/layout.hpp"
 
 namespace halvex::win {
+namespace {
 
-static_assert(sizeof(INPUT) == kInputSize, "the input record the system reads on 64-bit Windows");
+// ToUnicodeEx flag (Windows 10 1607 and later): keep the keyboard state as it
+// is, so asking about a dead key does not eat the accent the user is
+// composing in the focused program.
+constexpr UINT kToUnicodeKeepState = 0x4;
+
+// ToUnicodeEx flags for RuneOf: bit 0 as the key pipeline has always passed
+// it, and the keyboard state kept as it is.
+constexpr UINT kToUnicodeFlags = 0x1 | kToUnicodeKeepState;
+
+// The 256-byte keyboard state of the modifiers: 0x80 on the generic key of
+// each one held and on its held sides (the left key when no side is known);
+// 0x01 on Caps Lock when its toggle is on; every other key off.
+std::array<BYTE, 256> keyboardState(const Modifiers& m) {
+  std::array<BYTE, 256> s{};
+  auto set = [&](bool on, std::uint8_t left, std::uint8_t right, std::uint32_t generic, std::uint32_t lvk,
+                 std::uint32_t rvk) {
+    const std::uint8_t sides = m.Held & (left | right);
+    if (!on && sides == 0) return;
+    s[generic] = 0x80;
+    if (sides == 0 || (sides & left)) s[lvk] = 0x80;
+    if (sides & right) s[rvk] = 0x80;
+  };
+  set(m.Shift, kHeldLShift, kHeldRShift, VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+  set(m.Ctrl, kHeldLCtrl, kHeldRCtrl, VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+  set(m.Alt, kHeldLAlt, kHeldRAlt, VK_MENU, VK_LMENU, VK_RMENU);
+  if (m.CapsLock) s[VK_CAPITAL] = 0x01;
+  return s;
+}
+
+}  // namespace
 
 std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
   if (c > 0xFFFF) return 0xFFFF;  // one UTF-16 unit only: the layout has no key for it
@@ -16,16 +46,11 @@ std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
   return static_cast<std::uint16_t>(r);
 }
 
-// ToUnicodeEx flag (Windows 10 1607 and later): keep the keyboard state as it
-// is, so asking about a dead key does not eat the accent the user is
-// composing in the focused program.
-constexpr UINT kToUnicodeKeepState = 0x4;
-
 bool IsDeadKey(std::uint32_t vk, std::uint16_t state, LayoutHandle layout) {
   const HKL hkl = toHkl(layout);
   if (state == 0) return (MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, hkl) & 0x80000000u) != 0;
   const Modifiers m{(state & 1) != 0, (state & 2) != 0, (state & 4) != 0};
-  const std::array<std::uint8_t, 256> keys = keyboardState(m);
+  const std::array<BYTE, 256> keys = keyboardState(m);
   WCHAR buf[4] = {};
   const UINT scan = MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC, hkl);
   return ToUnicodeEx(vk, scan, keys.data(), buf, 4, kToUnicodeKeepState, hkl) < 0;
@@ -33,49 +58,11 @@ bool IsDeadKey(std::uint32_t vk, std::uint16_t state, LayoutHandle layout) {
 
 bool CapsLockOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
 
-Status SendInputs(std::span<const KeyInput> inputs) {
-  if (inputs.empty()) return {};
-  // Virtual-key records without a scan code get the one of the foreground
-  // program's layout: programs that read the scan code see the real key.
-  HKL hkl = nullptr;
-  bool haveLayout = false;
-  auto scanOf = [&](const KeyInput& k) -> WORD {
-    if (k.Scan != 0 || k.Vk == 0 || (k.Flags & kKeyEventUnicode) != 0) return k.Scan;
-    if (!haveLayout) {
-      hkl = GetKeyboardLayout(GetWindowThreadProcessId(GetForegroundWindow(), nullptr));
-      haveLayout = true;
-    }
-    return static_cast<WORD>(MapVirtualKeyExW(k.Vk, MAPVK_VK_TO_VSC, hkl));
-  };
-  std::vector<INPUT> recs(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    INPUT& in = recs[i];
-    in = INPUT{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = inputs[i].Vk;
-    in.ki.wScan = scanOf(inputs[i]);
-    in.ki.dwFlags = inputs[i].Flags;
-    in.ki.time = 0;
-    in.ki.dwExtraInfo = static_cast<ULONG_PTR>(inputs[i].Extra);
-  }
-  const UINT n = static_cast<UINT>(recs.size());
-  SetLastError(0);
-  const UINT sent = SendInput(n, recs.data(), kInputSize);
-  const DWORD err = GetLastError();
-  if (sent == n) return {};
-  if (err != 0) return std::unexpected(Error(errnoText(err), ErrorKind::InjectionError));
-  return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
-}
-
-// ToUnicodeEx flags for RuneOf: bit 0 as the key pipeline has always passed
-// it, and the keyboard state kept as it is.
-constexpr UINT kToUnicodeFlags = 0x1 | kToUnicodeKeepState;
-
 Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
   Runes out;
   if (e.VK == 0) return out;
   if (mods.Ctrl && e.VK != kVkSpace) return out;
-  const std::array<std::uint8_t, 256> state = keyboardState(mods);
+  const std::array<BYTE, 256> state = keyboardState(mods);
   WCHAR buf[4] = {};
   const UINT scan = e.Scan + (e.Extended ? 0x100 : 0);
   const int n = ToUnicodeEx(e.VK, scan, state.data(), buf, 4, kToUnicodeFlags, toHkl(layout));

@@ -1,26 +1,25 @@
 // The suggestion card where the platform has no window for it: the start
 // fails and the card does nothing.
-#include "win/win.hpp"
+#include "win/card.hpp"
+#include "win/error.hpp"
 
 namespace halvex::win {
 
+struct Popup::Impl {};
+
+Popup::Popup(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Popup::~Popup() = default;
+
 PopupStart StartPopup() {
-  return PopupStart{std::make_shared<Popup>(),
+  return PopupStart{std::make_shared<Popup>(nullptr),
                     std::unexpected(HookError("popup window: suggestion card not supported on this platform"))};
 }
 
 void Popup::Show(const std::vector<std::string>&, bool, std::int32_t, std::int32_t) {}
 
-void Popup::Hide() {
-  std::lock_guard lk(mu);
-  visible = false;
-}
-
-void Popup::Move(int step) {
-  std::lock_guard lk(mu);
-  if (visible && !items.empty()) sel = moveSelection(sel, step, static_cast<int>(items.size()));
-}
-
+// Never shown, so there is nothing to hide, move or close.
+void Popup::Hide() {}
+void Popup::Move(int) {}
 void Popup::Close() {}
 
 }  // namespace halvex::win

@@ -7,32 +7,86 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/win32.hpp"
 #include "win/api_windows.hpp"
+#include "win/card.hpp"
 
 namespace halvex::win {
-namespace {
 
-struct popupImpl {
-  std::promise<void> quit;  // set when the card thread has ended
-  std::shared_future<void> ended;
-  std::atomic<DWORD> threadID{0};
+// What the card keeps beside its rows: the window procedure finds it in the
+// window's user data.
+struct Popup::Impl {
+  Popup* card = nullptr;
+  int lineH = 0;  // row height of the current items; under card->mu
   // Where Show put the card and the DPI it was measured at; the card thread
   // paints at that DPI and puts the card back there after a DPI change.
   std::mutex placeMu;
   Rect placed;
   std::atomic<int> dpi{kDefaultDpi};
+  std::atomic<DWORD> threadID{0};
+  std::mutex joinMu;     // one caller at a time waits for the thread
+  std::jthread thread;   // last: it ends before the rest goes
 };
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"HalvexAutoCorrectPopup";
+constexpr const wchar_t* kTitle = L"Halvex autocorrect";
+constexpr DWORD kExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+constexpr BYTE kAlpha = 235;
+constexpr WORD kArrowCursor = 32512;  // IDC_ARROW
+
+constexpr const wchar_t* kFontFace = L"Segoe UI";
+constexpr int kNumberX = 10;
+constexpr int kTextX = 30;
+constexpr int kClipW = 420;
+constexpr int kClipH = 200;
+
+// Colours, 0x00BBGGRR.
+constexpr COLORREF kBackground = 0x201C1A;
+constexpr COLORREF kBand = 0x3A3028;
+constexpr COLORREF kNumberColour = 0x8A8F98;
+constexpr COLORREF kSelectedColour = 0x3DA3E8;
+constexpr COLORREF kTextColour = 0xEAF1FA;
 
 // Posted by callers on other threads: repaint on the card thread.
 constexpr UINT kMsgRepaint = WM_APP + 1;
 constexpr UINT kWmDpiChanged = 0x02E0;
 
-popupImpl* implOf(Popup* p) { return p != nullptr ? static_cast<popupImpl*>(p->impl.get()) : nullptr; }
+// Top of row i's text.
+constexpr int rowTop(int i, int lineH) { return 7 + i * (lineH + kPopupRowGap); }
+
+// A Uniscribe string analysis, freed once.
+struct ScriptStringTraits {
+  using Type = SCRIPT_STRING_ANALYSIS;
+  static constexpr Type kNone() { return nullptr; }
+  static bool Live(Type h) { return h != nullptr; }
+  static void Close(Type h) { ScriptStringFree(&h); }
+};
+using ScriptString = win32::Handle<ScriptStringTraits>;
+
+// The card's window, destroyed on the card thread that made it.
+using Window = win32::Handle<win32::NullTraits<HWND, DestroyWindow>>;
+
+// An object selected into a device context, and the one it replaced put back.
+class Selected {
+ public:
+  Selected(HDC dc, HGDIOBJ obj) : dc_(dc), old_(dc != nullptr && obj != nullptr ? SelectObject(dc, obj) : nullptr) {}
+  ~Selected() {
+    if (old_ != nullptr) SelectObject(dc_, old_);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 
 // GetDpiForMonitor (Windows 8.1 and later), looked up once.
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
@@ -72,17 +126,13 @@ std::vector<Monitor> monitors() {
   return out;
 }
 
-// The card whose window exists; the window procedure paints through it.
-std::atomic<Popup*> current{nullptr};
-
 // Uniscribe analysis flags. Drawing needs the glyphs; font fallback lets a
 // Persian row pick a font that has its letters when the card font lacks them.
 constexpr DWORD kShapeFlags = SSA_GLYPHS | SSA_FALLBACK;
 
-HFONT popupFont(int dpi) {
-  static const std::wstring face = win32::Widen(kPopupFont);
-  return CreateFontW(-popupFontSize(dpi), 0, 0, 0, kPopupFontWeight, FALSE, FALSE, FALSE, kPopupCharset, 0, 0,
-                     kPopupFontQuality, 0, face.c_str());
+win32::Font popupFont(int dpi) {
+  return win32::Font(CreateFontW(-popupFontSize(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                 CLEARTYPE_QUALITY, 0, kFontFace));
 }
 
 int glyphBuffer(int units) { return units + units / 2 + 16; }
@@ -94,34 +144,24 @@ bool shapeLine(HDC dc, int x, int y, const std::wstring& w, bool rtl, const RECT
   const int len = static_cast<int>(w.size());
   SCRIPT_STATE state{};
   state.uBidiLevel = rtl ? 1 : 0;  // right-to-left base direction for Persian rows
-  SCRIPT_STRING_ANALYSIS ssa = nullptr;
+  ScriptString ssa;
   const HRESULT hr = ScriptStringAnalyse(dc, w.data(), len, glyphBuffer(len), -1, kShapeFlags, 0, nullptr, &state,
-                                         nullptr, nullptr, nullptr, &ssa);
-  if (hr != S_OK || ssa == nullptr) {
-    if (ssa != nullptr) ScriptStringFree(&ssa);
-    return false;
-  }
-  const HRESULT out = ScriptStringOut(ssa, x, y, ETO_CLIPPED, &clip, 1, -1, TRUE);
-  ScriptStringFree(&ssa);
-  return out == S_OK;
+                                         nullptr, nullptr, nullptr, ssa.put());
+  if (hr != S_OK || !ssa) return false;
+  return ScriptStringOut(ssa.get(), x, y, ETO_CLIPPED, &clip, 1, -1, TRUE) == S_OK;
 }
 
 // The shaped width of a line, or nothing.
 std::optional<int> measureUnits(HDC dc, const std::wstring& w) {
   if (dc == nullptr) return std::nullopt;
   const int len = static_cast<int>(w.size());
-  SCRIPT_STRING_ANALYSIS ssa = nullptr;
+  ScriptString ssa;
   const HRESULT hr = ScriptStringAnalyse(dc, w.data(), len, glyphBuffer(len), -1, kShapeFlags, 0, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, &ssa);
-  if (hr != S_OK || ssa == nullptr) {
-    if (ssa != nullptr) ScriptStringFree(&ssa);
-    return std::nullopt;
-  }
-  std::optional<int> width;
-  const SIZE* size = ScriptString_pSize(ssa);
-  if (size != nullptr && size->cx > 0) width = size->cx;
-  ScriptStringFree(&ssa);
-  return width;
+                                         nullptr, nullptr, nullptr, ssa.put());
+  if (hr != S_OK || !ssa) return std::nullopt;
+  const SIZE* size = ScriptString_pSize(ssa.get());
+  if (size != nullptr && size->cx > 0) return size->cx;
+  return std::nullopt;
 }
 
 int textWidth(HDC dc, const std::string& text, int size) {
@@ -140,92 +180,97 @@ struct measured {
 };
 
 measured measurePopup(const std::vector<std::string>& texts, int dpi) {
-  HFONT font = popupFont(dpi);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = nullptr;
-  if (dc != nullptr && font != nullptr) old = SelectObject(dc, font);
+  const win32::Font font = popupFont(dpi);
+  const win32::MemoryDc dc(CreateCompatibleDC(nullptr));
+  const Selected sel(dc.get(), font.get());
   const int l = popupFontSize(dpi);
   int w = 0;
-  for (const std::string& t : texts) w = std::max(w, textWidth(dc, t, 2 * l) + kPopupPadding);
+  for (const std::string& t : texts) w = std::max(w, textWidth(dc.get(), t, 2 * l) + kPopupPadding);
   w = std::min(w, kPopupMaxWidth);
-  if (dc != nullptr) {
-    if (old != nullptr) SelectObject(dc, old);
-    DeleteDC(dc);
-  }
-  if (font != nullptr) DeleteObject(font);
   return measured{w, popupHeight(static_cast<int>(texts.size()), dpi), 2 * l};
 }
 
-void fill(HDC dc, const RECT& r, std::uint32_t colour) {
-  HBRUSH b = CreateSolidBrush(colour);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+void fill(HDC dc, const RECT& r, COLORREF colour) {
+  const win32::Brush b(CreateSolidBrush(colour));
+  FillRect(dc, &r, b.get());
 }
 
-void drawText(HDC dc, int x, int y, const std::string& text, bool rtl, std::uint32_t colour) {
+void drawText(HDC dc, int x, int y, const std::string& text, bool rtl, COLORREF colour) {
   const std::wstring w = win32::Widen(text);
   if (w.empty()) return;
   SetTextColor(dc, colour);
-  const RECT clip{x, y, x + kPopupClipW, y + kPopupClipH};
+  const RECT clip{x, y, x + kClipW, y + kClipH};
   if (shapeLine(dc, x, y, w, rtl, clip)) return;
   TextOutW(dc, x, y, w.data(), static_cast<int>(w.size()));
 }
 
-void paint(HWND hwnd, Popup* p) {
+Popup::Impl* implOf(HWND hwnd) { return reinterpret_cast<Popup::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+// Ends the paint that BeginPaint started, on every way out.
+class Painting {
+ public:
+  explicit Painting(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+  ~Painting() {
+    if (dc_ != nullptr) EndPaint(hwnd_, &ps_);
+  }
+  Painting(const Painting&) = delete;
+  Painting& operator=(const Painting&) = delete;
+  HDC dc() const { return dc_; }
+  const PAINTSTRUCT& ps() const { return ps_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
+void paint(HWND hwnd, Popup::Impl* impl) {
   std::vector<std::string> items;
   bool rtl = false;
   int lineH = 0;
   int sel = 0;
-  if (p != nullptr) {
-    std::lock_guard lk(p->mu);
-    items = p->items;
-    rtl = p->rtl;
-    lineH = p->lineH;
-    sel = p->sel;
+  if (impl != nullptr) {
+    std::lock_guard lk(impl->card->mu);
+    items = impl->card->items;
+    rtl = impl->card->rtl;
+    lineH = impl->lineH;
+    sel = impl->card->sel;
   }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (dc == nullptr) return;
-  if (p == nullptr) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
-  const RECT area{0, 0, ps.rcPaint.right, ps.rcPaint.bottom};
-  fill(dc, area, kPopupBackground);
-  popupImpl* impl = implOf(p);
-  HFONT font = popupFont(impl != nullptr ? impl->dpi.load() : Dpi(fromHwnd(hwnd)));
-  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  const Painting p(hwnd);
+  const HDC dc = p.dc();
+  if (dc == nullptr || impl == nullptr) return;
+  const RECT area{0, 0, p.ps().rcPaint.right, p.ps().rcPaint.bottom};
+  fill(dc, area, kBackground);
+  const win32::Font font = popupFont(impl->dpi.load());
+  const Selected selected(dc, font.get());
   SetBkMode(dc, TRANSPARENT);
   const int n = static_cast<int>(items.size());
   if (sel >= 0 && sel < n) {
     const int pitch = lineH + kPopupRowGap;
-    fill(dc, RECT{2, pitch * sel + 5, area.right - 2, pitch * sel + lineH + 10}, kPopupBand);
+    fill(dc, RECT{2, pitch * sel + 5, area.right - 2, pitch * sel + lineH + 10}, kBand);
   }
   for (int i = 0; i < n; ++i) {
-    const int top = popupRowTop(i, lineH);
-    drawText(dc, kPopupNumberX, top, std::to_string(i + 1), false, kPopupNumberColour);
-    drawText(dc, kPopupTextX, top, items[static_cast<std::size_t>(i)], rtl,
-             i == sel ? kPopupSelectedColour : kPopupTextColour);
+    const int top = rowTop(i, lineH);
+    drawText(dc, kNumberX, top, std::to_string(i + 1), false, kNumberColour);
+    drawText(dc, kTextX, top, items[static_cast<std::size_t>(i)], rtl, i == sel ? kSelectedColour : kTextColour);
   }
-  if (old != nullptr) SelectObject(dc, old);
-  if (font != nullptr) DeleteObject(font);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case kWmDestroy:
+    case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
-    case kWmPaint:
-      paint(hwnd, current.load(std::memory_order_acquire));
+    case WM_PAINT:
+      paint(hwnd, implOf(hwnd));
       return 0;
-    case kWmClose:
-      DestroyWindow(hwnd);
+    case WM_CLOSE:
+      // The card thread's loop ends, and the window with it.
+      PostQuitMessage(0);
       return 0;
-    case kWmEraseBkgnd:
+    case WM_ERASEBKGND:
       return 1;
-    case kWmNcHitTest:
+    case WM_NCHITTEST:
       return HTCLIENT;
     case kMsgRepaint:
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -234,7 +279,7 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kWmDpiChanged:
       // The card crossed onto a monitor of another DPI. Show already sized
       // it for the monitor it was placed on: keep that place and size.
-      if (popupImpl* impl = implOf(current.load(std::memory_order_acquire))) {
+      if (Popup::Impl* impl = implOf(hwnd)) {
         Rect r;
         {
           std::lock_guard lk(impl->placeMu);
@@ -253,63 +298,58 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 Status registerPopupClass() {
-  static const std::wstring name = win32::Widen(kPopupClass);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(WNDCLASSEXW);
-  wc.style = kPopupClassStyle;
+  wc.style = CS_VREDRAW | CS_HREDRAW;
   wc.lpfnWndProc = popupProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(kIdcArrow));
-  wc.lpszClassName = name.c_str();
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
+  wc.lpszClassName = kClassName;
   SetLastError(0);
   if (RegisterClassExW(&wc) != 0) return {};
   const DWORD err = GetLastError();
-  if (err == kErrorClassAlreadyExists) return {};
+  if (err == ERROR_CLASS_ALREADY_EXISTS) return {};
   return std::unexpected(sysError("popup class: ", err));
 }
 
-void run(std::shared_ptr<Popup> p, std::promise<Status> ready) {
-  auto* impl = static_cast<popupImpl*>(p->impl.get());
-  impl->threadID.store(GetCurrentThreadId(), std::memory_order_release);
+// The card thread: makes the window, then runs its messages until it is closed.
+void cardLoop(Popup::Impl& impl, std::promise<Status> ready) {
+  impl.threadID.store(GetCurrentThreadId(), std::memory_order_release);
   if (Status st = registerPopupClass(); !st) {
     ready.set_value(std::move(st));
-    impl->quit.set_value();
     return;
   }
-  static const std::wstring cls = win32::Widen(kPopupClass);
-  static const std::wstring title = win32::Widen(kPopupTitle);
   SetLastError(0);
-  HWND hwnd = CreateWindowExW(kPopupExStyle, cls.c_str(), title.c_str(), kPopupStyle, 0, 0, 0, 0, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-  if (hwnd == nullptr) {
+  Window window(CreateWindowExW(kExStyle, kClassName, kTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
+  if (!window) {
     ready.set_value(std::unexpected(sysError("popup window: ", GetLastError())));
-    impl->quit.set_value();
     return;
   }
-  p->hwnd = fromHwnd(hwnd);
-  current.store(p.get(), std::memory_order_release);
-  SetLayeredWindowAttributes(hwnd, 0, kPopupAlpha, kLwaAlpha);
+  const HWND hwnd = window.get();
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
+  impl.card->hwnd = fromHwnd(hwnd);
+  SetLayeredWindowAttributes(hwnd, 0, kAlpha, LWA_ALPHA);
   ready.set_value(Status{});
 
   MSG msg;
   while (static_cast<int>(GetMessageW(&msg, nullptr, 0, 0)) > 0) DispatchMessageW(&msg);
-
-  Popup* mine = p.get();
-  current.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
-  DestroyWindow(hwnd);
-  impl->quit.set_value();
 }
 
 }  // namespace
 
+Popup::Popup(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Popup::~Popup() { Close(); }
+
 PopupStart StartPopup() {
-  auto p = std::make_shared<Popup>();
-  auto impl = std::make_shared<popupImpl>();
-  impl->ended = impl->quit.get_future().share();
-  p->impl = impl;
+  auto impl = std::make_unique<Popup::Impl>();
+  Popup::Impl& state = *impl;
+  auto p = std::make_shared<Popup>(std::move(impl));
+  state.card = p.get();
   std::promise<Status> ready;
   std::future<Status> started = ready.get_future();
-  std::thread(run, p, std::move(ready)).detach();
+  state.thread = std::jthread(cardLoop, std::ref(state), std::move(ready));
   return PopupStart{p, started.get()};
 }
 
@@ -323,22 +363,21 @@ void Popup::Show(const std::vector<std::string>& texts, bool rightToLeft, std::i
     rowH = m.lineH;
     return std::pair<int, int>{m.w, m.h};
   });
-  const measured m{place.rect.Right - place.rect.Left, place.rect.Bottom - place.rect.Top, rowH};
-  const CaretPos at{place.rect.Left, place.rect.Top, true};
-  if (popupImpl* impl = implOf(this)) {
-    std::lock_guard lk(impl->placeMu);
-    impl->placed = place.rect;
-    impl->dpi.store(place.dpi);
+  {
+    std::lock_guard lk(impl_->placeMu);
+    impl_->placed = place.rect;
+    impl_->dpi.store(place.dpi);
   }
   {
     std::lock_guard lk(mu);
     items = texts;
     rtl = rightToLeft;
     visible = true;
-    lineH = m.lineH;
+    impl_->lineH = rowH;
     sel = 0;
   }
-  SetWindowPos(toHwnd(hwnd), HWND_TOPMOST, at.X, at.Y, m.w, m.h, kSwpShowNoActivate);
+  SetWindowPos(toHwnd(hwnd), HWND_TOPMOST, place.rect.Left, place.rect.Top, place.rect.Right - place.rect.Left,
+               place.rect.Bottom - place.rect.Top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   InvalidateRect(toHwnd(hwnd), nullptr, TRUE);
   UpdateWindow(toHwnd(hwnd));
 }
@@ -348,7 +387,7 @@ void Popup::Hide() {
     std::lock_guard lk(mu);
     visible = false;
   }
-  if (hwnd != 0) ShowWindow(toHwnd(hwnd), kSwHide);
+  if (hwnd != 0) ShowWindow(toHwnd(hwnd), SW_HIDE);
 }
 
 void Popup::Move(int step) {
@@ -363,12 +402,11 @@ void Popup::Move(int step) {
 }
 
 void Popup::Close() {
-  if (hwnd == 0) return;
-  auto* impl = static_cast<popupImpl*>(this->impl.get());
-  PostMessageW(toHwnd(hwnd), kWmClose, 0, 0);
+  if (hwnd != 0) PostMessageW(toHwnd(hwnd), WM_CLOSE, 0, 0);
   // Waiting on the card thread itself would never end.
-  if (impl == nullptr || impl->threadID.load(std::memory_order_acquire) == GetCurrentThreadId()) return;
-  impl->ended.wait();
+  if (impl_->threadID.load(std::memory_order_acquire) == GetCurrentThreadId()) return;
+  std::lock_guard lk(impl_->joinMu);
+  if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 }  // namespace halvex::win

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "win/api_windows.hpp"
+#include "win/focus.hpp"
 
 namespace halvex::win {
 namespace {
@@ -143,6 +144,9 @@ std::optional<Rect> boundsOf(IUiaElement* e) {
   return out;
 }
 
+// How many focus-changed events UI Automation has reported (FocusSerial).
+std::atomic<std::uint64_t> focusSerial{0};
+
 // The answer of the last focus-changed event: which serial it belongs to.
 std::atomic<std::uint64_t> eventSerial{0};
 std::atomic<UiaPassword> eventPassword{UiaPassword::Unknown};
@@ -184,8 +188,10 @@ class FocusHandler final : public IUiaFocusHandler {
 // The automation thread and its one-deep mailbox of questions.
 class Automation {
  public:
+  // Made once and never destroyed: its thread may be inside a call into
+  // another program when the process ends, and nothing may wait for it then.
   static Automation& get() {
-    static Automation* a = new Automation();  // lives as long as the process
+    static Automation* a = new Automation();
     return *a;
   }
 
@@ -216,9 +222,7 @@ class Automation {
     bool finished = false;
   };
 
-  Automation() {
-    std::thread([this] { run(); }).detach();
-  }
+  Automation() : thread_([this] { run(); }) {}
 
   void run() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -257,11 +261,14 @@ class Automation {
   std::function<void(IUia*)> pending_;
   bool busy_ = false;
   bool ready_ = false;
+  std::jthread thread_;  // last: starts once the rest is made
 };
 
 }  // namespace
 
 void startAutomation() { (void)Automation::get(); }
+
+std::uint64_t FocusSerial() { return focusSerial.load(std::memory_order_acquire); }
 
 UiaPassword uiaFocusedPassword(std::chrono::milliseconds wait) {
   Automation& a = Automation::get();

@@ -93,7 +93,7 @@ class Controller : public ::testing::Test {
     o.Watch = watch;
     o.LogPath = logPath().string();
     a = New(c, nullptr, o);
-    a->clock = [this] { return fakeNow.load(); };
+    a->clock = [this] { return Time(std::chrono::nanoseconds(fakeNow.load())); };
     ASSERT_TRUE(a->OpenLog().has_value());
     if (withEngine) giveEngine();
     ASSERT_TRUE(a->Start().has_value());
@@ -207,7 +207,7 @@ class Controller : public ::testing::Test {
     return w;
   }
 
-  void advance(std::int64_t ms) { fakeNow.fetch_add(ms * kMillisecond); }
+  void advance(std::int64_t ms) { fakeNow.fetch_add(std::chrono::nanoseconds(std::chrono::milliseconds(ms)).count()); }
 
   TempDir dir;
   std::shared_ptr<App> a;

@@ -3,6 +3,7 @@
 
 #include "app/run.hpp"
 #include "fixture.hpp"
+#include "win/process.hpp"
 
 namespace halvex::app::testing {
 namespace {

@@ -7,11 +7,19 @@
 //   halvex_winlayer guard NAME [HOLD_MS]
 //                              child mode: take the guard NAME, print
 //                              "taken" or the error, hold it HOLD_MS, release
-#include "win/api_windows.hpp"
+#include "app/keyboard.hpp"
 #include "base/win32.hpp"
 #include "halvex_version.h"
+#include "win/api_windows.hpp"
+#include "win/card.hpp"
+#include "win/focus.hpp"
+#include "win/hook.hpp"
+#include "win/input.hpp"
+#include "win/process.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -100,6 +108,12 @@ struct Editor {
 };
 
 LayoutHandle usLayout() { return reinterpret_cast<LayoutHandle>(GetKeyboardLayout(0)); }
+
+// The rectangle that covers all monitors.
+ScreenRect virtualScreen() {
+  return ScreenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
 
 // ------------------------------------------------------------ injection
 
@@ -245,6 +259,22 @@ void testHooks() {
           "mouse: only the press and the wheel reach the handler (saw " + std::to_string(msgs.size()) + ")");
   }
   ms.hook->Close();
+
+  // A hook that goes while its handler runs waits for the handler: nothing
+  // the handler uses may go before it returns.
+  std::atomic<bool> inside{false}, finished{false};
+  HookStart slow = StartKeyHook([&](const KeyEvent&) {
+    inside = true;
+    Sleep(300);
+    finished = true;
+    return false;
+  });
+  check(slow.hook != nullptr && static_cast<bool>(slow.err), "hook: a second keyboard hook installs");
+  if (!slow.hook || !slow.err) return;
+  (void)SendInputs(std::vector<KeyInput>{vkInput('A', 0), vkInput('A', kKeyEventKeyUp)});
+  check(pumpUntil([&] { return inside.load(); }), "hook: the slow handler runs");
+  slow.hook.reset();
+  check(finished.load(), "hook: destroying a hook waits for its running handler");
 }
 
 // ------------------------------------------------------------ layout
@@ -278,7 +308,7 @@ void testLayout() {
   checkEq(KeyScan(U'\U0001F600', us), std::uint16_t{0xFFFF}, "KeyScan outside the basic plane");
   check(LayoutOfThread(GetCurrentThreadId()) == us, "LayoutOfThread of this thread");
 
-  auto kb = NewKeyboard();
+  auto kb = std::make_shared<app::LayoutKeyboard>();
   kb->SetLayout(us);
   struct Pair {
     char32_t a, b;
@@ -349,8 +379,8 @@ void testFocus() {
   check(dlg != nullptr && HasSecureStyle(fromHwnd(dlg)), "a dialog-class window has the secure style");
   if (dlg != nullptr) DestroyWindow(dlg);
 
-  const ScreenRect s = VirtualScreen();
-  check(s.Width > 0 && s.Height > 0, "VirtualScreen has a size");
+  const ScreenRect s = virtualScreen();
+  check(s.Width > 0 && s.Height > 0, "the virtual screen has a size");
   checkEq(Dpi(0), 96, "Dpi of the screen under the test display");
 }
 
@@ -371,11 +401,11 @@ void testPopup() {
   HWND h = toHwnd(p.hwnd);
   checkEq(ClassName(p.hwnd), std::string("halvexautocorrectpopup"), "card class");
   checkEq(textOf(h), std::string("Halvex autocorrect"), "card title");
-  checkEq(static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_EXSTYLE)) & kPopupExStyle, kPopupExStyle,
-          "card extended style");
+  constexpr std::uint32_t exStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  checkEq(static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_EXSTYLE)) & exStyle, exStyle, "card extended style");
   check(!IsWindowVisible(h), "card starts hidden");
 
-  const ScreenRect s = VirtualScreen();
+  const ScreenRect s = virtualScreen();
   p.Show({"their", "there", "they're"}, false, 200, 150);
   RECT r = windowRect(p);
   check(IsWindowVisible(h) && p.Visible(), "Show shows the card");
@@ -470,7 +500,6 @@ void testProcess() {
         "errnoText has no trailing line break");
   check(utf16Ptr("").get() == nullptr, "utf16Ptr of an empty string is null");
   check(utf16Ptr(std::string("a\0b", 3)).get() == nullptr, "utf16Ptr of a string with a NUL is null");
-  check(Module() == reinterpret_cast<ModuleHandle>(GetModuleHandleW(nullptr)), "Module is the program");
   auto path = ExecutablePath();
   check(path && path->ends_with("halvex_winlayer.exe"), "ExecutablePath names this program");
 
@@ -499,6 +528,32 @@ std::string versionString(const std::vector<char>& block, const wchar_t* name) {
   UINT len = 0;
   if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) || len == 0) return {};
   return halvex::win32::Narrow(std::wstring_view(value, len > 0 && value[len - 1] == L'\0' ? len - 1 : len));
+}
+
+// An icon drawn at px by px pixels on black, the pixels row by row as 0xRRGGBB;
+// empty when it cannot be drawn.
+std::vector<std::uint32_t> drawnIcon(HICON icon, int px) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = px;
+  bi.bmiHeader.biHeight = -px;  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  win32::MemoryDc dc(CreateCompatibleDC(nullptr));
+  win32::Bitmap canvas(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dc || !canvas || bits == nullptr) return {};
+  HGDIOBJ old = SelectObject(dc.get(), canvas.get());
+  const bool drawn = DrawIconEx(dc.get(), 0, 0, icon, px, px, 0, nullptr, DI_NORMAL) != 0;
+  GdiFlush();
+  std::vector<std::uint32_t> out;
+  if (drawn) {
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < px * px; ++i) out.push_back(p[i] & 0xFFFFFFu);
+  }
+  SelectObject(dc.get(), old);
+  return out;
 }
 
 void testResources(const std::wstring& exe) {
@@ -536,6 +591,24 @@ void testResources(const std::wstring& exe) {
     check(manifest.find(item) != std::string::npos, std::string("manifest carries ") + item);
   }
   check(FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr, "the icon is resource 1");
+  // The tray loads resource 1 at the small-icon size: at each size a screen
+  // may ask for, drawn it shows the white check mark on red.
+  for (int px : {16, 20, 24, 32, 48}) {
+    const std::string at = "the icon at " + std::to_string(px) + " pixels";
+    win32::Icon icon(static_cast<HICON>(LoadImageW(m, MAKEINTRESOURCEW(1), IMAGE_ICON, px, px, LR_DEFAULTCOLOR)));
+    check(static_cast<bool>(icon), at + " loads");
+    if (!icon) continue;
+    const std::vector<std::uint32_t> rgb = drawnIcon(icon.get(), px);
+    if (rgb.empty()) {
+      check(false, at + " can be drawn");
+      continue;
+    }
+    auto pixel = [&](int x, int y) { return rgb[static_cast<std::size_t>(y * px + x)]; };
+    checkEq(pixel(0, 0), 0xCF0202u, at + ", top left corner");
+    checkEq(pixel(px - 1, px - 1), 0xCF0202u, at + ", bottom right corner");
+    // The bend of the check mark, about 42% across and 70% down.
+    checkEq(pixel(px * 42 / 100, px * 70 / 100), 0xFFFFFFu, at + ", the check mark's bend");
+  }
   FreeLibrary(m);
 }
 

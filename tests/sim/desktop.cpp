@@ -1,11 +1,13 @@
 // The simulated desktop: an input thread, hook threads, windows with text
-// fields, and the platform functions of win/win.hpp answered from that state.
+// fields, and the functions of the platform layer (src/win/*.hpp) answered
+// from that state.
 #include <algorithm>
 #include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -13,6 +15,11 @@
 #include "sim.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
+#include "win/card.hpp"
+#include "win/error.hpp"
+#include "win/focus.hpp"
+#include "win/password.hpp"
+#include "win/process.hpp"
 
 namespace halvex::sim {
 
@@ -111,8 +118,8 @@ class Desktop {
   std::mutex slotMu;
   std::shared_ptr<const win::HookHandler> keySlot;
   std::shared_ptr<const win::MouseHandler> mouseSlot;
-  const win::Hook* keyOwner = nullptr;
-  const win::Hook* mouseOwner = nullptr;
+  const void* keyOwner = nullptr;    // the hook that filled the slot
+  const void* mouseOwner = nullptr;
 
   // Records.
   std::vector<Delivered> keyLog, mouseLog;
@@ -317,6 +324,7 @@ class Desktop {
         h->cv.wait(lk, [&] { return h->quit || !h->inbox.empty(); });
         if (h->inbox.empty()) {
           h->ended = true;
+          h->cv.notify_all();
           return;
         }
         d = h->inbox.front();
@@ -858,15 +866,23 @@ namespace halvex::win {
 using sim::Desktop;
 using sim::desk;
 
+// A hook of the simulated desktop: its thread belongs to the desktop, which
+// joins it at Reset; the hook waits for it to end when it goes.
+struct Hook::Impl {
+  bool isMouse = false;
+  std::shared_ptr<sim::HookThread> ht;
+  std::once_flag once;
+};
+
 namespace {
 
-HookStart startHook(bool isMouse, std::function<void(Desktop&, const Hook*)> fill) {
+HookStart startHook(bool isMouse, std::function<void(Desktop&, const Hook::Impl*)> fill) {
   Desktop& d = desk();
-  auto hook = std::make_shared<Hook>();
-  hook->isMouse = isMouse;
+  auto impl = std::make_unique<Hook::Impl>();
+  impl->isMouse = isMouse;
   {
     std::lock_guard lk(d.slotMu);
-    fill(d, hook.get());
+    fill(d, impl.get());
   }
   std::optional<std::string> failure;
   auto ht = std::make_shared<sim::HookThread>();
@@ -876,43 +892,58 @@ HookStart startHook(bool isMouse, std::function<void(Desktop&, const Hook*)> fil
     failure = isMouse ? d.mouseHookFailure : d.keyHookFailure;
     ht->sysId = d.nextSysId++;
   }
-  hook->threadID.store(ht->sysId, std::memory_order_release);
-  hook->impl = ht;
+  impl->ht = ht;
+  auto hook = std::make_unique<Hook>(std::move(impl));
   if (failure) {
-    return HookStart{hook, std::unexpected(HookError(failure->empty() ? std::string("SetWindowsHookEx failed")
-                                                                       : "SetWindowsHookEx: " + *failure))};
+    ht->ended = true;
+    return HookStart{std::move(hook), std::unexpected(HookError(failure->empty() ? std::string("SetWindowsHookEx failed")
+                                                                                  : "SetWindowsHookEx: " + *failure))};
   }
-  ht->th = std::thread([&d, ht] { d.hookLoop(ht); });
-  ht->id = ht->th.get_id();
-  hook->h.store(0x4000 + ht->sysId, std::memory_order_release);
+  {
+    std::lock_guard lk(ht->mu);
+    ht->th = std::thread([&d, ht] { d.hookLoop(ht); });
+    ht->id = ht->th.get_id();
+  }
   std::lock_guard lk(d.mu);
   (isMouse ? d.mouseChain : d.keyChain).push_back(ht);
   d.allHooks.push_back(ht);
-  return HookStart{hook, {}};
+  return HookStart{std::move(hook), {}};
 }
 
 }  // namespace
 
-HookStart StartKeyHook(HookHandler handler) {
+HookStart StartKeyHook(HookHandler handler, HookNotice) {
   auto fn = std::make_shared<const HookHandler>(std::move(handler));
-  return startHook(false, [fn](Desktop& d, const Hook* h) {
+  return startHook(false, [fn](Desktop& d, const Hook::Impl* h) {
     d.keySlot = fn;
     d.keyOwner = h;
   });
 }
 
-HookStart StartMouseHook(MouseHandler handler) {
+HookStart StartMouseHook(MouseHandler handler, HookNotice) {
   auto fn = std::make_shared<const MouseHandler>(std::move(handler));
-  return startHook(true, [fn](Desktop& d, const Hook* h) {
+  return startHook(true, [fn](Desktop& d, const Hook::Impl* h) {
     d.mouseSlot = fn;
     d.mouseOwner = h;
   });
 }
 
+Hook::Hook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Hook::~Hook() {
+  Close();
+  // The handler may be running still: it ends before its hook goes.
+  sim::HookThread& h = *impl_->ht;
+  std::unique_lock lk(h.mu);
+  if (h.id == std::this_thread::get_id()) return;
+  h.cv.wait(lk, [&] { return h.ended; });
+}
+
 void Hook::Close() {
-  std::call_once(once, [this] {
+  std::call_once(impl_->once, [this] {
     Desktop& d = desk();
-    auto ht = std::static_pointer_cast<sim::HookThread>(impl);
+    const std::shared_ptr<sim::HookThread>& ht = impl_->ht;
+    const bool isMouse = impl_->isMouse;
     {
       std::lock_guard lk(d.mu);
       auto& chain = isMouse ? d.mouseChain : d.keyChain;
@@ -921,18 +952,19 @@ void Hook::Close() {
     {
       // A hook closed late (after a newer one took the slot) leaves the newer one alone.
       std::lock_guard lk(d.slotMu);
-      if (isMouse && d.mouseOwner == this) {
+      if (isMouse && d.mouseOwner == impl_.get()) {
         d.mouseSlot.reset();
         d.mouseOwner = nullptr;
-      } else if (!isMouse && d.keyOwner == this) {
+      } else if (!isMouse && d.keyOwner == impl_.get()) {
         d.keySlot.reset();
         d.keyOwner = nullptr;
       }
     }
-    h.store(0, std::memory_order_release);
-    if (ht) Desktop::postQuit(*ht);
+    Desktop::postQuit(*ht);
   });
 }
+
+std::uint32_t Hook::ThreadID() const { return impl_->ht->sysId; }
 
 std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
   const sim::LayoutTable* t = sim::layoutTable(layout);
@@ -1042,25 +1074,12 @@ std::string FocusInfo::ProcessName() const {
   return "";
 }
 
-std::optional<GuiThreadInfo> ThreadInfo(std::uint32_t thread) {
+WindowHandle FocusWindow(std::uint32_t thread) {
   Desktop& d = desk();
   std::lock_guard lk(d.mu);
   const sim::FieldState* f = d.byThread(thread);
-  if (f == nullptr) return std::nullopt;
-  GuiThreadInfo g;
-  g.HwndActive = f->w.hwnd;
-  g.HwndFocus = f->w.control != 0 ? f->w.control : f->w.hwnd;
-  if (f->w.caret.OK) {
-    g.HwndCaret = f->w.hwnd;
-    g.RcCaret = Rect{f->w.caret.X, f->w.caret.Y - 16, f->w.caret.X + 1, f->w.caret.Y};
-  }
-  return g;
-}
-
-WindowHandle FocusWindow(std::uint32_t thread) {
-  const std::optional<GuiThreadInfo> g = ThreadInfo(thread);
-  if (!g) return 0;
-  return g->HwndFocus != 0 ? g->HwndFocus : g->HwndCaret;
+  if (f == nullptr) return 0;
+  return f->w.control != 0 ? f->w.control : f->w.hwnd;
 }
 
 CaretPos Caret(std::uint32_t thread) {
@@ -1100,19 +1119,7 @@ bool HasSecureStyle(WindowHandle hwnd) {
   return secureClass(ClassName(hwnd));
 }
 
-ScreenRect VirtualScreen() {
-  Desktop& d = desk();
-  std::lock_guard lk(d.mu);
-  return d.screen;
-}
-
-int Dpi(WindowHandle) {
-  Desktop& d = desk();
-  std::lock_guard lk(d.mu);
-  return d.dpi > 0 ? d.dpi : kDefaultDpi;
-}
-
-ModuleHandle Module() { return 0x140000000; }
+std::uint64_t FocusSerial() { return 0; }
 
 bool IsElevated() {
   Desktop& d = desk();
@@ -1135,19 +1142,32 @@ Result<Release> SingleInstance(const std::string& name) {
   std::lock_guard lk(d.mu);
   if (d.instances.contains(name)) return std::unexpected(AlreadyRunning(name));
   d.instances.insert(name);
-  auto once = std::make_shared<std::once_flag>();
-  return Release([name, once] {
-    std::call_once(*once, [&] {
-      Desktop& dd = desk();
-      std::lock_guard l(dd.mu);
-      dd.instances.erase(name);
-    });
-  });
+  // Given back once: when released or when the last copy of the release goes.
+  struct held {
+    std::string name;
+    std::once_flag once;
+    ~held() { release(); }
+    void release() {
+      std::call_once(once, [&] {
+        Desktop& dd = desk();
+        std::lock_guard l(dd.mu);
+        dd.instances.erase(name);
+      });
+    }
+  };
+  auto guard = std::make_shared<held>();
+  guard->name = name;
+  return Release([guard] { guard->release(); });
 }
+
+struct Popup::Impl {};
+
+Popup::Popup(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Popup::~Popup() = default;
 
 PopupStart StartPopup() {
   Desktop& d = desk();
-  auto p = std::make_shared<Popup>();
+  auto p = std::make_shared<Popup>(nullptr);
   std::lock_guard lk(d.mu);
   if (d.popupFailure) return PopupStart{p, std::unexpected(HookError("popup window: " + *d.popupFailure))};
   p->hwnd = d.nextCardHwnd++;
@@ -1158,32 +1178,38 @@ PopupStart StartPopup() {
 
 void Popup::Show(const std::vector<std::string>& texts, bool right, std::int32_t x, std::int32_t y) {
   if (texts.empty() || hwnd == 0) return;
-  const int dpi = Dpi(hwnd);
-  const int size = 2 * popupFontSize(dpi);
-  int w = 0;
-  for (const std::string& t : texts) {
-    int units = 0;
-    for (char32_t r : text::Runes(t)) units += r >= 0x10000 ? 2 : 1;
-    w = std::max(w, estimateTextWidth(size, units) + kPopupPadding);
+  Desktop& d = desk();
+  Monitor screen;
+  {
+    std::lock_guard lk(d.mu);
+    screen.area = Rect{d.screen.Left, d.screen.Top, d.screen.Left + d.screen.Width, d.screen.Top + d.screen.Height};
+    screen.work = screen.area;
+    screen.dpi = d.dpi > 0 ? d.dpi : kDefaultDpi;
   }
-  w = std::min(w, kPopupMaxWidth);
-  const int h = popupHeight(static_cast<int>(texts.size()), dpi);
-  const CaretPos at = placePopup(x, y, w, h, VirtualScreen());
+  // Measured as the card does when nothing can shape the text.
+  const CardPlace place = placeCard(x, y, std::span<const Monitor>(&screen, 1), [&](int dpi) {
+    const int size = 2 * popupFontSize(dpi);
+    int w = 0;
+    for (const std::string& t : texts) {
+      int units = 0;
+      for (char32_t r : text::Runes(t)) units += r >= 0x10000 ? 2 : 1;
+      w = std::max(w, estimateTextWidth(size, units) + kPopupPadding);
+    }
+    return std::pair<int, int>{std::min(w, kPopupMaxWidth), popupHeight(static_cast<int>(texts.size()), dpi)};
+  });
   {
     std::lock_guard lk(mu);
     items = texts;
     rtl = right;
     visible = true;
-    lineH = size;
     sel = 0;
   }
-  Desktop& d = desk();
   std::lock_guard lk(d.mu);
   if (d.card.get() == this) {
-    d.cardGeo.x = at.X;
-    d.cardGeo.y = at.Y;
-    d.cardGeo.w = w;
-    d.cardGeo.h = h;
+    d.cardGeo.x = place.rect.Left;
+    d.cardGeo.y = place.rect.Top;
+    d.cardGeo.w = place.rect.Right - place.rect.Left;
+    d.cardGeo.h = place.rect.Bottom - place.rect.Top;
     ++d.cardGeo.shows;
   }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "win/win.hpp"
+#include "win/layout.hpp"
 
 namespace halvex::sim {
 

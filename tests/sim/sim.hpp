@@ -1,6 +1,6 @@
 // The simulated desktop: a scriptable stand-in for the platform layer that
-// the tests link instead of the real one. It implements every function of
-// win/win.hpp and adds the controls below.
+// the tests link instead of the real one. It implements every function that
+// the headers of src/win declare and adds the controls below.
 //
 // How it behaves, as the real desktop does:
 // - Every input event, typed here or injected through win::SendInputs, goes
@@ -39,7 +39,11 @@
 #include <utility>
 #include <vector>
 
-#include "win/win.hpp"
+#include "base/error.hpp"
+#include "win/hook.hpp"
+#include "win/input.hpp"
+#include "win/layout.hpp"
+#include "win/screen.hpp"
 
 namespace halvex::sim {
 

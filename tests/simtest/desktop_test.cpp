@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "sim.hpp"
-#include "win/win.hpp"
+#include "win/card.hpp"
+#include "win/focus.hpp"
+#include "win/process.hpp"
 
 namespace halvex {
 namespace {
@@ -342,7 +344,6 @@ TEST_F(Desktop, FocusAndWindowInspection) {
   const win::FocusInfo none = win::Foreground();
   EXPECT_EQ(none, win::FocusInfo{});
   EXPECT_EQ(none.ProcessName(), "");
-  EXPECT_EQ(win::Dpi(0), 96);
 }
 
 TEST_F(Desktop, CaretFallsBackToTheMouseCursor) {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "app/keyboard.hpp"
 #include "sim.hpp"
-#include "win/win.hpp"
+#include "win/input.hpp"
 
 namespace halvex {
 namespace {
@@ -350,7 +351,7 @@ TEST(Keyboard, NeighbouringKeys) {
       {sim::kPersian, U'ش', U'ب', false}, {sim::kPersian, U'\u200C', U'س', false},
   };
   for (const auto& c : cases) {
-    win::Keyboard kb;
+    app::LayoutKeyboard kb;
     kb.SetLayout(c.layout);
     EXPECT_EQ(kb.Adjacent(c.a, c.b), c.want)
         << std::hex << static_cast<unsigned>(c.a) << " " << static_cast<unsigned>(c.b) << " layout " << c.layout;
@@ -358,7 +359,7 @@ TEST(Keyboard, NeighbouringKeys) {
 }
 
 TEST(Keyboard, PlacesFollowTheLayout) {
-  auto kb = win::NewKeyboard();
+  auto kb = std::make_shared<app::LayoutKeyboard>();
   EXPECT_EQ(kb->Layout(), 0u);
   EXPECT_EQ(kb->pos(U'1'), (win::keyPos{2, 0}));
   EXPECT_EQ(kb->pos(U'q'), (win::keyPos{0, 2}));

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "win/win.hpp"
+#include "win/card.hpp"
+#include "win/password.hpp"
 
 namespace halvex::win {
 namespace {

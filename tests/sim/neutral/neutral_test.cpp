@@ -5,7 +5,12 @@
 
 #include <string>
 
-#include "win/win.hpp"
+#include "app/keyboard.hpp"
+#include "win/card.hpp"
+#include "win/focus.hpp"
+#include "win/hook.hpp"
+#include "win/input.hpp"
+#include "win/process.hpp"
 
 namespace halvex::win {
 namespace {
@@ -53,12 +58,12 @@ TEST(Neutral, InspectionGivesNeutralAnswers) {
   EXPECT_FALSE(IsPassword(1));
   EXPECT_FALSE(HasSecureStyle(1));
   EXPECT_EQ(ClassName(1), "");
-  EXPECT_EQ(Dpi(0), 96);
+  EXPECT_EQ(FocusSerial(), 0u);
   EXPECT_EQ(LayoutOfThread(1), 0u);
   KeyEvent e;
   e.VK = 'A';
   EXPECT_EQ(RuneOf(e, {}, 0).N, 0);
-  EXPECT_FALSE(Keyboard().Adjacent(U'a', U's'));
+  EXPECT_FALSE(app::LayoutKeyboard().Adjacent(U'a', U's'));
   EXPECT_TRUE(IsElevated());
   auto exe = ExecutablePath();
   ASSERT_TRUE(exe.has_value());
