@@ -8,7 +8,7 @@
 //   worker thread         drains ui: shows/hides the card, learns words
 //   typist thread         types the jobs and sends held keys again, one batch at a time
 //   heartbeat             one "alive" log line per period
-//   any thread            the settings operations (tray menu tasks), Stats and the accessors
+//   any thread            the settings operations (from the tray's thread), Stats and the accessors
 // onKey, onMouse and card dismissals from other threads are serialised by
 // handlerMu. Settings records are immutable once published in cfg: an edit
 // copies the record under editMu, changes the copy and publishes it. The key

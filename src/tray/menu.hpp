@@ -1,25 +1,23 @@
 // The tray menu: shows the controller's state and drives its settings.
 //
-// The menu keeps no settings of its own: every change goes through the
-// controller, and the titles are re-read from it. Each item (or group of
-// items) is served by its own long-lived task; the tasks may refresh at the
-// same time, which is safe because they only read the controller and set
-// titles and marks on the facility.
+// The menu keeps no settings of its own. Its entries are read from the
+// controller each time the menu opens, and a chosen entry's action calls the
+// controller on the tray's thread; the controller's settings operations are
+// thread-safe and quick. The little the menu remembers is what it has shown:
+// whether the modes were marked yet and which program the ignore item named.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/queue.hpp"
 #include "base/error.hpp"
-#include "tray/facility.hpp"
+#include "tray/platform.hpp"
 
 namespace halvex::tray {
 
@@ -30,7 +28,6 @@ inline constexpr std::string_view kTooltip = "Halvex AutoCorrect \u2014 fixes ty
 inline constexpr std::string_view kTooltipNotLoaded =
     "Halvex AutoCorrect \u2014 config.json did not load, running on defaults without saving: ";
 inline constexpr std::string_view kStatusNotLoaded = " (config.json did not load: changes are not saved)";
-inline constexpr std::string_view kStarting = "Starting\u2026";
 inline constexpr std::string_view kLoading = "Loading dictionaries\u2026";
 inline constexpr std::string_view kModeMark = "\u2713  ";
 inline constexpr std::string_view kModeBlank = "     ";
@@ -38,75 +35,42 @@ inline constexpr std::string_view kModeBlank = "     ";
 inline constexpr std::string_view kModeLabels[] = {"Fluent - fix everything", "Direct - phone style",
                                                    "Balanced (default)", "Careful"};
 
-struct Menu {
-  Menu(std::shared_ptr<app::App> a, Facility& f);
-  ~Menu();  // closes the facility and joins the tasks
-  Menu(const Menu&) = delete;
-  Menu& operator=(const Menu&) = delete;
+class Menu {
+ public:
+  explicit Menu(std::shared_ptr<app::App> a) : app_(std::move(a)) {}
 
-  std::shared_ptr<app::App> app;
-  std::shared_ptr<app::Signal> quit;  // closed by exit
-  Item status = kNoItem;
-  Item enabled = kNoItem;
-  Item auto_ = kNoItem;
-  Item suggest = kNoItem;
-  Item double_ = kNoItem;
-  Item halfSpace = kNoItem;
-  Item capitalI = kNoItem;
-  Item typoMap = kNoItem;
-  Item diagnostics = kNoItem;
-  Item fluent = kNoItem;
-  Item direct = kNoItem;
-  Item balanced = kNoItem;
-  Item careful = kNoItem;
-  Item ignore = kNoItem;
-  Item neverFix = kNoItem;
-  Item stats = kNoItem;
-  Item openFolder = kNoItem;
-  Item reload = kNoItem;
-  Item quitItem = kNoItem;
+  // The entries in menu order, as the controller stands now.
+  std::vector<Entry> Entries();
+  // The icon's tooltip.
+  std::string Tooltip() const;
+  // The dictionaries are still loading: the status line and the tooltip may
+  // change without a click, so the loop looks again now and then.
+  bool Loading() const { return !app_->Ready(); }
+  // "Quit" was chosen.
+  bool Quitting() const { return quit_; }
 
-  // Starts the file browser on the settings folder; tests replace it.
+  // Starts the file browser on the settings folder; tests replace it. Runs
+  // on a thread of its own, since starting a program can take a moment.
   std::function<Status(const std::filesystem::path&)> browse = Browse;
 
-  // Called by the facility once its icon exists: builds the menu, starts the tasks.
-  void ready();
-  // Called by the facility after its loop ended: closes quit.
-  void exit();
-
-  void refresh();
-  void refreshUntilReady();
-  void syncChecks();
-  void syncModes();
-
-  // The checkbox items with their setting keys (config::kToggles), in menu order.
-  std::vector<std::pair<Item, std::string_view>> toggles() const;
-  // The mode items, in menu order (app::kModeNames).
-  std::vector<Item> modes() const { return {fluent, direct, balanced, careful}; }
-
  private:
-  void handle(Item it, std::string_view key);
-  void handleIgnore();
-  void handleNeverFix();
-  void handleMode();
-  void handleCommands();
-  void serveOpenFolder();
-  void serveReload();
-  void refreshOnOpen();
+  // The status line; proc is the focused program, "" for none.
+  std::string status(bool ready, const config::Config& c, const std::string& proc) const;
   void openSettingsFolder();
   void reloadSettings();
-  void spawn(void (Menu::*fn)());
 
-  Facility& tray;
-  std::mutex tasksMu;
-  std::vector<std::thread> tasks;
+  std::shared_ptr<app::App> app_;
+  bool quit_ = false;
+  bool marked_ = false;  // the mode items carry their marks (from the first look at a live controller)
+  std::string named_;    // the program the ignore item names
+  std::jthread opener_;  // the last "Open settings folder"; joined before the next one starts
 };
 
-// Runs the tray on the calling thread until the user quits: builds a Menu for
-// the controller, runs loop with the menu's ready and exit, and waits until
-// the menu's quit signal is closed.
-Status Start(std::shared_ptr<app::App> a, Facility& f, const Loop& loop);
-// The same with the platform's facility.
+// Runs the tray on the calling thread until the user quits: a Menu for the
+// controller, shown by loop.
+using Loop = std::function<Status(Menu&)>;
+Status Start(std::shared_ptr<app::App> a, const Loop& loop);
+// The same with the platform's loop.
 Status Start(std::shared_ptr<app::App> a);
 
 }  // namespace halvex::tray

@@ -1,14 +1,12 @@
-// The tray facility where there is no desktop backend yet: it refuses clearly.
+// The tray where there is no desktop backend yet: it refuses clearly.
 #include <cstdio>
 #include <string>
 
-#include "tray/facility.hpp"
+#include "tray/platform.hpp"
 
 namespace halvex::tray {
 
-Status Run(Facility&, const std::function<void()>&, const std::function<void()>&) {
-  return Fail("tray: no notification area on this platform", ErrorKind::NotSupported);
-}
+Status Run(Menu&) { return Fail("tray: no notification area on this platform", ErrorKind::NotSupported); }
 
 void Alert(std::string_view title, std::string_view text) {
   std::string line(title);

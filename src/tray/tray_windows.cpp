@@ -1,20 +1,21 @@
-// The tray facility on Windows.
+// The tray on Windows.
 //
 // A hidden top-level window of class "HalvexAutoCorrectTray" owns the
-// notification-area icon (Shell_NotifyIconW) and a popup menu that mirrors
-// the facility's entries: entry i is the menu item at position i with the
-// command id kFirstCommand + i. Changes made by the menu's tasks on other
-// threads reach the window as one posted kMsgSync; everything that touches
-// the icon, the menu and the tip window happens on the loop's thread.
+// notification-area icon (Shell_NotifyIconW, the executable's icon resource 1)
+// and the popup menu. The menu is built from Menu::Entries each time it
+// opens: entry i is the item at position i with the command id
+// kFirstCommand + i, and a chosen item's action runs when its WM_COMMAND
+// arrives. Everything runs on the loop's thread.
 //
 // Messages of the hidden window:
 //   kMsgIcon (WM_APP+1)  the icon's callback; a left or right button release
 //                        opens the menu at the cursor
-//   kMsgSync (WM_APP+2)  the view changed; redraw icon, tooltip and menu
-//   kMsgQuit (WM_APP+3)  Quit was asked for: remove the icon, end the loop
 //   WM_COMMAND           a menu item was chosen (id kFirstCommand + entry)
-//   WM_CLOSE             treated as a request to quit
-#include "tray/facility.hpp"
+//   WM_TIMER             kRetryTimer: add the icon again; kPollTimer: while
+//                        the dictionaries load, bring the tooltip and an
+//                        open menu up to date
+//   WM_CLOSE             ends the loop, as "Quit" does
+#include "tray/platform.hpp"
 
 #ifndef UNICODE
 #define UNICODE
@@ -29,10 +30,10 @@
 #include <shellapi.h>
 
 #include "base/win32.hpp"
+#include "tray/menu.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -40,19 +41,25 @@ namespace halvex::tray {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr wchar_t kClass[] = L"HalvexAutoCorrectTray";
 constexpr wchar_t kTipClass[] = L"HalvexAutoCorrectTrayTip";
 constexpr UINT kMsgIcon = WM_APP + 1;
-constexpr UINT kMsgSync = WM_APP + 2;
-constexpr UINT kMsgQuit = WM_APP + 3;
 constexpr UINT kIconId = 1;
 constexpr UINT kFirstCommand = 100;
 constexpr UINT_PTR kRetryTimer = 1;
-constexpr UINT kRetryMs = 2000;
-// How long opening the menu waits for the titles to be refreshed.
-constexpr auto kOpenWait = std::chrono::milliseconds(150);
+constexpr UINT_PTR kPollTimer = 2;
+// How often adding the icon is tried again while the shell has no
+// notification area, and how often the menu is looked at while loading.
+constexpr std::chrono::steady_clock::duration kRetryEvery = 2s;
+constexpr std::chrono::steady_clock::duration kPollEvery = 500ms;
 // Widest tip, in pixels at 96 DPI.
 constexpr int kTipWidth = 340;
+
+UINT millis(std::chrono::steady_clock::duration d) {
+  return static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
 
 std::string lastError(std::string_view what) {
   return std::string("tray: ") + std::string(what) + ": error " + std::to_string(GetLastError());
@@ -70,189 +77,82 @@ std::wstring menuText(std::string_view title) {
   return out;
 }
 
-// What the facility's handlers share with the loop; they may run on any
-// thread, and a copy taken just before the loop ends may still run after it.
-struct Link {
-  std::atomic<HWND> hwnd{nullptr};
-  std::atomic<bool> syncPosted{false};
-};
+using Window = win32::Handle<win32::NullTraits<HWND, DestroyWindow>>;
 
 struct Tray {
-  Facility* f = nullptr;
-  const std::function<void()>* ready = nullptr;
-  std::shared_ptr<Link> link;
+  Menu* m = nullptr;
   HINSTANCE inst = nullptr;
-  HWND hwnd = nullptr;
-  HMENU menu = nullptr;
-  HICON icon = nullptr;
-  bool ownIcon = false;
-  std::vector<unsigned char> iconBytes;
+  Window window;  // given up in its WM_DESTROY
+  win32::Icon icon;  // the executable's; empty: the system's application icon
   std::wstring tip;
-  bool drawnAny = false;
-  std::uint64_t drawn = 0;
-  int menuItems = 0;
-  std::vector<std::wstring> tooltips;  // per entry
   bool added = false;
-  bool readyDone = false;
   UINT taskbarCreated = 0;
-  HWND tipWnd = nullptr;
-  HFONT tipFont = nullptr;
+  win32::Menu popup;           // while the menu is open
+  std::vector<Entry> entries;  // as the menu last showed them
+  Window tipWnd;
+  win32::Font tipFont;  // empty: the stock GUI font
   std::wstring tipText;
+
+  HWND hwnd() const { return window.get(); }
+  HICON shownIcon() const { return icon ? icon.get() : LoadIconW(nullptr, IDI_APPLICATION); }
+  HFONT font() const { return tipFont ? tipFont.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 };
 
 NOTIFYICONDATAW iconData(const Tray& t) {
   NOTIFYICONDATAW nid{};
   nid.cbSize = sizeof nid;
-  nid.hWnd = t.hwnd;
+  nid.hWnd = t.hwnd();
   nid.uID = kIconId;
   nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   nid.uCallbackMessage = kMsgIcon;
-  nid.hIcon = t.icon;
+  nid.hIcon = t.shownIcon();
   const std::size_t n = std::min(t.tip.size(), std::size(nid.szTip) - 1);
   std::copy_n(t.tip.data(), n, nid.szTip);
   nid.szTip[n] = L'\0';
   return nid;
 }
 
-// An icon from decoded pixels: a 32-bit colour bitmap with its alpha, and an
-// all-opaque mask.
-HICON iconFromPixels(const Pixels& px) {
-  BITMAPV5HEADER bh{};
-  bh.bV5Size = sizeof bh;
-  bh.bV5Width = px.width;
-  bh.bV5Height = -px.height;  // top-down rows
-  bh.bV5Planes = 1;
-  bh.bV5BitCount = 32;
-  bh.bV5Compression = BI_BITFIELDS;
-  bh.bV5RedMask = 0x00FF0000;
-  bh.bV5GreenMask = 0x0000FF00;
-  bh.bV5BlueMask = 0x000000FF;
-  bh.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC dc = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, dc);
-  if (colour == nullptr) return nullptr;
-  auto* out = static_cast<unsigned char*>(bits);
-  for (std::size_t i = 0; i < px.rgba.size(); i += 4) {
-    // Stored as blue, green, red, alpha.
-    out[i + 0] = px.rgba[i + 2];
-    out[i + 1] = px.rgba[i + 1];
-    out[i + 2] = px.rgba[i + 0];
-    out[i + 3] = px.rgba[i + 3];
-  }
-  const std::vector<unsigned char> zeros(static_cast<std::size_t>((px.width + 15) / 16 * 2 * px.height), 0);
-  HBITMAP mask = CreateBitmap(px.width, px.height, 1, 1, zeros.data());
-  ICONINFO ii{};
-  ii.fIcon = TRUE;
-  ii.hbmColor = colour;
-  ii.hbmMask = mask;
-  HICON h = mask != nullptr ? CreateIconIndirect(&ii) : nullptr;
-  DeleteObject(colour);
-  if (mask != nullptr) DeleteObject(mask);
-  return h;
-}
-
-// The icon drawn from .ico bytes at the small-icon size; null when the bytes
-// hold no usable image. PNG images are decoded here, so every system draws
-// them alike; anything else goes to the system's own reader.
-HICON iconFromBytes(const std::vector<unsigned char>& ico) {
-  auto images = ParseIco(ico);
-  if (!images) return nullptr;
-  const int cx = GetSystemMetrics(SM_CXSMICON);
-  const int cy = GetSystemMetrics(SM_CYSMICON);
-  const IconImage* im = PickIcon(*images, cx);
-  if (im == nullptr) return nullptr;
-  const std::span<const unsigned char> data(ico.data() + im->offset, im->length);
-  if (im->png) {
-    if (auto px = DecodePng(data)) {
-      if (HICON h = iconFromPixels(*px)) return h;
-    }
-  }
-  return CreateIconFromResourceEx(const_cast<PBYTE>(data.data()), static_cast<DWORD>(data.size()), TRUE, 0x00030000,
-                                  cx, cy, LR_DEFAULTCOLOR);
-}
-
-void setIcon(Tray& t, HICON h, bool own) {
-  if (t.ownIcon && t.icon != nullptr) DestroyIcon(t.icon);
-  t.icon = h;
-  t.ownIcon = own;
-}
-
-// The executable's own icon, else the system's application icon, until the
-// menu hands over its bytes.
-void fallbackIcon(Tray& t) {
-  const int cx = GetSystemMetrics(SM_CXSMICON);
-  const int cy = GetSystemMetrics(SM_CYSMICON);
-  HICON h = static_cast<HICON>(LoadImageW(t.inst, MAKEINTRESOURCEW(1), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
-  if (h != nullptr) {
-    setIcon(t, h, true);
-  } else {
-    setIcon(t, LoadIconW(nullptr, IDI_APPLICATION), false);
-  }
-}
-
-void sync(Tray& t);
-
-// Adds the icon; once it exists the first time, the menu is built.
 void addIcon(Tray& t) {
   if (t.added) return;
+  t.tip = win32::Widen(t.m->Tooltip());
   NOTIFYICONDATAW nid = iconData(t);
   // At sign-in a busy shell can time out on the add although it adds the
   // icon; another add of the same icon then fails for ever. If a modify
   // succeeds, the icon is there.
   if (!Shell_NotifyIconW(NIM_ADD, &nid) && !Shell_NotifyIconW(NIM_MODIFY, &nid)) {
     // No notification area yet (the shell is still starting): try again.
-    SetTimer(t.hwnd, kRetryTimer, kRetryMs, nullptr);
+    SetTimer(t.hwnd(), kRetryTimer, millis(kRetryEvery), nullptr);
     return;
   }
   t.added = true;
-  KillTimer(t.hwnd, kRetryTimer);
-  if (!t.readyDone) {
-    t.readyDone = true;
-    (*t.ready)();
-  }
-  t.drawnAny = false;
-  sync(t);
+  KillTimer(t.hwnd(), kRetryTimer);
 }
 
-void removeIcon(Tray& t) {
+void removeIcon(Tray& t, HWND hwnd) {
   if (!t.added) return;
   NOTIFYICONDATAW nid{};
   nid.cbSize = sizeof nid;
-  nid.hWnd = t.hwnd;
+  nid.hWnd = hwnd;
   nid.uID = kIconId;
   Shell_NotifyIconW(NIM_DELETE, &nid);
   t.added = false;
 }
 
-// Brings icon, tooltip and menu up to the facility's view.
-void sync(Tray& t) {
-  t.link->syncPosted.store(false);
-  View v = t.f->Snapshot();
-  if (t.drawnAny && v.version == t.drawn) return;
+// Brings the icon's tooltip up to the menu's.
+void updateTooltip(Tray& t) {
+  std::wstring tip = win32::Widen(t.m->Tooltip());
+  if (tip == t.tip) return;
+  t.tip = std::move(tip);
+  if (!t.added) return;
+  NOTIFYICONDATAW nid = iconData(t);
+  Shell_NotifyIconW(NIM_MODIFY, &nid);
+}
 
-  bool iconChanged = false;
-  if (v.icon != t.iconBytes) {
-    t.iconBytes = v.icon;
-    if (HICON h = iconFromBytes(t.iconBytes)) {
-      setIcon(t, h, true);
-      iconChanged = true;
-    }
-  }
-  std::wstring tip = win32::Widen(v.tooltip);
-  if (tip != t.tip) {
-    t.tip = std::move(tip);
-    iconChanged = true;
-  }
-  if (t.added && (iconChanged || !t.drawnAny)) {
-    NOTIFYICONDATAW nid = iconData(t);
-    Shell_NotifyIconW(NIM_MODIFY, &nid);
-  }
-
-  t.tooltips.resize(v.entries.size());
-  for (std::size_t i = 0; i < v.entries.size(); ++i) {
-    const Entry& e = v.entries[i];
+// Writes the entries into the open menu: inserted when it is new, else over
+// the items already there.
+void drawEntries(Tray& t, bool insert) {
+  for (std::size_t i = 0; i < t.entries.size(); ++i) {
+    const Entry& e = t.entries[i];
     MENUITEMINFOW mi{};
     mi.cbSize = sizeof mi;
     mi.wID = kFirstCommand + static_cast<UINT>(i);
@@ -268,35 +168,46 @@ void sync(Tray& t) {
       mi.dwTypeData = text.data();
       mi.cch = static_cast<UINT>(text.size());
     }
-    if (static_cast<int>(i) < t.menuItems) {
-      SetMenuItemInfoW(t.menu, static_cast<UINT>(i), TRUE, &mi);
-    } else if (InsertMenuItemW(t.menu, static_cast<UINT>(i), TRUE, &mi)) {
-      ++t.menuItems;
+    if (insert) {
+      InsertMenuItemW(t.popup.get(), static_cast<UINT>(i), TRUE, &mi);
+    } else {
+      SetMenuItemInfoW(t.popup.get(), static_cast<UINT>(i), TRUE, &mi);
     }
-    t.tooltips[i] = win32::Widen(e.tooltip);
   }
-  t.drawn = v.version;
-  t.drawnAny = true;
+}
+
+// While the dictionaries load: the tooltip, and the menu if it is open, as
+// the controller stands now; the polling ends once they are loaded.
+void poll(Tray& t) {
+  if (!t.m->Loading()) KillTimer(t.hwnd(), kPollTimer);
+  updateTooltip(t);
+  if (!t.popup) return;
+  t.entries = t.m->Entries();
+  drawEntries(t, false);
 }
 
 // ------------------------------------------------------------------ item tips
 
 void hideTip(Tray& t) {
-  if (t.tipWnd != nullptr) ShowWindow(t.tipWnd, SW_HIDE);
+  if (t.tipWnd) ShowWindow(t.tipWnd.get(), SW_HIDE);
 }
 
 // Shows text beside the menu item whose screen rectangle is item.
 void showTip(Tray& t, const std::wstring& text, const RECT& item) {
-  if (t.tipWnd == nullptr) return;
+  if (!t.tipWnd) return;
   t.tipText = text;
-  HDC dc = GetDC(t.tipWnd);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  int dpi = 96;
+  RECT r{};
+  {
+    win32::WindowDc dc(t.tipWnd.get());
+    dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
+    r.right = MulDiv(kTipWidth, dpi, 96);
+    HGDIOBJ old = SelectObject(dc.get(), t.font());
+    DrawTextW(dc.get(), t.tipText.c_str(), static_cast<int>(t.tipText.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc.get(), old);
+  }
   const int pad = MulDiv(4, dpi, 96);
-  HGDIOBJ old = SelectObject(dc, t.tipFont);
-  RECT r{0, 0, MulDiv(kTipWidth, dpi, 96), 0};
-  DrawTextW(dc, t.tipText.c_str(), static_cast<int>(t.tipText.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(t.tipWnd, dc);
   const int w = (r.right - r.left) + 2 * pad + 2;
   const int h = (r.bottom - r.top) + 2 * pad + 2;
 
@@ -308,8 +219,8 @@ void showTip(Tray& t, const std::wstring& text, const RECT& item) {
   if (x + w > area.right) x = item.left - pad - w;
   x = std::max<int>(x, area.left);
   int y = std::clamp<int>(item.top, area.top, std::max<int>(area.top, area.bottom - h));
-  SetWindowPos(t.tipWnd, HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  InvalidateRect(t.tipWnd, nullptr, TRUE);
+  SetWindowPos(t.tipWnd.get(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  InvalidateRect(t.tipWnd.get(), nullptr, TRUE);
 }
 
 LRESULT CALLBACK tipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -327,7 +238,7 @@ LRESULT CALLBACK tipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
     const int pad = MulDiv(4, GetDeviceCaps(dc, LOGPIXELSX), 96);
     InflateRect(&r, -pad, -pad);
-    HGDIOBJ old = SelectObject(dc, t->tipFont);
+    HGDIOBJ old = SelectObject(dc, t->font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     DrawTextW(dc, t->tipText.c_str(), static_cast<int>(t->tipText.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
@@ -341,18 +252,33 @@ LRESULT CALLBACK tipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // ---------------------------------------------------------------- the window
 
 void showMenu(Tray& t) {
-  // Give the menu's refresh a moment so the titles are current when drawn.
-  t.f->OpeningSync(kOpenWait);
-  sync(t);
+  if (t.popup) return;  // already open
+  t.entries = t.m->Entries();
+  updateTooltip(t);
+  t.popup.reset(CreatePopupMenu());
+  if (!t.popup) return;
+  drawEntries(t, true);
   POINT pt{};
   GetCursorPos(&pt);
-  SetForegroundWindow(t.hwnd);
+  SetForegroundWindow(t.hwnd());
   UINT flags = TPM_RIGHTBUTTON | TPM_BOTTOMALIGN;
   flags |= GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-  TrackPopupMenuEx(t.menu, flags, pt.x, pt.y, t.hwnd, nullptr);
+  TrackPopupMenuEx(t.popup.get(), flags, pt.x, pt.y, t.hwnd(), nullptr);
   hideTip(t);
+  t.popup.reset();
   // Lets the menu close when the user clicks elsewhere next time.
-  PostMessageW(t.hwnd, WM_NULL, 0, 0);
+  PostMessageW(t.hwnd(), WM_NULL, 0, 0);
+}
+
+// Entry i was chosen: its action runs, then the tooltip follows and the loop
+// ends if that was "Quit".
+void choose(Tray& t, std::size_t i) {
+  if (t.entries.empty()) t.entries = t.m->Entries();  // a command without the menu
+  if (i >= t.entries.size() || !t.entries[i].enabled || !t.entries[i].action) return;
+  const std::function<void()> action = t.entries[i].action;
+  action();
+  updateTooltip(t);
+  if (t.m->Quitting()) DestroyWindow(t.hwnd());
 }
 
 LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -373,15 +299,9 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgIcon:
       if (LOWORD(lp) == WM_RBUTTONUP || LOWORD(lp) == WM_LBUTTONUP || LOWORD(lp) == WM_CONTEXTMENU) showMenu(*t);
       return 0;
-    case kMsgSync:
-      sync(*t);
-      return 0;
-    case kMsgQuit:
-      DestroyWindow(hwnd);
-      return 0;
     case WM_COMMAND: {
       const UINT id = LOWORD(wp);
-      if (id >= kFirstCommand) t->f->Click(static_cast<Item>(id - kFirstCommand));
+      if (id >= kFirstCommand) choose(*t, id - kFirstCommand);
       return 0;
     }
     case WM_MENUSELECT: {
@@ -394,12 +314,12 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       const std::size_t i = id - kFirstCommand;
       RECT r{};
-      if (i >= t->tooltips.size() || t->tooltips[i].empty() ||
+      if (i >= t->entries.size() || t->entries[i].tooltip.empty() ||
           !GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &r)) {
         hideTip(*t);
         return 0;
       }
-      showTip(*t, t->tooltips[i], r);
+      showTip(*t, win32::Widen(t->entries[i].tooltip), r);
       return 0;
     }
     case WM_EXITMENULOOP:
@@ -407,15 +327,17 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_TIMER:
       if (wp == kRetryTimer) addIcon(*t);
+      if (wp == kPollTimer) poll(*t);
       return 0;
     case WM_CLOSE:
-      t->f->Quit();
+      DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
       KillTimer(hwnd, kRetryTimer);
-      removeIcon(*t);
-      if (t->tipWnd != nullptr) DestroyWindow(t->tipWnd);
-      t->tipWnd = nullptr;
+      KillTimer(hwnd, kPollTimer);
+      removeIcon(*t, hwnd);
+      t->tipWnd.reset();
+      t->window.release();  // being destroyed
       PostQuitMessage(0);
       return 0;
     default:
@@ -435,48 +357,31 @@ bool registerClass(HINSTANCE inst, const wchar_t* name, WNDPROC proc) {
 
 }  // namespace
 
-Status Run(Facility& f, const std::function<void()>& ready, const std::function<void()>& exit) {
+Status Run(Menu& m) {
   Tray t;
-  t.f = &f;
-  t.ready = &ready;
-  t.link = std::make_shared<Link>();
+  t.m = &m;
   t.inst = GetModuleHandleW(nullptr);
   if (!registerClass(t.inst, kClass, trayProc)) return Fail(lastError("window class"));
   if (!registerClass(t.inst, kTipClass, tipProc)) return Fail(lastError("tip window class"));
   t.taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 
-  t.menu = CreatePopupMenu();
-  if (t.menu == nullptr) return Fail(lastError("menu"));
-  t.hwnd = CreateWindowExW(0, kClass, L"Halvex AutoCorrect", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, t.inst, &t);
-  if (t.hwnd == nullptr) {
-    const std::string err = lastError("window");
-    DestroyMenu(t.menu);
-    return Fail(err);
-  }
+  t.window.reset(
+      CreateWindowExW(0, kClass, L"Halvex AutoCorrect", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, t.inst, &t));
+  if (!t.window) return Fail(lastError("window"));
   // Run elevated, the window would never hear of a restarted Explorer: the
   // system drops messages from a process of lower integrity unless allowed.
-  if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.hwnd, t.taskbarCreated, MSGFLT_ALLOW, nullptr);
-  t.tipWnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, L"", WS_POPUP | WS_BORDER,
-                             0, 0, 0, 0, t.hwnd, nullptr, t.inst, &t);
+  if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.hwnd(), t.taskbarCreated, MSGFLT_ALLOW, nullptr);
+  t.tipWnd.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, L"",
+                                 WS_POPUP | WS_BORDER, 0, 0, 0, 0, t.hwnd(), nullptr, t.inst, &t));
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) t.tipFont = CreateFontIndirectW(&ncm.lfStatusFont);
-  if (t.tipFont == nullptr) t.tipFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
+    t.tipFont.reset(CreateFontIndirectW(&ncm.lfStatusFont));
+  }
+  t.icon.reset(static_cast<HICON>(LoadImageW(t.inst, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
 
-  std::shared_ptr<Link> link = t.link;
-  link->hwnd.store(t.hwnd);
-  f.Bind(
-      [link] {
-        if (link->syncPosted.exchange(true)) return;
-        HWND h = link->hwnd.load();
-        if (h == nullptr || !PostMessageW(h, kMsgSync, 0, 0)) link->syncPosted.store(false);
-      },
-      [link] {
-        if (HWND h = link->hwnd.load()) PostMessageW(h, kMsgQuit, 0, 0);
-      });
-  if (f.QuitRequested()) PostMessageW(t.hwnd, kMsgQuit, 0, 0);
-
-  fallbackIcon(t);
+  if (m.Loading()) SetTimer(t.hwnd(), kPollTimer, millis(kPollEvery), nullptr);
   addIcon(t);
 
   MSG msg;
@@ -484,13 +389,7 @@ Status Run(Facility& f, const std::function<void()>& ready, const std::function<
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-
-  link->hwnd.store(nullptr);
-  f.Bind(nullptr, nullptr);
-  DestroyMenu(t.menu);
-  setIcon(t, nullptr, false);
-  if (t.tipFont != nullptr && t.tipFont != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(t.tipFont);
-  exit();
+  t.window.reset();  // still there only when the loop ended otherwise
   return {};
 }
 
@@ -511,8 +410,7 @@ Status Browse(const std::filesystem::path& dir) {
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     return Fail(lastError("explorer.exe"));
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  win32::Kernel thread(pi.hThread), process(pi.hProcess);
   return {};
 }
 

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -528,6 +529,32 @@ std::string versionString(const std::vector<char>& block, const wchar_t* name) {
   return halvex::win32::Narrow(std::wstring_view(value, len > 0 && value[len - 1] == L'\0' ? len - 1 : len));
 }
 
+// An icon drawn at px by px pixels on black, the pixels row by row as 0xRRGGBB;
+// empty when it cannot be drawn.
+std::vector<std::uint32_t> drawnIcon(HICON icon, int px) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = px;
+  bi.bmiHeader.biHeight = -px;  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  win32::MemoryDc dc(CreateCompatibleDC(nullptr));
+  win32::Bitmap canvas(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dc || !canvas || bits == nullptr) return {};
+  HGDIOBJ old = SelectObject(dc.get(), canvas.get());
+  const bool drawn = DrawIconEx(dc.get(), 0, 0, icon, px, px, 0, nullptr, DI_NORMAL) != 0;
+  GdiFlush();
+  std::vector<std::uint32_t> out;
+  if (drawn) {
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < px * px; ++i) out.push_back(p[i] & 0xFFFFFFu);
+  }
+  SelectObject(dc.get(), old);
+  return out;
+}
+
 void testResources(const std::wstring& exe) {
   const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
   std::vector<char> block(size);
@@ -563,6 +590,24 @@ void testResources(const std::wstring& exe) {
     check(manifest.find(item) != std::string::npos, std::string("manifest carries ") + item);
   }
   check(FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr, "the icon is resource 1");
+  // The tray loads resource 1 at the small-icon size: at each size a screen
+  // may ask for, drawn it shows the white check mark on red.
+  for (int px : {16, 20, 24, 32, 48}) {
+    const std::string at = "the icon at " + std::to_string(px) + " pixels";
+    win32::Icon icon(static_cast<HICON>(LoadImageW(m, MAKEINTRESOURCEW(1), IMAGE_ICON, px, px, LR_DEFAULTCOLOR)));
+    check(static_cast<bool>(icon), at + " loads");
+    if (!icon) continue;
+    const std::vector<std::uint32_t> rgb = drawnIcon(icon.get(), px);
+    if (rgb.empty()) {
+      check(false, at + " can be drawn");
+      continue;
+    }
+    auto pixel = [&](int x, int y) { return rgb[static_cast<std::size_t>(y * px + x)]; };
+    checkEq(pixel(0, 0), 0xCF0202u, at + ", top left corner");
+    checkEq(pixel(px - 1, px - 1), 0xCF0202u, at + ", bottom right corner");
+    // The bend of the check mark, about 42% across and 70% down.
+    checkEq(pixel(px * 42 / 100, px * 70 / 100), 0xFFFFFFu, at + ", the check mark's bend");
+  }
   FreeLibrary(m);
 }
 

@@ -1,39 +1,57 @@
-// The tray menu driven through the facility, as a user would click it.
+// The tray menu: its entries built from a controller in a given state, and
+// their actions run as the tray's thread runs them.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "app/app.hpp"
 #include "config/config.hpp"
-#include "tray/facility.hpp"
 #include "tray/menu.hpp"
 
 namespace halvex::tray {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// Polls until pred holds; false after a generous deadline.
-bool eventually(const std::function<bool()>& pred) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(2ms);
+constexpr std::string_view kNoStats =
+    "words 0 \u00b7 fixed 0 \u00b7 offered 0 \u00b7 accepted 0 \u00b7 typed 0 \u00b7 held 0";
+
+// Tooltips of the items the tests pick; each names one item.
+constexpr std::string_view kStatusTip = "Loading dictionaries and building the candidate index";
+constexpr std::string_view kIgnoreTip = "Never inspect or type into the program that has focus";
+constexpr std::string_view kNeverFixTip = "Add the last word it wanted to change";
+constexpr std::string_view kStatsTip = "Corrections made since startup";
+constexpr std::string_view kOpenTip = "Edit config.json";
+constexpr std::string_view kReloadTip = "Re-read config.json";
+constexpr std::string_view kQuitTip = "Remove the keyboard hook and exit";
+
+// An entry as the user sees it.
+struct Shown {
+  Entry::Kind kind;
+  std::string title;
+  std::string tooltip;
+  bool checked;
+  bool enabled;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const Entry& e) { return {e.kind, e.title, e.tooltip, e.checked, e.enabled}; }
+
+// The entry whose tooltip starts with tip.
+Entry find(const std::vector<Entry>& es, std::string_view tip) {
+  for (const Entry& e : es) {
+    if (e.kind != Entry::Kind::Separator && e.tooltip.starts_with(tip)) return e;
   }
-  return pred();
+  ADD_FAILURE() << "no entry with the tooltip " << tip;
+  return {};
 }
 
 // One engine for every test that needs the controller to be live.
@@ -58,27 +76,14 @@ class MenuTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     dir = root / "HalvexAutoCorrect";
   }
-  void TearDown() override {
-    menu.reset();
-    fs::remove_all(root);
-  }
+  void TearDown() override { fs::remove_all(root); }
 
-  // A controller with rec and, when live, an engine; then the menu built on it.
-  // before runs on the new facility before the menu is built.
-  void build(config::Config rec, bool live, const std::function<void(Facility&)>& before = {}) {
-    fresh();
+  // A controller with rec and, when live, an engine; then a menu on it.
+  void build(config::Config rec, bool live) {
     a = app::New(std::move(rec), nullptr, {});
     if (live) makeLive();
-    menu = std::make_unique<Menu>(a, f());
-    if (before) before(f());
-    menu->ready();
+    menu = std::make_unique<Menu>(a);
   }
-  // A new facility; the old menu closed its own.
-  void fresh() {
-    menu.reset();
-    fp = std::make_unique<Facility>();
-  }
-  Facility& f() const { return *fp; }
   void makeLive() {
     a->SetEngine(sharedEngine());
     a->ready.store(true);
@@ -86,10 +91,24 @@ class MenuTest : public ::testing::Test {
   void setProcess(std::string name) { a->process.store(std::make_shared<const std::string>(std::move(name))); }
   void setFlagged(std::string word) { a->lastFlagged.store(std::make_shared<const std::string>(std::move(word))); }
 
-  Entry entry(Item i) const { return f().Snapshot().entries.at(static_cast<std::size_t>(i)); }
-  std::string title(Item i) const { return entry(i).title; }
-  bool titleBecomes(Item i, const std::string& want) {
-    return eventually([&] { return title(i) == want; });
+  // The menu as it would open now.
+  std::vector<Entry> entries() { return menu->Entries(); }
+  Entry entry(std::string_view tip) { return find(entries(), tip); }
+  std::string title(std::string_view tip) { return entry(tip).title; }
+  // Chooses an item as the user would: only an enabled one with an action.
+  void choose(std::string_view tip) {
+    const Entry e = entry(tip);
+    ASSERT_TRUE(e.enabled && e.action) << tip;
+    e.action();
+  }
+  std::vector<std::string> modeTitles() {
+    std::vector<std::string> out;
+    for (const Entry& e : entries()) {
+      for (std::string_view label : kModeLabels) {
+        if (e.title.ends_with(label)) out.push_back(e.title);
+      }
+    }
+    return out;
   }
   config::Config saved() const {
     config::Loaded l = config::Load(dir);
@@ -98,30 +117,20 @@ class MenuTest : public ::testing::Test {
   }
 
   fs::path root, dir;
-  std::unique_ptr<Facility> fp = std::make_unique<Facility>();
   std::shared_ptr<app::App> a;
   std::unique_ptr<Menu> menu;
 };
 
-TEST_F(MenuTest, BuildsTheTwentyItemsWithTheirTextsAndStates) {
+TEST_F(MenuTest, WhileLoadingEveryItemShowsItsTextsAndState) {
   config::Config rec = config::Defaults();
   rec.Suggest = false;
   rec.EnableTypoMap = false;
-  std::mutex mu;
-  std::vector<std::string> statusTitles;  // the status line after each change
-  build(rec, false, [&](Facility& fac) {
-    fac.Bind(
-        [&] {
-          const View v = fac.Snapshot();
-          std::lock_guard lk(mu);
-          if (!v.entries.empty()) statusTitles.push_back(v.entries[0].title);
-        },
-        nullptr);
-  });
-  f().Bind(nullptr, nullptr);
+  build(rec, false);
+  setProcess("notepad.exe");
+  setFlagged("Halvex");
 
   using K = Entry::Kind;
-  const std::vector<Entry> want = {
+  const std::vector<Shown> want = {
       {K::Plain, "Loading dictionaries\u2026", "Loading dictionaries and building the candidate index", false, false},
       {K::Separator, "", "", false, false},
       {K::Checkbox, "Enabled", "Turn every correction off without quitting the app", true, true},
@@ -165,19 +174,16 @@ TEST_F(MenuTest, BuildsTheTwentyItemsWithTheirTextsAndStates) {
       {K::Separator, "", "", false, false},
       {K::Plain, "Quit", "Remove the keyboard hook and exit", false, true},
   };
-  const View v = f().Snapshot();
-  ASSERT_EQ(v.entries.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(v.entries[i], want[i]) << "entry " << i;
-
-  EXPECT_EQ(v.tooltip, "Halvex AutoCorrect \u2014 fixes typos as you type, English and Persian");
-  auto icon = IconBytes();
-  EXPECT_EQ(v.icon, std::vector<unsigned char>(icon.begin(), icon.end()));
-  EXPECT_FALSE(v.icon.empty());
-  // The status line starts as "Starting…"; the first refresh says the engine is loading.
-  std::lock_guard lk(mu);
-  ASSERT_FALSE(statusTitles.empty());
-  EXPECT_EQ(statusTitles.front(), "Starting\u2026");
-  EXPECT_EQ(statusTitles.back(), "Loading dictionaries\u2026");
+  const std::vector<Entry> got = entries();
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(shown(got[i]), want[i]) << "entry " << i;
+    // What can be chosen does something; nothing else does.
+    EXPECT_EQ(static_cast<bool>(got[i].action), got[i].enabled) << "entry " << i;
+  }
+  EXPECT_EQ(menu->Tooltip(), "Halvex AutoCorrect \u2014 fixes typos as you type, English and Persian");
+  EXPECT_TRUE(menu->Loading());
+  EXPECT_FALSE(menu->Quitting());
 }
 
 TEST_F(MenuTest, StatusLineFollowsTheController) {
@@ -203,13 +209,13 @@ TEST_F(MenuTest, StatusLineFollowsTheController) {
     rec.Enabled = c.enabled;
     build(rec, c.live);
     setProcess(c.process);
-    menu->refresh();
-    EXPECT_EQ(title(menu->status), c.status);
-    EXPECT_EQ(title(menu->ignore), c.ignore);
-    EXPECT_EQ(title(menu->stats),
-              c.live ? "words 0 \u00b7 fixed 0 \u00b7 offered 0 \u00b7 accepted 0 \u00b7 typed 0 \u00b7 held 0"
-                     : "Statistics");
-    EXPECT_FALSE(entry(menu->stats).enabled);
+    const std::vector<Entry> es = entries();
+    EXPECT_EQ(find(es, kStatusTip).title, c.status);
+    EXPECT_EQ(find(es, kIgnoreTip).title, c.ignore);
+    EXPECT_EQ(find(es, kStatsTip).title, c.live ? kNoStats : "Statistics");
+    EXPECT_FALSE(find(es, kStatusTip).enabled);
+    EXPECT_FALSE(find(es, kStatsTip).enabled);
+    EXPECT_EQ(menu->Loading(), !c.live);
   }
 }
 
@@ -231,28 +237,27 @@ TEST_F(MenuTest, ModeMarks) {
     SCOPED_TRACE(c.mode);
     config::Config rec = config::Defaults();
     rec.Mode = c.mode;
-    build(rec, true);  // the first refresh marks the modes of a live controller
-    std::vector<std::string> got;
-    for (Item i : menu->modes()) got.push_back(title(i));
-    EXPECT_EQ(got, c.titles);
+    build(rec, true);
+    EXPECT_EQ(modeTitles(), c.titles);
   }
 }
 
-TEST_F(MenuTest, CheckboxClicksFlipSettingsBeforeTheEngineIsLive) {
+TEST_F(MenuTest, CheckboxesFlipTheirSettingsBeforeTheEngineIsLive) {
   build(config::Defaults(), false);
-  const std::vector<std::pair<Item, std::string_view>> toggles = menu->toggles();
-  std::vector<bool> before;
-  for (const auto& [item, key] : toggles) {
-    before.push_back(a->FieldOn(key));
-    EXPECT_EQ(entry(item).checked, before.back()) << key;
-    ASSERT_TRUE(f().Click(item)) << key;
+  std::vector<Entry> before;
+  for (const Entry& e : entries()) {
+    if (e.kind == Entry::Kind::Checkbox) before.push_back(e);
   }
-  for (std::size_t k = 0; k < toggles.size(); ++k) {
-    const auto& [item, key] = toggles[k];
-    EXPECT_TRUE(eventually([&] { return entry(item).checked != before[k]; })) << key;
-    EXPECT_NE(a->FieldOn(key), before[k]) << key;
+  ASSERT_EQ(before.size(), config::kToggles.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    const std::string_view key = config::kToggles[k].key;
+    SCOPED_TRACE(key);
+    EXPECT_EQ(before[k].checked, a->FieldOn(key));
+    before[k].action();
+    EXPECT_NE(a->FieldOn(key), before[k].checked);
+    EXPECT_NE(entry(before[k].tooltip).checked, before[k].checked);
   }
-  EXPECT_EQ(title(menu->status), "Loading dictionaries\u2026");
+  EXPECT_EQ(title(kStatusTip), "Loading dictionaries\u2026");
 
   // Every flip was saved.
   const config::Config s = saved();
@@ -265,88 +270,104 @@ TEST_F(MenuTest, CheckboxClicksFlipSettingsBeforeTheEngineIsLive) {
   EXPECT_FALSE(s.EnableTypoMap);
   EXPECT_TRUE(s.LogDiagnostics);
 
-  // Once live, pausing shows on the status line at once.
+  // Once live, the status line says whether it corrects.
   makeLive();
-  ASSERT_TRUE(f().Click(menu->enabled));
-  EXPECT_TRUE(titleBecomes(menu->status, "Correcting as you type"));
+  EXPECT_EQ(title(kStatusTip), "Paused");
+  choose(before[0].tooltip);
+  EXPECT_EQ(title(kStatusTip), "Correcting as you type");
 }
 
-TEST_F(MenuTest, LiveControllerIsPickedUpWithoutAClick) {
+TEST_F(MenuTest, ChangesMadeElsewhereShowTheNextTimeItOpens) {
   config::Config rec = config::Defaults();
   rec.Mode = "direct";
   build(rec, false);
-  // Changed behind the menu's back while loading: shown once the engine is live.
+  ASSERT_TRUE(entry("Show a candidate card").checked);
   a->ToggleField("suggest");
-  ASSERT_TRUE(entry(menu->suggest).checked);
+  EXPECT_FALSE(entry("Show a candidate card").checked);
+  EXPECT_EQ(modeTitles()[1], "Direct - phone style");  // no marks while loading
   makeLive();
-  EXPECT_TRUE(titleBecomes(menu->status, "Correcting as you type"));
-  EXPECT_TRUE(eventually([&] { return !entry(menu->suggest).checked; }));
-  EXPECT_TRUE(titleBecomes(menu->direct, "\u2713  Direct - phone style"));
+  EXPECT_FALSE(menu->Loading());
+  EXPECT_EQ(title(kStatusTip), "Correcting as you type");
+  EXPECT_EQ(modeTitles()[1], "\u2713  Direct - phone style");
 }
 
-TEST_F(MenuTest, OpeningTheMenuRefreshesBeforeItIsDrawn) {
-  build(config::Defaults(), true);
-  setProcess("winword.exe");
-  ASSERT_TRUE(f().OpeningSync(20s));
-  EXPECT_EQ(title(menu->status), "Correcting as you type \u2014 winword.exe");
-  setProcess("notepad.exe");
-  ASSERT_TRUE(f().OpeningSync(20s));
-  EXPECT_EQ(title(menu->status), "Correcting as you type \u2014 notepad.exe");
+TEST_F(MenuTest, ModeItemsSetTheModeAndMarkIt) {
+  for (bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "loading");
+    fs::remove_all(dir);
+    config::Config rec = config::Defaults();
+    rec.AutoReplace = false;
+    build(rec, live);
+    ASSERT_FALSE(entry("Rewrite high-confidence").checked);
+
+    choose("Only rewrite what it is very sure about");
+    EXPECT_EQ(a->Mode(), "careful");
+    EXPECT_EQ(saved().Mode, "careful");
+    // A mode turns automatic fixes on; the marks show even while loading.
+    EXPECT_TRUE(entry("Rewrite high-confidence").checked);
+    EXPECT_EQ(modeTitles(), (std::vector<std::string>{"     Fluent - fix everything", "     Direct - phone style",
+                                                      "     Balanced (default)", "\u2713  Careful"}));
+  }
 }
 
 TEST_F(MenuTest, IgnoreTogglesTheFocusedProgram) {
-  build(config::Defaults(), true);
-  setProcess("notepad.exe");
-  menu->refresh();
-  ASSERT_EQ(title(menu->ignore), "Ignore notepad.exe");
-
-  ASSERT_TRUE(f().Click(menu->ignore));
-  EXPECT_TRUE(titleBecomes(menu->ignore, "Allow correcting in notepad.exe"));
-  EXPECT_TRUE(titleBecomes(menu->status, "Correcting as you type \u2014 notepad.exe is excluded"));
-  EXPECT_TRUE(saved().Ignored("notepad.exe"));
-
-  ASSERT_TRUE(f().Click(menu->ignore));
-  EXPECT_TRUE(titleBecomes(menu->ignore, "Ignore notepad.exe"));
-  EXPECT_TRUE(titleBecomes(menu->status, "Correcting as you type \u2014 notepad.exe"));
-  EXPECT_FALSE(saved().Ignored("notepad.exe"));
+  struct Step {
+    const char* ignore;  // the item's title afterwards
+    const char* status;  // the status line afterwards
+    bool ignored;        // notepad.exe is in the saved ignore list afterwards
+  };
+  struct Case {
+    const char* name;
+    bool live;
+    std::vector<Step> steps;  // one choice of the item each
+  } cases[] = {
+      {"live",
+       true,
+       {{"Allow correcting in notepad.exe", "Correcting as you type \u2014 notepad.exe is excluded", true},
+        {"Ignore notepad.exe", "Correcting as you type \u2014 notepad.exe", false}}},
+      // While loading the item names the program once it was chosen.
+      {"loading",
+       false,
+       {{"Allow correcting in notepad.exe", "Loading dictionaries\u2026", true},
+        {"Ignore notepad.exe", "Loading dictionaries\u2026", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    build(config::Defaults(), c.live);
+    setProcess("notepad.exe");
+    ASSERT_EQ(title(kIgnoreTip), c.live ? "Ignore notepad.exe" : "Ignore this app");
+    for (const Step& s : c.steps) {
+      choose(kIgnoreTip);
+      EXPECT_EQ(title(kIgnoreTip), s.ignore);
+      EXPECT_EQ(title(kStatusTip), s.status);
+      EXPECT_EQ(saved().Ignored("notepad.exe"), s.ignored);
+    }
+    // Without a focused program the item does nothing and keeps the name it showed.
+    setProcess("");
+    choose(kIgnoreTip);
+    EXPECT_EQ(title(kIgnoreTip), "Ignore notepad.exe");
+    EXPECT_FALSE(saved().Ignored("notepad.exe"));
+  }
 }
 
 TEST_F(MenuTest, NeverFixKeepsTheLastFlaggedWord) {
-  build(config::Defaults(), true);
-  EXPECT_FALSE(f().Click(menu->neverFix));  // disabled while nothing was flagged
+  build(config::Defaults(), false);
   setFlagged("Halvex");
-  menu->refresh();
-  ASSERT_EQ(title(menu->neverFix), "Leave \"Halvex\" alone");
-  ASSERT_TRUE(entry(menu->neverFix).enabled);
+  EXPECT_FALSE(entry(kNeverFixTip).enabled);  // not while loading
+  makeLive();
+  setFlagged("");
+  EXPECT_EQ(title(kNeverFixTip), "Leave that word alone");
+  EXPECT_FALSE(entry(kNeverFixTip).enabled);  // nor while nothing was flagged
 
-  ASSERT_TRUE(f().Click(menu->neverFix));
-  EXPECT_TRUE(titleBecomes(menu->neverFix, "Kept: Halvex"));
-  EXPECT_TRUE(eventually([&] { return !entry(menu->neverFix).enabled; }));
-  EXPECT_FALSE(f().Click(menu->neverFix));
+  setFlagged("Halvex");
+  ASSERT_EQ(title(kNeverFixTip), "Leave \"Halvex\" alone");
+  choose(kNeverFixTip);
   EXPECT_TRUE(a->Config()->IsNeverCorrect("halvex"));
   EXPECT_TRUE(saved().IsNeverCorrect("halvex"));
-
-  // The next refresh offers the same word again while it is the last flagged one.
-  menu->refresh();
-  EXPECT_EQ(title(menu->neverFix), "Leave \"Halvex\" alone");
-  EXPECT_TRUE(entry(menu->neverFix).enabled);
-}
-
-TEST_F(MenuTest, ModeClickMarksTheModeAndLeavesCheckboxesToTheNextSync) {
-  config::Config rec = config::Defaults();
-  rec.AutoReplace = false;
-  build(rec, true);
-  ASSERT_FALSE(entry(menu->auto_).checked);
-
-  ASSERT_TRUE(f().Click(menu->careful));
-  EXPECT_TRUE(titleBecomes(menu->careful, "\u2713  Careful"));
-  EXPECT_EQ(title(menu->balanced), "     Balanced (default)");
-  EXPECT_EQ(a->Mode(), "careful");
-  EXPECT_TRUE(a->FieldOn("auto_replace"));
-  EXPECT_FALSE(entry(menu->auto_).checked);
-  menu->syncChecks();
-  EXPECT_TRUE(entry(menu->auto_).checked);
-  EXPECT_EQ(saved().Mode, "careful");
+  // Offered again while it is the last flagged word.
+  EXPECT_EQ(title(kNeverFixTip), "Leave \"Halvex\" alone");
+  EXPECT_TRUE(entry(kNeverFixTip).enabled);
 }
 
 TEST_F(MenuTest, ReloadSettings) {
@@ -355,11 +376,12 @@ TEST_F(MenuTest, ReloadSettings) {
     const char* file;  // null: no file at all
     bool enabled;      // afterwards
     std::string mark;  // the marked mode item afterwards
+    bool kept;         // the controller's record is unchanged
   } cases[] = {
-      {"broken file keeps the settings", "{\"enabled\": false, \"mode\": ", true, "\u2713  Careful"},
+      {"broken file keeps the settings", "{\"enabled\": false, \"mode\": ", true, "\u2713  Careful", true},
       {"valid file is applied", "{\"enabled\": false, \"mode\": \"fluent\"}", false,
-       "\u2713  Fluent - fix everything"},
-      {"missing file brings the defaults", nullptr, true, "\u2713  Balanced (default)"},
+       "\u2713  Fluent - fix everything", false},
+      {"missing file brings the defaults", nullptr, true, "\u2713  Balanced (default)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,22 +394,15 @@ TEST_F(MenuTest, ReloadSettings) {
       fs::create_directories(dir);
       std::ofstream(dir / "config.json") << c.file;
     }
-    // A stale check mark shows when the reload has synchronised the checkboxes.
-    if (a->FieldOn("enabled")) f().Uncheck(menu->enabled); else f().Check(menu->enabled);
-    ASSERT_TRUE(f().Click(menu->reload));
-    auto marked = [&] {
-      for (Item i : menu->modes()) {
-        if (title(i).starts_with("\u2713")) return title(i);
-      }
-      return std::string();
-    };
-    // The reload synchronises the checkboxes, then the modes, then refreshes.
-    EXPECT_TRUE(eventually([&] { return entry(menu->enabled).checked == c.enabled && marked() == c.mark; }));
+    choose(kReloadTip);
     EXPECT_EQ(a->FieldOn("enabled"), c.enabled);
-    EXPECT_EQ(marked(), c.mark);
-    if (c.file != nullptr && std::string(c.name).starts_with("broken")) {
-      EXPECT_EQ(*a->Config(), before);
+    EXPECT_EQ(entry("Turn every correction off").checked, c.enabled);
+    std::string marked;
+    for (const std::string& t : modeTitles()) {
+      if (t.starts_with(kModeMark)) marked = t;
     }
+    EXPECT_EQ(marked, c.mark);
+    EXPECT_EQ(*a->Config() == before, c.kept);
     if (c.file == nullptr) {
       EXPECT_TRUE(fs::exists(dir / "config.json"));
     }
@@ -399,14 +414,14 @@ TEST_F(MenuTest, FileThatStopsLoadingIsNeverSavedOverAndIsShown) {
   fs::create_directories(dir);
   const std::string broken = "{\"enabled\": false, \"replacements\": {\"teh\": \"the\"},";
   std::ofstream(dir / "config.json") << broken;
-  ASSERT_TRUE(f().Click(menu->reload));
-  ASSERT_TRUE(eventually([&] { return !a->SettingsProblem().empty(); }));
-  EXPECT_TRUE(titleBecomes(menu->status, std::string("Correcting as you type") + std::string(kStatusNotLoaded)));
-  EXPECT_TRUE(f().Snapshot().tooltip.starts_with(kTooltipNotLoaded)) << f().Snapshot().tooltip;
+  choose(kReloadTip);
+  ASSERT_FALSE(a->SettingsProblem().empty());
+  EXPECT_EQ(title(kStatusTip), std::string("Correcting as you type") + std::string(kStatusNotLoaded));
+  EXPECT_EQ(menu->Tooltip(), std::string(kTooltipNotLoaded) + a->SettingsProblem());
 
   // A menu change and a learnt word (Esc on a card) take effect but leave the file alone.
-  ASSERT_TRUE(f().Click(menu->double_));
-  ASSERT_TRUE(eventually([&] { return !a->FieldOn("fix_double_space"); }));
+  choose("Swallow a second space");
+  EXPECT_FALSE(a->FieldOn("fix_double_space"));
   a->learnWord("tehran");
   EXPECT_TRUE(a->Config()->IsNeverCorrect("tehran"));
   std::ifstream in(dir / "config.json");
@@ -414,67 +429,48 @@ TEST_F(MenuTest, FileThatStopsLoadingIsNeverSavedOverAndIsShown) {
 
   // Once the file loads again, the note goes and saving resumes.
   std::ofstream(dir / "config.json", std::ios::trunc) << "{\"mode\": \"careful\"}";
-  ASSERT_TRUE(f().Click(menu->reload));
-  ASSERT_TRUE(eventually([&] { return a->SettingsProblem().empty() && a->Mode() == "careful"; }));
-  EXPECT_TRUE(eventually([&] { return f().Snapshot().tooltip == kTooltip; }));
-  ASSERT_TRUE(f().Click(menu->double_));
-  EXPECT_TRUE(eventually([&] { return fs::exists(dir / "config.json") && saved().FixDoubleSpace; }));
+  choose(kReloadTip);
+  EXPECT_TRUE(a->SettingsProblem().empty());
+  EXPECT_EQ(a->Mode(), "careful");
+  EXPECT_EQ(menu->Tooltip(), kTooltip);
+  EXPECT_FALSE(title(kStatusTip).ends_with(kStatusNotLoaded)) << title(kStatusTip);
+  choose("Swallow a second space");
+  EXPECT_TRUE(saved().FixDoubleSpace);
 }
 
 TEST_F(MenuTest, OpenSettingsFolderCreatesItAndHandsItToTheBrowser) {
-  fresh();
-  a = app::New(config::Defaults(), nullptr, {});
-  menu = std::make_unique<Menu>(a, f());
-  std::mutex mu;
+  build(config::Defaults(), false);
   std::vector<fs::path> opened;
   menu->browse = [&](const fs::path& p) -> Status {
-    std::lock_guard lk(mu);
     opened.push_back(p);
     return Fail("no browser here");  // a failure to start is ignored
   };
-  menu->ready();
   ASSERT_FALSE(fs::exists(dir));
-  ASSERT_TRUE(f().Click(menu->openFolder));
-  ASSERT_TRUE(f().Click(menu->openFolder));
-  EXPECT_TRUE(eventually([&] {
-    std::lock_guard lk(mu);
-    return opened.size() == 2;
-  }));
-  EXPECT_EQ(opened.front(), dir);
+  choose(kOpenTip);
+  choose(kOpenTip);
+  menu.reset();  // waits for the browser to be started
+  EXPECT_EQ(opened, (std::vector<fs::path>{dir, dir}));
   EXPECT_TRUE(fs::is_directory(dir));
 }
 
-TEST_F(MenuTest, QuitTwiceEndsTheLoopOnce) {
+TEST_F(MenuTest, StartRunsTheLoopUntilQuitIsChosen) {
   a = app::New(config::Defaults(), nullptr, {});
-  std::atomic<int> exits{0}, quits{0};
-  std::atomic<Item> quitItem{kNoItem};
-  auto loop = [&](Facility& fac, const std::function<void()>& ready, const std::function<void()>& exit) -> Status {
-    fac.Bind(nullptr, [&] { ++quits; });
-    ready();
-    quitItem = static_cast<Item>(fac.Snapshot().entries.size()) - 1;
-    fac.WaitQuit();
-    exit();
-    ++exits;
+  int runs = 0;
+  Status st = Start(a, [&](Menu& m) -> Status {
+    ++runs;
+    const std::vector<Entry> es = m.Entries();
+    EXPECT_EQ(es.back().title, "Quit");
+    EXPECT_FALSE(m.Quitting());
+    find(es, kReloadTip).action();  // anything else leaves it running
+    EXPECT_FALSE(m.Quitting());
+    find(es, kQuitTip).action();
+    EXPECT_TRUE(m.Quitting());
     return {};
-  };
-  Status st;
-  std::thread runner([&] { st = Start(a, f(), loop); });
-  ASSERT_TRUE(eventually([&] { return quitItem.load() != kNoItem; }));
-  ASSERT_EQ(title(quitItem), "Quit");
-  f().Click(quitItem);
-  f().Click(quitItem);
-  runner.join();
+  });
   EXPECT_TRUE(st);
-  EXPECT_EQ(exits, 1);
-  EXPECT_EQ(quits, 1);
-}
+  EXPECT_EQ(runs, 1);
 
-TEST_F(MenuTest, StartReportsALoopThatCannotRun) {
-  a = app::New(config::Defaults(), nullptr, {});
-  auto loop = [](Facility&, const std::function<void()>&, const std::function<void()>&) -> Status {
-    return Fail("tray: no notification area");
-  };
-  Status st = Start(a, f(), loop);
+  st = Start(a, [](Menu&) -> Status { return Fail("tray: no notification area"); });
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), "tray: no notification area");
 }
