@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/run.hpp"
+#include "base/output.hpp"
 #include "cli/cli.hpp"
 #include "halvex_version.h"
 #include "startup/startup.hpp"
@@ -36,15 +37,10 @@ constexpr std::string_view kUsage =
     "Settings live in config.json inside the folder opened from the tray menu.\n";
 static_assert(kUsage.size() == 685);
 
-void write(std::FILE* f, std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), f);
-  std::fflush(f);
-}
-
 void printHelp() {
   std::string text;
   text.append(kProgram).append(" ").append(kVersion).append(kUsage);
-  write(stderr, text);
+  halvex::WriteErr(text);
 }
 
 }  // namespace
@@ -59,18 +55,18 @@ int Dispatch(const std::vector<std::string>& argv) {
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();
-  if (verb == "startup") return halvex::startup::runStartup(rest);
+  if (verb == "startup") return halvex::startup::RunStartup(rest);
   if (verb == "version" || verb == "-v" || verb == "--version") {
     std::string line;
     line.append(kProgram).append(" ").append(kVersion).append("\n");
-    write(stdout, line);
+    halvex::WriteOut(line);
     return 0;
   }
   if (verb == "help" || verb == "-h" || verb == "--help") {
     printHelp();
     return 0;
   }
-  write(stderr, "unknown mode: " + verb + "\n");
+  halvex::WriteErr("unknown mode: " + verb + "\n");
   printHelp();
   return 2;
 }

@@ -35,8 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 // One checker's answer for one word.
 struct Verdict {
-  enum Kind : std::uint8_t { Leave, Auto, Suggest, Accepted, Flagged };
-  Kind kind = Leave;
+  enum class Kind : std::uint8_t { Leave, Auto, Suggest, Accepted, Flagged };
+  Kind kind = Kind::Leave;
   std::string fix;                 // Auto: the fix; a peer: its first suggestion
   std::vector<std::string> cands;  // at most three
   std::string reason;              // the engine's reason
@@ -67,11 +67,11 @@ Checker engineChecker(const std::string& mode, std::shared_ptr<correct::Engine> 
             v.ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
             v.reason = d.Reason;
             if (d.Action == correct::Action::Auto) {
-              v.kind = Verdict::Auto;
+              v.kind = Verdict::Kind::Auto;
               v.fix = d.Fix;
               v.span = d.Span;
             } else if (d.Action == correct::Action::Suggest) {
-              v.kind = Verdict::Suggest;
+              v.kind = Verdict::Kind::Suggest;
             }
             for (std::size_t i = 0; i < d.Candidates.size() && i < 3; ++i) v.cands.push_back(d.Candidates[i].Text);
             return v;
@@ -87,7 +87,7 @@ Checker hunspellChecker(std::shared_ptr<Hunspell> h) {
             const auto t1 = Clock::now();
             Verdict v;
             v.ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
-            v.kind = ok ? Verdict::Accepted : Verdict::Flagged;
+            v.kind = ok ? Verdict::Kind::Accepted : Verdict::Kind::Flagged;
             for (std::size_t i = 0; i < s.size() && i < 3; ++i) v.cands.push_back(s[i]);
             if (!v.cands.empty()) v.fix = v.cands.front();
             return v;
@@ -114,7 +114,7 @@ Checker aspellChecker(std::shared_ptr<AspellSpeller> sp) {
             const auto t1 = Clock::now();
             Verdict v;
             v.ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
-            v.kind = ok == 0 ? Verdict::Flagged : Verdict::Accepted;
+            v.kind = ok == 0 ? Verdict::Kind::Flagged : Verdict::Kind::Accepted;
             v.cands = std::move(s);
             if (!v.cands.empty()) v.fix = v.cands.front();
             return v;
@@ -169,16 +169,16 @@ TypoCounts countTypos(const Checker& c, const std::vector<const Item*>& items, c
     const Verdict& v = vs[i];
     ++n.total;
     if (!c.peer) {
-      if (v.kind == Verdict::Auto) {
+      if (v.kind == Verdict::Kind::Auto) {
         (sameFold(v.fix, it.target) ? n.silentRight : n.silentWrong)++;
-      } else if (v.kind == Verdict::Suggest) {
+      } else if (v.kind == Verdict::Kind::Suggest) {
         (among(v.cands, it.target) ? n.cardRight : n.cardWithout)++;
       } else {
         ++n.left;
       }
       continue;
     }
-    if (v.kind == Verdict::Accepted || v.cands.empty()) {
+    if (v.kind == Verdict::Kind::Accepted || v.cands.empty()) {
       ++n.left;
       continue;
     }
@@ -196,11 +196,11 @@ struct CorrectCounts {
 bool alters(const Checker& c, const Item& it, const Verdict& v, bool& caseOnly) {
   caseOnly = false;
   if (c.peer) {
-    if (v.kind != Verdict::Flagged || v.fix.empty() || v.fix == it.tok.Text) return false;
+    if (v.kind != Verdict::Kind::Flagged || v.fix.empty() || v.fix == it.tok.Text) return false;
     caseOnly = sameFold(v.fix, it.tok.Text);
     return true;
   }
-  if (v.kind != Verdict::Auto) return false;
+  if (v.kind != Verdict::Kind::Auto) return false;
   const std::int64_t len = text::RuneLen(it.tok.Text);
   if (v.fix == it.tok.Text && v.span == len) return false;
   caseOnly = v.span == len && sameFold(v.fix, it.tok.Text);
@@ -216,7 +216,7 @@ CorrectCounts countCorrect(const Checker& c, const std::vector<const Item*>& ite
       ++n.changed;
       if (caseOnly) ++n.caseOnly;
     }
-    const bool card = c.peer ? vs[i].kind == Verdict::Flagged : vs[i].kind == Verdict::Suggest;
+    const bool card = c.peer ? vs[i].kind == Verdict::Kind::Flagged : vs[i].kind == Verdict::Kind::Suggest;
     if (card) ++n.cards;
   }
   return n;
@@ -325,19 +325,19 @@ void printCorrectTable(const Results& r, const std::vector<const Item*>& g) {
 
 std::string describe(const Verdict& v) {
   switch (v.kind) {
-    case Verdict::Auto:
+    case Verdict::Kind::Auto:
       return "auto " + v.fix;
-    case Verdict::Suggest: {
+    case Verdict::Kind::Suggest: {
       std::string s = "suggest";
       for (const auto& c : v.cands) s += " " + c;
       return s;
     }
-    case Verdict::Flagged: {
+    case Verdict::Kind::Flagged: {
       std::string s = "wrong";
       for (const auto& c : v.cands) s += " " + c;
       return s;
     }
-    case Verdict::Accepted:
+    case Verdict::Kind::Accepted:
       return "correct";
     default:
       return "none";
@@ -376,7 +376,7 @@ void printHarm(const Results& r, const Groups& g, std::size_t limit) {
     std::vector<std::string> wrong;
     for (const Item* it : g.typos) {
       const Verdict& v = r.v[c][static_cast<std::size_t>(it - r.items.data())];
-      if (v.kind == Verdict::Auto && !sameFold(v.fix, it->target)) {
+      if (v.kind == Verdict::Kind::Auto && !sameFold(v.fix, it->target)) {
         wrong.push_back(md(it->tok.Text) + " → " + md(v.fix) + " (meant " + md(it->target) + ", " + v.reason + ")");
       }
     }

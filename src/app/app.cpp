@@ -277,6 +277,6 @@ win::Replacement replacement(const capture::Closed& c, std::string text, std::in
   return r;
 }
 
-bool isRTL(std::string_view s) { return text::ScriptOf(s) == text::ScriptPersian; }
+bool isRTL(std::string_view s) { return text::ScriptOf(s) == text::Script::Persian; }
 
 }  // namespace halvex::app

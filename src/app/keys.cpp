@@ -133,7 +133,7 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
       const char32_t ch = runes.R[i];
       capture::Classified k = capture::Classify(ch);
       // A tab or line break typed with its key keeps the key's extended flag for retyping.
-      if (k.kind == capture::KindBreak && (e.VK == 0x09 || e.VK == 0x0D)) k.ext = e.Extended;
+      if (k.kind == capture::Kind::Break && (e.VK == 0x09 || e.VK == 0x0D)) k.ext = e.Extended;
       std::optional<capture::Closed> cl = buf.Feed(k);
       if (!cl) continue;
       if (!cl->Word.Text.empty()) {
@@ -260,25 +260,25 @@ void App::feedVirtual(const win::KeyEvent& e) {
   switch (e.VK) {
     case 0x08:
       // Ctrl+Backspace erases the word before the caret, or more.
-      buf.Feed(mods.Ctrl ? capture::KindShortcut : capture::KindBackspace, 0, e.VK, e.Extended);
+      buf.Feed(mods.Ctrl ? capture::Kind::Shortcut : capture::Kind::Backspace, 0, e.VK, e.Extended);
       return;
     case 0x09:
-      buf.Feed(capture::KindBreak, U'\t', 9, e.Extended);
+      buf.Feed(capture::Kind::Break, U'\t', 9, e.Extended);
       return;
     case 0x0D:
-      buf.Feed(capture::KindBreak, U'\n', 13, e.Extended);
+      buf.Feed(capture::Kind::Break, U'\n', 13, e.Extended);
       return;
     case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
-      buf.Feed(capture::KindCaret, 0, e.VK, e.Extended);
+      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
       return;
     case 0x2E:
-      buf.Feed(capture::KindDelete, 0, e.VK, e.Extended);
+      buf.Feed(capture::Kind::Delete, 0, e.VK, e.Extended);
       return;
     case 0x2D:  // Insert: Shift+Insert pastes, Insert alone switches to overtyping
-      buf.Feed(capture::KindCaret, 0, e.VK, e.Extended);
+      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
       return;
     default:
-      if (mods.Ctrl && !mods.Alt) buf.Feed(capture::KindShortcut, 0, e.VK, e.Extended);
+      if (mods.Ctrl && !mods.Alt) buf.Feed(capture::Kind::Shortcut, 0, e.VK, e.Extended);
       return;
   }
 }

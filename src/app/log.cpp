@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/output.hpp"
 #include "config/files.hpp"
 
 namespace halvex::app {
@@ -143,11 +144,7 @@ void Logger::writer() {
 }
 
 void logStatic(std::string_view message) {
-  std::string line = "autocorrect: ";
-  line += message;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrLine("autocorrect: " + std::string(message));
 }
 
 }  // namespace halvex::app

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "base/output.hpp"
 #include "config/config.hpp"
 #include "win/process.hpp"
 
@@ -18,11 +19,17 @@ namespace {
 
 constexpr const char* kInstanceName = "HalvexAutoCorrect";
 
-void say(const std::string& line) {
-  std::string s = line;
-  s += '\n';
-  std::fwrite(s.data(), 1, s.size(), stderr);
-  std::fflush(stderr);
+void say(const std::string& line) { WriteErrLine(line); }
+
+// The exit status when the single-instance guard is refused: 0 when another
+// copy runs (it serves the user), 1 when the check itself failed.
+int refused(const Error& e) {
+  if (e.Is(ErrorKind::AlreadyRunning)) {
+    say("HalvexAutoCorrect is already running; check the tray icon");
+    return 0;
+  }
+  say("startup check failed: " + e.message());
+  return 1;
 }
 
 // The last interrupt or termination signal, 0 when none arrived. The signal
@@ -90,19 +97,14 @@ int runApp(bool watch, const std::string& logPath, bool relaunched) {
 }
 
 int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
-  // 1. Single instance.
+  // One instance at a time.
   auto lock = win::SingleInstance(kInstanceName);
   if (!lock) {
-    if (lock.error().Is(ErrorKind::AlreadyRunning)) {
-      say("HalvexAutoCorrect is already running; check the tray icon");
-      return 0;
-    }
-    say("startup check failed: " + lock.error().message());
-    return 1;
+    return refused(lock.error());
   }
   Guard guard(std::move(*lock));
 
-  // 2. Elevated relaunch. The guard is given back before the relaunch so the
+  // Elevated relaunch. The guard is given back before the relaunch so the
   // elevated copy does not take this one for a second instance, and taken
   // again when the relaunch does not happen.
   if (!watch && !win::IsElevated()) {
@@ -115,12 +117,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
         if (win::RunElevated(*exe, {std::string(kRelaunchMarker)})) return 0;
         auto again = win::SingleInstance(kInstanceName);
         if (!again) {
-          if (again.error().Is(ErrorKind::AlreadyRunning)) {
-            say("HalvexAutoCorrect is already running; check the tray icon");
-            return 0;
-          }
-          say("startup check failed: " + again.error().message());
-          return 1;
+          return refused(again.error());
         }
         guard.Reset(std::move(*again));
       }
@@ -128,7 +125,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
     }
   }
 
-  // 3. Settings, or the defaults.
+  // Settings, or the defaults.
   config::Loaded loaded = config::Load();
   if (loaded.error) say("config: " + loaded.error->message());
   // No record at all means a file that is there but did not load (or no
@@ -136,7 +133,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
   const bool holdSaves = !loaded.config;
   config::Config settings = loaded.config && !loaded.error ? std::move(*loaded.config) : config::Defaults();
 
-  // 4. The controller.
+  // The controller.
   Options opt;
   opt.Watch = watch;
   opt.LogPath = logPath;
@@ -146,7 +143,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
     say("settings are not saved until config.json loads again (fix it, then pick Reload settings)");
   }
 
-  // 5. The log.
+  // The log.
   if (auto path = app->OpenLog(); !path) {
     say("diagnostics log: " + path.error().message());
   } else if (!path->empty()) {
@@ -154,7 +151,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
   }
   if (holdSaves) app->logf("settings file did not load, changes are kept in memory and not saved: %s", app->SettingsProblem());
 
-  // 6. The engine, in the background.
+  // The engine, in the background.
   std::thread loader([app] {
     if (auto st = app->LoadEngine(); !st) say("dictionary load failed: " + st.error().message());
   });
@@ -165,7 +162,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
     }
   } joinLoader{loader};
 
-  // 7. Hooks and worker.
+  // Hooks and worker.
   if (auto st = app->Start(); !st) {
     say(st.error().message());
     say("the keyboard hook could not be installed; close other input tools and retry");
@@ -173,16 +170,15 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
     return 1;
   }
 
-  // 8.
   say("running from the system tray");
 
-  // 9-10. Signals stop the controller; the tray runs on this thread.
+  // Signals stop the controller; the tray runs on this thread.
   {
     SignalWatch signals(app);
     loop(app);
   }
 
-  // 11.
+  // The tray has quit.
   app->Stop();
   return 0;
 }

@@ -38,12 +38,12 @@ class Error {
   }
 
   const std::string& message() const { return msg_; }
-  ErrorKind kind() const { return kind_; }
-  const Error* cause() const { return cause_.get(); }
+  ErrorKind Kind() const { return kind_; }
+  const Error* Cause() const { return cause_.get(); }
 
   // True when this error or any error it wraps has the kind.
   bool Is(ErrorKind k) const {
-    for (const Error* e = this; e != nullptr; e = e->cause()) {
+    for (const Error* e = this; e != nullptr; e = e->Cause()) {
       if (e->kind_ == k) return true;
     }
     return false;

@@ -71,7 +71,7 @@ void StringTable::shrink_to_fit() {
   len_.shrink_to_fit();
 }
 
-std::size_t StringTable::bytes() const {
+std::size_t StringTable::Bytes() const {
   return arena_.capacity() + off_.capacity() * 4 + len_.capacity() * 2 + slots_.capacity() * 8;
 }
 

@@ -40,7 +40,7 @@ class StringTable {
   // Gives back spare capacity once the table is complete.
   void shrink_to_fit();
   // Heap bytes held.
-  std::size_t bytes() const;
+  std::size_t Bytes() const;
 
  private:
   std::size_t slot(std::string_view s, std::uint64_t h) const;

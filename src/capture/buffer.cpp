@@ -6,13 +6,13 @@
 namespace halvex::capture {
 
 Classified Classify(char32_t c) {
-  if (c == U' ') return {KindSpace, U' ', 0, false};
-  if (c == U'\t') return {KindBreak, U'\t', 9, false};
-  if (c == U'\n' || c == U'\r') return {KindBreak, U'\n', 13, false};
-  if (UnsafeContext(c)) return {KindSymbol, c, 0, false};
-  if (IsDelim(c)) return {KindDelim, c, 0, false};
-  if (text::IsWordChar(c)) return {KindWord, c, 0, false};
-  return {KindSymbol, c, 0, false};
+  if (c == U' ') return {Kind::Space, U' ', 0, false};
+  if (c == U'\t') return {Kind::Break, U'\t', 9, false};
+  if (c == U'\n' || c == U'\r') return {Kind::Break, U'\n', 13, false};
+  if (UnsafeContext(c)) return {Kind::Symbol, c, 0, false};
+  if (IsDelim(c)) return {Kind::Delim, c, 0, false};
+  if (text::IsWordChar(c)) return {Kind::Word, c, 0, false};
+  return {Kind::Symbol, c, 0, false};
 }
 
 std::string Buffer::Word() const { return text::FromRunes(cur); }
@@ -41,7 +41,7 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   cur.clear();
   gap = d == U' ' ? 1 : 0;
   curSent = false;
-  if (endsSentence(d)) pending = true;
+  if (EndsSentence(d)) pending = true;
   out.Suspect = headLost;
   headLost = false;
   out.Delim = d;
@@ -61,12 +61,12 @@ Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool e
   ++seen;
   headLost = false;
   switch (kind) {
-    case KindSpace:
+    case Kind::Space:
       gap = 1;
       blocked = false;
       prev.clear();
       break;
-    case KindBreak:
+    case Kind::Break:
       // Like a break that closes a word: the episode goes on, so the word can
       // still be fixed; the next word starts a sentence with no context.
       blocked = false;
@@ -75,7 +75,7 @@ Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool e
       gap = 0;
       break;
     default:  // punctuation
-      if (endsSentence(c)) pending = true;
+      if (EndsSentence(c)) pending = true;
       break;
   }
   return out;
@@ -142,7 +142,7 @@ void Buffer::Tightened() {
 std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
   if (apos) {
     switch (kind) {
-      case KindWord:
+      case Kind::Word:
         // The apostrophe sits between two letters: it belongs to the word.
         apos = false;
         ++seen;
@@ -150,13 +150,13 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
         cur.push_back(c);
         undone.clear();
         return std::nullopt;
-      case KindBackspace:
+      case Kind::Backspace:
         // The apostrophe is erased; the word is open again.
         apos = false;
         return std::nullopt;
-      case KindSpace:
-      case KindDelim:
-      case KindBreak:
+      case Kind::Space:
+      case Kind::Delim:
+      case Kind::Break:
         return closeAtApostrophe(kind, c, vk, ext);
       default:
         apos = false;
@@ -164,7 +164,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
     }
   }
   switch (kind) {
-    case KindWord:
+    case Kind::Word:
       if (blocked) return std::nullopt;
       ++seen;
       if (cur.empty()) {
@@ -175,7 +175,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       undone.clear();
       return std::nullopt;
 
-    case KindSpace: {
+    case Kind::Space: {
       ++seen;
       if (!cur.empty()) return close(c, 0, false);
       headLost = false;
@@ -191,7 +191,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       return std::nullopt;
     }
 
-    case KindDelim: {
+    case Kind::Delim: {
       if (blocked) return std::nullopt;
       ++seen;
       if (!cur.empty()) {
@@ -206,16 +206,16 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       headLost = false;
       if (gap > 0 && TightensBefore(c)) {
         gap = 0;
-        if (endsSentence(c)) pending = true;
+        if (EndsSentence(c)) pending = true;
         Closed out;
         out.SpaceBeforePunct = true;
         return out;
       }
-      if (endsSentence(c)) pending = true;
+      if (EndsSentence(c)) pending = true;
       return std::nullopt;
     }
 
-    case KindBreak: {
+    case Kind::Break: {
       ++seen;
       blocked = false;
       pending = true;
@@ -233,7 +233,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       return std::nullopt;
     }
 
-    case KindBackspace:
+    case Kind::Backspace:
       if (!blocked && !cur.empty()) {
         cur.pop_back();
         undone.clear();
@@ -242,10 +242,10 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       Reset();
       return std::nullopt;
 
-    case KindDelete:
-    case KindCaret:
-    case KindShortcut:
-    case KindSymbol:
+    case Kind::Delete:
+    case Kind::Caret:
+    case Kind::Shortcut:
+    case Kind::Symbol:
     default:
       Reset();
       if (UnsafeContext(c)) blocked = true;

@@ -11,16 +11,16 @@
 namespace halvex::capture {
 
 // What one fed item is. The values are fixed (0 to 8).
-enum Kind : std::uint8_t {
-  KindWord = 0,       // a character that belongs to a word
-  KindSpace = 1,      // U+0020
-  KindDelim = 2,      // punctuation that ends a word
-  KindBreak = 3,      // tab or line break (character or key)
-  KindBackspace = 4,  // the Backspace key, whatever character the layout gives it
-  KindDelete = 5,     // the Delete key
-  KindCaret = 6,      // a caret movement key
-  KindShortcut = 7,   // any other key with Ctrl held and Alt not
-  KindSymbol = 8,     // a character that belongs to no word and ends nothing
+enum class Kind : std::uint8_t {
+  Word = 0,       // a character that belongs to a word
+  Space = 1,      // U+0020
+  Delim = 2,      // punctuation that ends a word
+  Break = 3,      // tab or line break (character or key)
+  Backspace = 4,  // the Backspace key, whatever character the layout gives it
+  Delete = 5,     // the Delete key
+  Caret = 6,      // a caret movement key
+  Shortcut = 7,   // any other key with Ctrl held and Alt not
+  Symbol = 8,     // a character that belongs to no word and ends nothing
 };
 
 // Punctuation that ends a word.
@@ -63,7 +63,7 @@ constexpr bool TightensBefore(char32_t c) {
 }
 
 // Marks after which the next word starts a sentence.
-constexpr bool endsSentence(char32_t c) {
+constexpr bool EndsSentence(char32_t c) {
   switch (c) {
     case U'!': case U'.': case U'?': case 0x061F: case 0x06D4: case 0x2026: case 0x3002:
       return true;
@@ -74,7 +74,7 @@ constexpr bool endsSentence(char32_t c) {
 
 // The arguments of Feed for one typed character.
 struct Classified {
-  Kind kind = KindSymbol;
+  Kind kind = Kind::Symbol;
   char32_t c = 0;
   std::uint32_t vk = 0;  // 9 for a tab, 13 for a line break, else 0
   bool ext = false;

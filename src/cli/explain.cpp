@@ -1,6 +1,7 @@
 // The "explain" and "sentence" commands. Both type their text through the
 // same word buffer and plans as the tray application.
 #include "app/typing.hpp"
+#include "base/output.hpp"
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
 #include "diag/diag.hpp"
@@ -9,17 +10,14 @@
 namespace halvex::cli {
 
 int Explain(const std::vector<std::string>& args) {
-  const std::vector<std::string> words = args.empty() ? readStdin() : args;
-  auto eng = load();
-  if (!eng) {
-    err(eng.error().message() + "\n");
-    return 1;
-  }
-  const config::Config s = settings();
+  const std::vector<std::string> words = args.empty() ? ReadStdin() : args;
+  const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
+  if (!eng) return 1;
+  const config::Config s = ToolSettings();
   for (const std::string& arg : words) {
-    for (const app::TypedWord& w : app::TypeText(**eng, s, arg).words) {
+    for (const app::TypedWord& w : app::TypeText(*eng, s, arg).words) {
       const double ms = static_cast<double>(w.nanos / 1000) / 1000.0;
-      out(text::Format("%s  %.3fms\n", diag::Format(w.decision), ms));
+      WriteOut(text::Format("%s  %.3fms\n", diag::Format(w.decision), ms));
     }
   }
   return 0;
@@ -27,17 +25,14 @@ int Explain(const std::vector<std::string>& args) {
 
 int Sentence(const std::vector<std::string>& args) {
   if (args.empty()) {
-    err("usage: HalvexAutoCorrect sentence \"^i live in iran\"\n");
+    WriteErr("usage: HalvexAutoCorrect sentence \"^i live in iran\"\n");
     return 2;
   }
-  auto eng = load();
-  if (!eng) {
-    err(eng.error().message() + "\n");
-    return 1;
-  }
-  const config::Config s = settings();
+  const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
+  if (!eng) return 1;
+  const config::Config s = ToolSettings();
   for (const std::string& arg : args) {
-    out(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(**eng, s, arg).screen));
+    WriteOut(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(*eng, s, arg).screen));
   }
   return 0;
 }

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/output.hpp"
 #include "config/config.hpp"
 #include "dict/dict.hpp"
 #include "text/format.hpp"
-#include "text/unicode.hpp"
-#include "text/utf8.hpp"
+#include "text/text.hpp"
 
 namespace halvex::cli {
 
@@ -15,33 +15,9 @@ namespace {
 
 constexpr std::size_t kMaxLine = 1 << 20;
 
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty()) {
-    const text::Decoded d = text::DecodeRune(s);
-    if (!text::uni::IsSpace(d.rune)) break;
-    s.remove_prefix(d.width);
-  }
-  while (!s.empty()) {
-    const text::Decoded d = text::DecodeLastRune(s);
-    if (!text::uni::IsSpace(d.rune)) break;
-    s.remove_suffix(d.width);
-  }
-  return s;
-}
-
 }  // namespace
 
-void out(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fflush(stdout);
-}
-
-void err(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stderr);
-  std::fflush(stderr);
-}
-
-Result<std::shared_ptr<correct::Engine>> load() {
+Result<std::shared_ptr<correct::Engine>> LoadEngine() {
   const char* env = std::getenv("HALVEX_MODE");
   const std::string mode = env ? env : "";
   // Without a mode the tools run on the engine's own defaults.
@@ -49,17 +25,26 @@ Result<std::shared_ptr<correct::Engine>> load() {
   if (!config::Modes().contains(mode)) {
     return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
   }
-  return correct::LoadAndNew(nullptr, nullptr, nullptr, settings().EngineConfig());
+  return correct::LoadAndNew(nullptr, nullptr, nullptr, ToolSettings().EngineConfig());
 }
 
-config::Config settings() {
+std::shared_ptr<correct::Engine> LoadEngineOrReport() {
+  auto eng = LoadEngine();
+  if (!eng) {
+    WriteErr(eng.error().message() + "\n");
+    return nullptr;
+  }
+  return std::move(*eng);
+}
+
+config::Config ToolSettings() {
   config::Config s = config::Defaults();
   const char* env = std::getenv("HALVEX_MODE");
   if (env != nullptr && *env != 0) (void)s.SetMode(env);
   return s;
 }
 
-std::vector<std::string> readStdin() {
+std::vector<std::string> ReadStdin() {
   std::vector<std::string> lines;
   std::string line;
   line.reserve(64 * 1024);
@@ -67,7 +52,7 @@ std::vector<std::string> readStdin() {
   bool done = false;
   auto finish = [&]() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string_view t = trimSpace(line);
+    const std::string_view t = text::TrimSpace(line);
     if (!t.empty() && !t.starts_with('#')) lines.emplace_back(t);
     line.clear();
   };

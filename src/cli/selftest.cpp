@@ -2,6 +2,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "base/output.hpp"
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
 #include "text/format.hpp"
@@ -86,8 +87,6 @@ nanoseconds roundTo(nanoseconds d, nanoseconds unit) {
   return ((d + half) / unit) * unit;
 }
 
-}  // namespace
-
 std::string latency(correct::Engine& e) {
   const auto runStart = Clock::now();
   nanoseconds best = std::chrono::hours(1), worst{0};
@@ -111,15 +110,14 @@ std::string latency(correct::Engine& e) {
                       text::Duration(roundTo(mean, us)), text::Duration(roundTo(worst, us)), rate);
 }
 
+}  // namespace
+
 int Selftest() {
   const auto start = Clock::now();
-  auto eng = load();
-  if (!eng) {
-    err(eng.error().message() + "\n");
-    return 1;
-  }
-  correct::Engine& e = **eng;
-  out(text::Format("engine ready in %s\n\n", text::Duration(roundTo(Clock::now() - start, std::chrono::milliseconds(1)))));
+  const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
+  if (!eng) return 1;
+  correct::Engine& e = *eng;
+  WriteOut(text::Format("engine ready in %s\n\n", text::Duration(roundTo(Clock::now() - start, std::chrono::milliseconds(1)))));
 
   int cases = 0, failures = 0;
   for (const Fix& c : kTypos) {
@@ -127,7 +125,7 @@ int Selftest() {
     const correct::Decision d = e.Check(word(c.typed));
     if (d.Action != correct::Action::Auto || d.Fix != c.want) {
       ++failures;
-      out(text::Format("MISS   %-16s -> %-8s %-18q want %q\n", c.typed, correct::String(d.Action), d.Fix, c.want));
+      WriteOut(text::Format("MISS   %-16s -> %-8s %-18q want %q\n", c.typed, correct::String(d.Action), d.Fix, c.want));
     }
   }
   for (std::string_view w : kKeep) {
@@ -135,7 +133,7 @@ int Selftest() {
     const correct::Decision d = e.Check(word(w));
     if (d.Action == correct::Action::Auto) {
       ++failures;
-      out(text::Format("FALSE  %-16s -> %q (%s)\n", w, d.Fix, d.Reason));
+      WriteOut(text::Format("FALSE  %-16s -> %q (%s)\n", w, d.Fix, d.Reason));
     }
   }
   for (const Join& c : kJoins) {
@@ -143,7 +141,7 @@ int Selftest() {
     const correct::Decision d = e.Check({std::string(c.word), std::string(c.prev), 1, false});
     if (d.Action != correct::Action::Auto || d.Fix != c.want) {
       ++failures;
-      out(text::Format("JOIN   %q + %q -> %-8s %-14q want %q\n", c.prev, c.word, correct::String(d.Action), d.Fix,
+      WriteOut(text::Format("JOIN   %q + %q -> %-8s %-14q want %q\n", c.prev, c.word, correct::String(d.Action), d.Fix,
                        c.want));
     }
   }
@@ -152,21 +150,21 @@ int Selftest() {
     const correct::Decision d = e.Check(word(c.typed));
     if (d.Action != correct::Action::Auto || d.Fix != c.want) {
       ++failures;
-      out(text::Format("FOLD   %-12q -> %-8s %-14q want %q\n", c.typed, correct::String(d.Action), d.Fix, c.want));
+      WriteOut(text::Format("FOLD   %-12q -> %-8s %-14q want %q\n", c.typed, correct::String(d.Action), d.Fix, c.want));
     }
   }
 
   if (auto probe = win::ProbeInjection(); probe) {
-    out("ok    SendInput accepted a synthetic event (injection path is live)\n");
+    WriteOut("ok    SendInput accepted a synthetic event (injection path is live)\n");
   } else if (probe.error().Is(ErrorKind::NotSupported)) {
     // A platform without synthetic input has nothing to probe: not a failure.
-    out(text::Format("skip  SendInput probe skipped: %v\n", probe.error()));
+    WriteOut(text::Format("skip  SendInput probe skipped: %v\n", probe.error()));
   } else {
     ++failures;
-    out(text::Format("FAIL  SendInput rejected our INPUT records: %v\n", probe.error()));
+    WriteOut(text::Format("FAIL  SendInput rejected our INPUT records: %v\n", probe.error()));
   }
-  out(text::Format("\n%d cases, %d failures\n", cases, failures));
-  out(text::Format("latency: %s\n", latency(e)));
+  WriteOut(text::Format("\n%d cases, %d failures\n", cases, failures));
+  WriteOut(text::Format("latency: %s\n", latency(e)));
   return failures == 0 ? 0 : 1;
 }
 

@@ -83,34 +83,35 @@ class Engine {
   // Total number of words in the dictionary's lists.
   std::size_t Words() const;
 
-  const Config& Settings() const { return cfg; }
-  const dict::Dict& Dictionary() const { return *d; }
+  const Config& Settings() const { return cfg_; }
+  const dict::Dict& Dictionary() const { return *d_; }
 
   // ---- building blocks of Check, public for tests ----
-  bool substitutionOK(char32_t a, char32_t b) const;
-  bool typoShaped(std::u32string_view t, std::u32string_view c) const;
-  bool safeShortening(std::string_view typed, std::string_view cand) const;
-  std::int64_t score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
-                     double total) const;
-  bool silentOK(std::string_view w, std::string_view cand, std::int64_t score, std::int64_t dist,
-                std::int32_t rank) const;
-  std::vector<Candidate> candidates(int script, std::string_view key);
-  const std::vector<std::int32_t>& deepProbes(int script, std::u32string_view q);
-  bool known(int script, std::string_view key) const;
-  bool joinable(int script, std::string_view prev, std::string_view word) const;
-  std::string properFixFor(std::string_view key) const;
-  Decision check(const Token& t);
-  Decision finalise(const Token& t, Decision d) const;
+  bool SubstitutionOK(char32_t a, char32_t b) const;
+  bool TypoShaped(std::u32string_view t, std::u32string_view c) const;
+  bool SafeShortening(std::string_view typed, std::string_view cand) const;
+  // The score of candidate r for the query q at edit distance dist, from the
+  // frequency part of the candidate's score (FrequencyBase).
+  std::int64_t Score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int64_t frequency) const;
+  // Whether a fix at this distance may be typed without asking.
+  bool SilentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const;
+  std::vector<Candidate> Candidates(text::Script script, std::string_view key);
+  const std::vector<std::int32_t>& DeepProbes(text::Script script, std::u32string_view q);
+  bool Known(text::Script script, std::string_view key) const;
+  bool Joinable(text::Script script, std::string_view prev, std::string_view word) const;
+  std::string ProperFixFor(std::string_view key) const;
+  Decision CheckWord(const Token& t);
+  Decision Finalise(const Token& t, Decision d) const;
 
   Engine() = default;
 
  private:
   friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
                                      const Replacements*, const KeepWords*, const Config&);
-  Decision choose(const Token& t, const std::string& w, const std::string& key, int script);
-  // Scores the index hits of the key into `scored`, best first.
-  void rankHits(int script, std::string_view key);
-  Candidate candidateAt(int script, std::size_t i) const;
+  Decision choose(const Token& t, const std::string& w, const std::string& key, text::Script script);
+  // Scores the index hits of the key into scored_, best first.
+  void rankHits(text::Script script, std::string_view key);
+  Candidate candidateAt(text::Script script, std::size_t i) const;
 
   struct Scored {
     std::int32_t pos;
@@ -119,17 +120,17 @@ class Engine {
     std::int64_t score;
   };
 
-  std::shared_ptr<const dict::Dict> d;
-  Config cfg;
-  std::shared_ptr<Keyboard> kb;
-  std::shared_ptr<Index> idx[3];
-  std::vector<std::int32_t> deep;
+  std::shared_ptr<const dict::Dict> d_;
+  Config cfg_;
+  std::shared_ptr<Keyboard> kb_;
+  std::shared_ptr<Index> idx_[3];
+  std::vector<std::int32_t> deep_;
   // Scratch of the candidate search, reused by every query of this engine.
-  std::vector<Scored> scored;
-  std::u32string query, word;
-  std::shared_ptr<const std::unordered_map<std::string, std::string>> custom;
-  std::shared_ptr<const std::unordered_set<std::string>> keep;
-  std::shared_ptr<const fa::StemSet> faStem;
+  std::vector<Scored> scored_;
+  std::u32string query_, word_;
+  std::shared_ptr<const std::unordered_map<std::string, std::string>> custom_;
+  std::shared_ptr<const std::unordered_set<std::string>> keep_;
+  std::shared_ptr<const fa::StemSet> faStem_;
 };
 
 // Builds an engine from a dictionary. The keyboard may be null; the maps may

@@ -6,7 +6,7 @@
 
 namespace halvex::correct {
 
-std::int64_t distBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+std::int64_t DistBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());
   if (limit < 0) limit = 0;
@@ -63,7 +63,7 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   if (limit < 0) limit = 0;
   if (std::abs(la - lb) > limit) return limit + 1;
   if (la == 0 || lb == 0) return la + lb;
-  if (la > 64) return distBanded(a, b, limit);
+  if (la > 64) return DistBanded(a, b, limit);
 
   // Bit-parallel form of the same table (one bit per letter of a, one step
   // per letter of b), with the transposition term: for words up to 64 code
@@ -106,7 +106,7 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   return dist > limit ? limit + 1 : dist;
 }
 
-std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());
   if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return std::nullopt;
@@ -116,11 +116,11 @@ std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32strin
   // Tables live on the stack for words of ordinary length.
   constexpr std::size_t kStackCells = 32 * 32;
   std::array<std::int64_t, kStackCells> costStack;
-  std::array<editKind, kStackCells> kindStack;
+  std::array<EditKind, kStackCells> kindStack;
   std::vector<std::int64_t> costHeap;
-  std::vector<editKind> kindHeap;
+  std::vector<EditKind> kindHeap;
   std::int64_t* cost = costStack.data();
-  editKind* kind = kindStack.data();
+  EditKind* kind = kindStack.data();
   if (cells > kStackCells) {
     costHeap.resize(cells);
     kindHeap.resize(cells);
@@ -128,42 +128,42 @@ std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32strin
     kind = kindHeap.data();
   }
   cost[0] = 0;
-  kind[0] = editKind::match;
+  kind[0] = EditKind::Match;
   auto at = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j); };
   for (std::int64_t j = 1; j <= lb; ++j) {
     cost[at(0, j)] = j;
-    kind[at(0, j)] = editKind::insertion;
+    kind[at(0, j)] = EditKind::Insertion;
   }
   for (std::int64_t i = 1; i <= la; ++i) {
     cost[at(i, 0)] = i;
-    kind[at(i, 0)] = editKind::deletion;
+    kind[at(i, 0)] = EditKind::Deletion;
   }
   const std::int64_t inf = limit + 1;
   for (std::int64_t i = 1; i <= la; ++i) {
     for (std::int64_t j = 1; j <= lb; ++j) {
       const std::int64_t diag = cost[at(i - 1, j - 1)];
       std::int64_t best = inf;
-      editKind k = editKind::match;
+      EditKind k = EditKind::Match;
       if (a[i - 1] == b[j - 1]) {
         if (diag < best) {
           best = diag;
-          k = editKind::match;
+          k = EditKind::Match;
         }
       } else if (diag + 1 < best) {
         best = diag + 1;
-        k = editKind::substitution;
+        k = EditKind::Substitution;
       }
       if (cost[at(i - 1, j)] + 1 < best) {
         best = cost[at(i - 1, j)] + 1;
-        k = editKind::deletion;
+        k = EditKind::Deletion;
       }
       if (cost[at(i, j - 1)] + 1 < best) {
         best = cost[at(i, j - 1)] + 1;
-        k = editKind::insertion;
+        k = EditKind::Insertion;
       }
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && cost[at(i - 2, j - 2)] + 1 < best) {
         best = cost[at(i - 2, j - 2)] + 1;
-        k = editKind::transposition;
+        k = EditKind::Transposition;
       }
       cost[at(i, j)] = best;
       kind[at(i, j)] = k;
@@ -171,28 +171,28 @@ std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32strin
   }
   if (cost[at(la, lb)] > limit) return std::nullopt;
 
-  std::vector<edit> out;
+  std::vector<Edit> out;
   out.reserve(static_cast<std::size_t>(cost[at(la, lb)]));
   std::int64_t i = la, j = lb;
   while (i > 0 || j > 0) {
     switch (kind[at(i, j)]) {
-      case editKind::substitution:
-        out.push_back({editKind::substitution, i - 1, j - 1, a[i - 1], b[j - 1]});
+      case EditKind::Substitution:
+        out.push_back({EditKind::Substitution, i - 1, j - 1, a[i - 1], b[j - 1]});
         --i, --j;
         break;
-      case editKind::insertion:
-        out.push_back({editKind::insertion, 0, j - 1, 0, b[j - 1]});
+      case EditKind::Insertion:
+        out.push_back({EditKind::Insertion, 0, j - 1, 0, b[j - 1]});
         --j;
         break;
-      case editKind::deletion:
-        out.push_back({editKind::deletion, i - 1, 0, a[i - 1], 0});
+      case EditKind::Deletion:
+        out.push_back({EditKind::Deletion, i - 1, 0, a[i - 1], 0});
         --i;
         break;
-      case editKind::transposition:
-        out.push_back({editKind::transposition, i - 2, j - 2, a[i - 2], b[j - 1]});
+      case EditKind::Transposition:
+        out.push_back({EditKind::Transposition, i - 2, j - 2, a[i - 2], b[j - 1]});
         i -= 2, j -= 2;
         break;
-      case editKind::match:
+      case EditKind::Match:
         --i, --j;
         break;
     }

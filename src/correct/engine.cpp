@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -29,28 +30,28 @@ std::string_view String(Action a) {
 std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
                             const Replacements* custom, const KeepWords* keep, const Config& cfg) {
   auto e = std::make_shared<Engine>();
-  e->d = std::move(d);
-  e->cfg = cfg;
-  e->kb = std::move(kb);
+  e->d_ = std::move(d);
+  e->cfg_ = cfg;
+  e->kb_ = std::move(kb);
   if (custom) {
-    e->custom = std::make_shared<const std::unordered_map<std::string, std::string>>(custom->begin(), custom->end());
+    e->custom_ = std::make_shared<const std::unordered_map<std::string, std::string>>(custom->begin(), custom->end());
   }
-  if (keep) e->keep = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
+  if (keep) e->keep_ = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
 
   // Three independent pieces: the Persian index, the English index and the
   // Persian stem set. A second thread builds the Persian index while this
   // one builds the English index (and fills the gazetteer); whichever is
   // done first builds the stems.
-  const dict::Dict& dict = *e->d;
+  const dict::Dict& dict = *e->d_;
   std::atomic<bool> stemsClaimed{false};
   auto stems = [&dict, &e, &stemsClaimed] {
     if (stemsClaimed.exchange(true)) return;
-    e->faStem = std::make_shared<const fa::StemSet>(fa::Stems(dict.FaRanked));
+    e->faStem_ = std::make_shared<const fa::StemSet>(fa::Stems(dict.FaRanked));
   };
   auto persian = [&dict, &e, &stems] {
     auto fa = std::make_shared<Index>(dict.FaRanked);
-    fa->setRanks(dict, text::ScriptPersian);
-    e->idx[text::ScriptPersian] = std::move(fa);
+    fa->SetRanks(dict, text::Script::Persian);
+    e->idx_[std::to_underlying(text::Script::Persian)] = std::move(fa);
     stems();
   };
   std::jthread worker;  // joined on every way out
@@ -61,8 +62,8 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
   }
   LoadGazetteer(dict.Names);
   auto en = std::make_shared<Index>(dict.EnRanked);
-  en->setRanks(dict, text::ScriptLatin);
-  e->idx[text::ScriptLatin] = std::move(en);
+  en->SetRanks(dict, text::Script::Latin);
+  e->idx_[std::to_underlying(text::Script::Latin)] = std::move(en);
   stems();
   if (worker.joinable()) worker.join();
 #if defined(__GLIBC__)
@@ -86,58 +87,58 @@ Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const R
 std::shared_ptr<Engine> Engine::WithConfig(const Replacements* newCustom, const KeepWords* newKeep,
                                            const Config& newCfg) const {
   auto e = std::make_shared<Engine>();
-  e->d = d;
-  e->kb = kb;
-  for (int i = 0; i < 3; ++i) e->idx[i] = idx[i];
-  e->faStem = faStem;
-  e->cfg = newCfg;
+  e->d_ = d_;
+  e->kb_ = kb_;
+  for (int i = 0; i < 3; ++i) e->idx_[i] = idx_[i];
+  e->faStem_ = faStem_;
+  e->cfg_ = newCfg;
   if (newCustom) {
     auto m = std::make_shared<std::unordered_map<std::string, std::string>>();
     m->reserve(newCustom->size());
     for (const auto& [k, v] : *newCustom) m->insert_or_assign(text::LookupKey(k), v);
-    e->custom = std::move(m);
+    e->custom_ = std::move(m);
   }
   if (newKeep) {
     auto s = std::make_shared<std::unordered_set<std::string>>();
     s->reserve(newKeep->size());
     for (const auto& w : *newKeep) s->insert(text::LookupKey(w));
-    e->keep = std::move(s);
+    e->keep_ = std::move(s);
   }
   return e;
 }
 
-std::size_t Engine::Words() const { return d->TotalWords(); }
+std::size_t Engine::Words() const { return d_->TotalWords(); }
 
-bool Engine::known(int script, std::string_view key) const {
-  if (d->Known(script, key)) return true;
-  if (d->Rank(script, key) != dict::kUnranked) return true;
-  return script == text::ScriptPersian && fa::Inflected(key, faStem.get());
+bool Engine::Known(text::Script script, std::string_view key) const {
+  if (d_->Known(script, key)) return true;
+  if (d_->Rank(script, key) != dict::kUnranked) return true;
+  return script == text::Script::Persian && fa::Inflected(key, faStem_.get());
 }
 
-bool Engine::joinable(int script, std::string_view prev, std::string_view word) const {
+bool Engine::Joinable(text::Script script, std::string_view prev, std::string_view word) const {
   const std::string p = text::LookupKey(prev);
   const std::string q = text::LookupKey(word);
-  if (keep && (keep->contains(p) || keep->contains(q))) return false;
-  return known(script, p) || known(script, q);
+  if (keep_ && (keep_->contains(p) || keep_->contains(q))) return false;
+  return Known(script, p) || Known(script, q);
 }
 
 // ---- candidates and scores ---------------------------------------------------
 
-const std::vector<std::int32_t>& Engine::deepProbes(int script, std::u32string_view q) {
-  deep.clear();
-  const int slot = script == text::ScriptPersian ? text::ScriptPersian : text::ScriptLatin;
-  const Index& ix = *idx[slot];  // indexes the ranking list of the script
+const std::vector<std::int32_t>& Engine::DeepProbes(text::Script script, std::u32string_view q) {
+  deep_.clear();
+  const text::Script slot = script == text::Script::Persian ? text::Script::Persian : text::Script::Latin;
+  const Index& ix = *idx_[std::to_underlying(slot)];  // indexes the ranking list of the script
   const std::size_t n = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(cfg.DeepScanWords, 0, static_cast<std::int64_t>(ix.size())));
+      std::clamp<std::int64_t>(cfg_.DeepScanWords, 0, static_cast<std::int64_t>(ix.size())));
   const std::int64_t want = static_cast<std::int64_t>(q.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t len = ix.runes(static_cast<std::int32_t>(i));
-    if (std::abs(len - want) <= cfg.SearchMaxDist) deep.push_back(static_cast<std::int32_t>(i));
+    const std::int64_t len = ix.Runes(static_cast<std::int32_t>(i));
+    if (std::abs(len - want) <= cfg_.SearchMaxDist) deep_.push_back(static_cast<std::int32_t>(i));
   }
-  return deep;
+  return deep_;
 }
 
-std::int64_t frequencyBase(std::int32_t rank, double total) {
+std::int64_t FrequencyBase(std::int32_t rank, double total) {
   if (rank == dict::kUnranked) return 700;
   double f = 1.0 - std::log(static_cast<double>(rank)) / std::log(total);
   if (f < 0) f = 0;
@@ -158,17 +159,17 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   s -= 30 * lenDiff;
   if (dist >= 2 && bothNonEmpty && q[0] != r[0]) s -= 220;
   // A letter added or dropped at the end: the shorter is a prefix of the longer.
-  if (lenDiff == 1 && prefix == std::min(q.size(), r.size())) s += 250;
-  if (kb && adjacentSlip(q, r, *kb)) s += 120;
-  if (isTransposition(q, r)) s += 90;
+  if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
+  if (kb && AdjacentSlip(q, r, *kb)) s += 120;
+  if (IsTransposition(q, r)) s += 90;
   return s;
 }
 
 }  // namespace
 
-std::int64_t Engine::score(std::u32string_view q, std::u32string_view r, std::int64_t dist, std::int32_t rank,
-                           double total) const {
-  return frequencyBase(rank, total) - 240 * dist + shapePoints(q, r, dist, kb.get());
+std::int64_t Engine::Score(std::u32string_view q, std::u32string_view r, std::int64_t dist,
+                           std::int64_t frequency) const {
+  return frequency - 240 * dist + shapePoints(q, r, dist, kb_.get());
 }
 
 namespace {
@@ -179,33 +180,32 @@ bool sameStart(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool Engine::silentOK(std::string_view w, std::string_view cand, std::int64_t, std::int64_t dist,
-                      std::int32_t rank) const {
+bool Engine::SilentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const {
   if (dist <= 1) return true;
   if (text::RuneLen(w) < 5 || rank > 4000) return false;
   return sameStart(text::LookupKey(w), text::LookupKey(cand));
 }
 
-void Engine::rankHits(int script, std::string_view key) {
-  scored.clear();
-  if (script <= 0 || script > 2 || !idx[script]) return;
-  Index& ix = *idx[script];
-  text::RunesInto(query, key);
-  const std::u32string_view q = query;
-  const std::vector<std::int32_t>* hits = &ix.candidates(key);
-  if (hits->empty() && cfg.AutoMaxDist >= 2 && q.size() >= 5) hits = &deepProbes(script, q);
-  const std::uint64_t qmask = letterMask(q);
+void Engine::rankHits(text::Script script, std::string_view key) {
+  scored_.clear();
+  const auto slot = std::to_underlying(script);
+  if (slot == 0 || slot >= std::size(idx_) || !idx_[slot]) return;
+  Index& ix = *idx_[slot];
+  text::RunesInto(query_, key);
+  const std::u32string_view q = query_;
+  const std::vector<std::int32_t>* hits = &ix.Candidates(key);
+  if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
+  const std::uint64_t qmask = LetterMask(q);
   for (std::int32_t pos : *hits) {
     // Words whose letters alone put them beyond the search distance are
     // skipped before the distance is computed.
-    if (maskBound(qmask, ix.mask(pos)) > cfg.SearchMaxDist) continue;
-    const std::string& w = ix.word(pos);
+    if (MaskBound(qmask, ix.Mask(pos)) > cfg_.SearchMaxDist) continue;
+    const std::string& w = ix.Word(pos);
     if (w == key) continue;
-    text::RunesInto(word, w);
-    const std::int64_t dist = Dist(q, word, cfg.SearchMaxDist);
-    if (dist > cfg.SearchMaxDist) continue;
-    const std::int64_t s = ix.base(pos) - 240 * dist + shapePoints(q, word, dist, kb.get());
-    scored.push_back({pos, ix.rank(pos), dist, s});
+    text::RunesInto(word_, w);
+    const std::int64_t dist = Dist(q, word_, cfg_.SearchMaxDist);
+    if (dist > cfg_.SearchMaxDist) continue;
+    scored_.push_back({pos, ix.Rank(pos), dist, Score(q, word_, dist, ix.Base(pos))});
   }
   // Higher score first, then the more frequent word; full ties keep the order
   // of discovery.
@@ -213,28 +213,28 @@ void Engine::rankHits(int script, std::string_view key) {
     if (a.score != b.score) return a.score > b.score;
     return a.rank < b.rank;
   };
-  if (scored.size() <= 32) {
-    for (std::size_t i = 1; i < scored.size(); ++i) {
-      const Scored x = scored[i];
+  if (scored_.size() <= 32) {
+    for (std::size_t i = 1; i < scored_.size(); ++i) {
+      const Scored x = scored_[i];
       std::size_t j = i;
-      for (; j > 0 && better(x, scored[j - 1]); --j) scored[j] = scored[j - 1];
-      scored[j] = x;
+      for (; j > 0 && better(x, scored_[j - 1]); --j) scored_[j] = scored_[j - 1];
+      scored_[j] = x;
     }
   } else {
-    std::stable_sort(scored.begin(), scored.end(), better);
+    std::stable_sort(scored_.begin(), scored_.end(), better);
   }
 }
 
-Candidate Engine::candidateAt(int script, std::size_t i) const {
-  const Scored& s = scored[i];
-  return {idx[script]->word(s.pos), s.score, s.dist, s.rank};
+Candidate Engine::candidateAt(text::Script script, std::size_t i) const {
+  const Scored& s = scored_[i];
+  return {idx_[std::to_underlying(script)]->Word(s.pos), s.score, s.dist, s.rank};
 }
 
-std::vector<Candidate> Engine::candidates(int script, std::string_view key) {
+std::vector<Candidate> Engine::Candidates(text::Script script, std::string_view key) {
   rankHits(script, key);
   std::vector<Candidate> out;
-  out.reserve(scored.size());
-  for (std::size_t i = 0; i < scored.size(); ++i) out.push_back(candidateAt(script, i));
+  out.reserve(scored_.size());
+  for (std::size_t i = 0; i < scored_.size(); ++i) out.push_back(candidateAt(script, i));
   return out;
 }
 
@@ -253,7 +253,7 @@ Decision none(std::string word, std::string reason, std::vector<Candidate> cands
 
 }  // namespace
 
-Decision autoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
   Decision d;
   d.Action = Action::Auto;
   d.Word = std::string(text);
@@ -263,17 +263,17 @@ Decision autoDecision(std::string_view text, std::string_view w, std::string_vie
   return d;
 }
 
-Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, int script) {
+Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, text::Script script) {
   rankHits(script, key);
-  if (scored.empty()) return none(w, "no-candidate");
+  if (scored_.empty()) return none(w, "no-candidate");
   const std::size_t nShown =
-      static_cast<std::size_t>(std::clamp<std::int64_t>(cfg.SuggestCount, 0, static_cast<std::int64_t>(scored.size())));
+      static_cast<std::size_t>(std::clamp<std::int64_t>(cfg_.SuggestCount, 0, static_cast<std::int64_t>(scored_.size())));
   std::vector<Candidate> shown;
   shown.reserve(nShown);
   for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
   const Candidate best = candidateAt(script, 0);
-  const std::int32_t maxRank = script == text::ScriptPersian ? cfg.AutoMaxRankFa : cfg.AutoMaxRankEn;
-  const bool clear = scored.size() == 1 || scored[1].dist > best.Dist || best.Score - scored[1].score >= cfg.AutoMinGap;
+  const std::int32_t maxRank = script == text::Script::Persian ? cfg_.AutoMaxRankFa : cfg_.AutoMaxRankEn;
+  const bool clear = scored_.size() == 1 || scored_[1].dist > best.Dist || best.Score - scored_[1].score >= cfg_.AutoMinGap;
   if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
 
   const std::int64_t wLen = text::RuneLen(w);
@@ -281,29 +281,29 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const std::string bestKey = text::LookupKey(best.Text);
   const std::u32string tRunes = text::ToRunes(key);
   const std::u32string cRunes = text::ToRunes(bestKey);
-  const bool shaped = typoShaped(tRunes, cRunes);
-  const bool isShort = safeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
-  const bool silentFit = best.Dist <= 1 || (wLen >= 5 && best.Rank <= 4000 && sameStart(key, bestKey));
-  const bool silent = cfg.AutoMaxDist >= best.Dist && shaped && isShort && silentFit;
+  const bool shaped = TypoShaped(tRunes, cRunes);
+  const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  const bool silent =
+      cfg_.AutoMaxDist >= best.Dist && shaped && isShort && SilentOK(w, best.Text, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;
-  const bool longEnough = wLen >= cfg.AutoMinLen && (!shorter || cLen >= cfg.AutoMinCandidateLen);
+  const bool longEnough = wLen >= cfg_.AutoMinLen && (!shorter || cLen >= cfg_.AutoMinCandidateLen);
 
   if (silent && longEnough && best.Rank <= maxRank && clear && best.Text != key) {
-    Decision d = autoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
+    Decision d = AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
     d.Candidates = std::move(shown);
     return d;
   }
-  if (wLen < cfg.MinLenSuggest || best.Rank == dict::kUnranked) {
+  if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {
     return none(t.Text, "below-threshold", std::move(shown));
   }
-  const bool candidateOK = !shorter || cLen >= cfg.AutoMinCandidateLen;
-  if (cfg.CommitBest && shaped && isShort && candidateOK) {
-    Decision d = autoDecision(t.Text, w, best.Text, "best-guess");
+  const bool candidateOK = !shorter || cLen >= cfg_.AutoMinCandidateLen;
+  if (cfg_.CommitBest && shaped && isShort && candidateOK) {
+    Decision d = AutoDecision(t.Text, w, best.Text, "best-guess");
     d.Candidates = std::move(shown);
     return d;
   }
   if (shaped && isShort) {
-    if (cfg.CommitBest) return none(t.Text, "short-result", std::move(shown));
+    if (cfg_.CommitBest) return none(t.Text, "short-result", std::move(shown));
     Decision d = none(t.Text, "ambiguous", std::move(shown));
     d.Action = Action::Suggest;
     return d;
@@ -327,9 +327,9 @@ std::string capitaliseFirst(std::string_view s) {
 
 }  // namespace
 
-Decision Engine::finalise(const Token& t, Decision d) const {
+Decision Engine::Finalise(const Token& t, Decision d) const {
   if (d.Word.empty() || !t.NewSentence) return d;
-  if (text::ScriptOf(text::LookupKey(d.Word)) != text::ScriptLatin || !cfg.CapitaliseSentences) return d;
+  if (text::ScriptOf(text::LookupKey(d.Word)) != text::Script::Latin || !cfg_.CapitaliseSentences) return d;
   if (d.Action == Action::None && d.Word[0] >= 'a' && d.Word[0] <= 'z') {
     std::string c = capitaliseFirst(d.Word);
     if (c == d.Word) return d;
@@ -348,6 +348,6 @@ Decision Engine::finalise(const Token& t, Decision d) const {
   return d;
 }
 
-Decision Engine::Check(const Token& t) { return finalise(t, check(t)); }
+Decision Engine::Check(const Token& t) { return Finalise(t, CheckWord(t)); }
 
 }  // namespace halvex::correct

@@ -1,4 +1,7 @@
-// The rule gates of a word decision, in order; the first that decides wins.
+// The rule gates of a word decision, in order; the first that decides wins,
+// and a word that passes them all goes to the candidate search.
+#include <optional>
+
 #include "correct/internal.hpp"
 #include "fa/fa.hpp"
 #include "text/text.hpp"
@@ -7,6 +10,25 @@
 namespace halvex::correct {
 
 namespace {
+
+// The word under decision, as the gates see it.
+struct Word {
+  const Token& token;
+  std::string_view typed;  // the token's text without trailing spaces
+  std::string text;        // the word; the Persian gate may clean it
+  std::string key;         // the lookup key of text
+  text::Script script = text::Script::None;
+};
+
+// A gate's answer: a decision, or nothing when the word goes on to the next gate.
+using Verdict = std::optional<Decision>;
+
+Decision none(std::string_view word, const char* reason) {
+  Decision d;
+  d.Word = std::string(word);
+  d.Reason = reason;
+  return d;
+}
 
 // Characters that mark code, paths, addresses and markup rather than prose.
 constexpr std::string_view kTokenChars = "_/\\@:?&=%#+*~<>{}[]()|\"'`";
@@ -17,115 +39,142 @@ bool tokenLike(std::string_view w) {
 
 bool hasVowel(std::string_view key) { return key.find_first_of("aeiouy") != std::string_view::npos; }
 
-Decision none(std::string_view word, const char* reason) {
+// Words that are not prose, each left alone with its reason.
+struct NotProse {
+  const char* reason;
+  bool (*applies)(const Word&);
+};
+constexpr NotProse kNotProse[] = {
+    {"token-like", [](const Word& w) { return tokenLike(w.text); }},
+    {"camelcase", [](const Word& w) { return HasInnerCap(w.text); }},
+    {"technical", [](const Word& w) { return IsTechnical(w.key); }},
+    {"no-vowel",
+     [](const Word& w) { return w.script == text::Script::Latin && text::RuneLen(w.text) >= 4 && !hasVowel(w.key); }},
+    {"too-long", [](const Word& w) { return w.text.size() > 24; }},
+};
+
+Verdict notProse(const Word& w) {
+  for (const NotProse& rule : kNotProse) {
+    if (rule.applies(w)) return none(w.text, rule.reason);
+  }
+  return std::nullopt;
+}
+
+// The same Latin word typed twice in a row: the second copy goes.
+Verdict typedTwice(const Config& cfg, const Word& w) {
+  const Token& t = w.token;
+  if (!cfg.RemoveDoubles || w.script != text::Script::Latin || t.Gap != 1 || t.Prev.empty() ||
+      text::LookupKey(t.Prev) != w.key) {
+    return std::nullopt;
+  }
   Decision d;
-  d.Word = std::string(word);
-  d.Reason = reason;
+  d.Action = Action::Auto;
+  d.Word = t.Prev + " " + w.text;
+  d.Span = text::RuneLen(w.text) + 1;
+  d.Reason = "double-word";
   return d;
+}
+
+// Proper nouns, brands and acronyms typed in lower case.
+Verdict properNoun(const Engine& e, const Word& w) {
+  if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
+      text::IsAllCaps(w.text)) {
+    return std::nullopt;
+  }
+  std::string proper = e.ProperFixFor(w.key);
+  if (proper.empty()) return std::nullopt;
+  Decision d;
+  d.Action = Action::Auto;
+  d.Word = w.text;
+  d.Fix = std::move(proper);
+  d.Span = text::RuneLen(w.text);
+  d.Reason = "proper-noun";
+  return d;
+}
+
+// The user's replacements, when the replacement is in the word's script.
+Verdict userReplacement(const std::unordered_map<std::string, std::string>* custom, const Word& w) {
+  if (!custom) return std::nullopt;
+  const auto it = custom->find(w.key);
+  if (it == custom->end() || text::ScriptOf(it->second) != w.script) return std::nullopt;
+  return AutoDecision(w.token.Text, w.text, it->second, "custom");
+}
+
+// The built-in typo table.
+Verdict typoTable(const Config& cfg, const Word& w) {
+  if (!cfg.EnableTypoMap) return std::nullopt;
+  const std::string* fix = TypoFix(w.key);
+  if (!fix || text::ScriptOf(*fix) != w.script) return std::nullopt;
+  return AutoDecision(w.token.Text, w.text, *fix, "typo-map");
+}
+
+// A lone "i" becomes "I".
+Verdict loneI(const Config& cfg, const Word& w) {
+  if (!cfg.EnableCapital || w.text != "i") return std::nullopt;
+  return AutoDecision(w.token.Text, w.text, "I", "capital-i");
+}
+
+// Persian clean-up and half-space joins. The cleaned word replaces w's text
+// for the gates that follow.
+Verdict persianForms(const Engine& e, Word& w) {
+  if (w.script != text::Script::Persian) return std::nullopt;
+  const Token& t = w.token;
+  fa::Cleaned c = fa::Normalize(w.text);
+  if (c.changed) {
+    w.text = std::move(c.text);
+    w.key = text::LookupKey(w.text);
+  }
+  if (e.Settings().EnableJoin && t.Gap == 1 && !t.Prev.empty() && w.text.find(text::kZWNJUtf8) == std::string::npos) {
+    fa::Joined j = fa::Join(t.Prev, w.text);
+    if (j.ok && e.Joinable(text::Script::Persian, t.Prev, w.text)) {
+      Decision d;
+      d.Action = Action::Auto;
+      d.Word = t.Prev + " " + w.text;
+      d.Fix = std::move(j.text);
+      d.Span = text::RuneLen(t.Prev) + 1 + text::RuneLen(w.typed);
+      d.Reason = "half-space";
+      return d;
+    }
+  }
+  if (w.text != t.Text) {
+    fa::Cleaned n = fa::Normalize(t.Text);
+    if (n.text != t.Text && e.Known(text::Script::Persian, text::LookupKey(n.text))) {
+      return AutoDecision(t.Text, w.text, n.text, "normalize");
+    }
+  }
+  return std::nullopt;
+}
+
+// Known words; a cleaned form replaces what was typed.
+Verdict knownWord(const Engine& e, const Word& w) {
+  if (!e.Known(w.script, w.key)) return std::nullopt;
+  if (w.text == w.token.Text) return none(w.text, "known");
+  return AutoDecision(w.token.Text, w.text, w.text, "normalize");
 }
 
 }  // namespace
 
-Decision Engine::check(const Token& t) {
-  // 1-2: the word without trailing spaces.
+Decision Engine::CheckWord(const Token& t) {
   std::string_view typed = t.Text;
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty()) return none(t.Text, "empty");
-  std::string w(typed);
-
-  // 3-4: lookup key and script.
-  std::string key = text::LookupKey(w);
-  const int script = text::ScriptOf(key);
-  if (script == text::ScriptNone) return none(w, "not-a-word");
+  Word w{t, typed, std::string(typed)};
+  w.key = text::LookupKey(w.text);
+  w.script = text::ScriptOf(w.key);
+  if (w.script == text::Script::None) return none(w.text, "not-a-word");
 
   // A word the user keeps is never changed, by any rule.
-  if (keep && keep->contains(key)) return none(w, "user-keep");
+  if (keep_ && keep_->contains(w.key)) return none(w.text, "user-keep");
 
-  // 5: a word typed twice.
-  if (cfg.RemoveDoubles && script == text::ScriptLatin && t.Gap == 1 && !t.Prev.empty() &&
-      text::LookupKey(t.Prev) == key) {
-    Decision d;
-    d.Action = Action::Auto;
-    d.Word = t.Prev + " " + w;
-    d.Span = text::RuneLen(w) + 1;
-    d.Reason = "double-word";
-    return d;
-  }
-
-  // 6: proper nouns, brands and acronyms typed in lower case.
-  if (cfg.CapitaliseProper && script == text::ScriptLatin && w == key && !text::IsAllCaps(w)) {
-    std::string proper = properFixFor(key);
-    if (!proper.empty()) {
-      Decision d;
-      d.Action = Action::Auto;
-      d.Word = w;
-      d.Fix = std::move(proper);
-      d.Span = text::RuneLen(w);
-      d.Reason = "proper-noun";
-      return d;
-    }
-  }
-
-  // 7: the user's replacements.
-  if (custom) {
-    auto it = custom->find(key);
-    if (it != custom->end() && text::ScriptOf(it->second) == script) {
-      return autoDecision(t.Text, w, it->second, "custom");
-    }
-  }
-
-  // 8: the built-in typo table.
-  if (cfg.EnableTypoMap) {
-    if (const std::string* fix = typoFix(key); fix && text::ScriptOf(*fix) == script) {
-      return autoDecision(t.Text, w, *fix, "typo-map");
-    }
-  }
-
-  // 9-14: things that are not prose, and words the user keeps.
-  if (tokenLike(w)) return none(w, "token-like");
-  if (hasInnerCap(w)) return none(w, "camelcase");
-  if (isTechnical(key)) return none(w, "technical");
-  if (script == text::ScriptLatin && text::RuneLen(w) >= 4 && !hasVowel(key)) return none(w, "no-vowel");
-  if (w.size() > 24) return none(w, "too-long");
-
-  // 15: a lone "i".
-  if (cfg.EnableCapital && w == "i") return autoDecision(t.Text, w, "I", "capital-i");
-
-  // 16: Persian clean-up and half-space joins.
-  if (script == text::ScriptPersian) {
-    fa::Cleaned c = fa::Normalize(w);
-    if (c.changed) {
-      w = std::move(c.text);
-      key = text::LookupKey(w);
-    }
-    if (cfg.EnableJoin && t.Gap == 1 && !t.Prev.empty() && w.find("\u200C") == std::string::npos) {
-      fa::Joined j = fa::Join(t.Prev, w);
-      if (j.ok && joinable(text::ScriptPersian, t.Prev, w)) {
-        Decision d;
-        d.Action = Action::Auto;
-        d.Word = t.Prev + " " + w;
-        d.Fix = std::move(j.text);
-        d.Span = text::RuneLen(t.Prev) + 1 + text::RuneLen(typed);
-        d.Reason = "half-space";
-        return d;
-      }
-    }
-    if (w != t.Text) {
-      fa::Cleaned n = fa::Normalize(t.Text);
-      if (n.text != t.Text && known(text::ScriptPersian, text::LookupKey(n.text))) {
-        return autoDecision(t.Text, w, n.text, "normalize");
-      }
-    }
-  }
-
-  // 17: known words; a cleaned form replaces what was typed.
-  if (known(script, key)) {
-    if (w == t.Text) return none(w, "known");
-    return autoDecision(t.Text, w, w, "normalize");
-  }
-
-  // 18: the candidate search and the final choice.
-  return choose(t, w, key, script);
+  if (Verdict v = typedTwice(cfg_, w)) return std::move(*v);
+  if (Verdict v = properNoun(*this, w)) return std::move(*v);
+  if (Verdict v = userReplacement(custom_.get(), w)) return std::move(*v);
+  if (Verdict v = typoTable(cfg_, w)) return std::move(*v);
+  if (Verdict v = notProse(w)) return std::move(*v);
+  if (Verdict v = loneI(cfg_, w)) return std::move(*v);
+  if (Verdict v = persianForms(*this, w)) return std::move(*v);
+  if (Verdict v = knownWord(*this, w)) return std::move(*v);
+  return choose(t, w.text, w.key, w.script);
 }
 
 }  // namespace halvex::correct

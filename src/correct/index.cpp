@@ -25,7 +25,7 @@ inline std::uint64_t step(std::uint64_t h, char c) {
 // equals the one before it.
 template <typename F>
 void variantHashes(std::string_view w, F&& f) {
-  f(hashString(w));
+  f(HashString(w));
   std::uint64_t prefix = kBasis;  // state over the bytes before position i
   char32_t before = 0;
   bool havePrev = false;
@@ -62,19 +62,19 @@ struct Entry {
 
 }  // namespace
 
-std::uint64_t letterMask(std::u32string_view s) {
+std::uint64_t LetterMask(std::u32string_view s) {
   std::uint64_t m = 0;
   for (char32_t c : s) m |= std::uint64_t(1) << (c & 63);
   return m;
 }
 
-std::uint64_t letterMask(std::string_view s) {
+std::uint64_t LetterMask(std::string_view s) {
   std::uint64_t m = 0;
   for (char32_t c : text::Runes(s)) m |= std::uint64_t(1) << (c & 63);
   return m;
 }
 
-std::uint64_t hashString(std::string_view s) {
+std::uint64_t HashString(std::string_view s) {
   std::uint64_t h = kBasis;
   for (char c : s) h = step(h, c);
   return h;
@@ -177,18 +177,18 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   masks_.reserve(words.size());
   for (const std::string& w : words) {
     lens_.push_back(static_cast<std::uint8_t>(std::min(text::RuneLen(w), 255)));
-    masks_.push_back(letterMask(w));
+    masks_.push_back(LetterMask(w));
   }
   seen_.assign(words.size(), 0);
 }
 
-void Index::setRanks(const dict::Dict& d, int script) {
+void Index::SetRanks(const dict::Dict& d, text::Script script) {
   const double total = static_cast<double>(words_->size()) + 1.0;
   ranks_.resize(words_->size());
   bases_.resize(words_->size());
   for (std::size_t i = 0; i < words_->size(); ++i) {
     ranks_[i] = d.Rank(script, (*words_)[i]);
-    bases_[i] = static_cast<std::int32_t>(frequencyBase(ranks_[i], total));
+    bases_[i] = static_cast<std::int32_t>(FrequencyBase(ranks_[i], total));
   }
 }
 
@@ -202,7 +202,7 @@ std::uint64_t Index::bucket(std::uint64_t h) const {
   return 0;
 }
 
-const std::vector<std::int32_t>& Index::candidates(std::string_view query) {
+const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
   if (++gen_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
     gen_ = 1;
@@ -222,7 +222,7 @@ const std::vector<std::int32_t>& Index::candidates(std::string_view query) {
   return scratch_;
 }
 
-std::size_t Index::bytes() const {
+std::size_t Index::Bytes() const {
   return keys_.capacity() * 8 + vals_.capacity() * 4 + dir_.capacity() * 4 + pool_.capacity() * 4 + seen_.capacity() * 4 +
          lens_.capacity() + masks_.capacity() * 8 + ranks_.capacity() * 4 + bases_.capacity() * 4 +
          scratch_.capacity() * 4;

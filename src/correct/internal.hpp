@@ -13,59 +13,60 @@ namespace halvex::correct {
 
 // ---- edit distance (damerau.cpp) ----
 
-enum class editKind : std::uint8_t { match = 0, substitution = 1, insertion = 2, deletion = 3, transposition = 4 };
+enum class EditKind : std::uint8_t { Match = 0, Substitution = 1, Insertion = 2, Deletion = 3, Transposition = 4 };
 
-struct edit {
-  editKind kind = editKind::match;
+struct Edit {
+  EditKind kind = EditKind::Match;
   std::int64_t ia = 0;  // position in the typed sequence
   std::int64_t ib = 0;  // position in the target sequence
   char32_t from = 0;
   char32_t to = 0;
-  bool operator==(const edit&) const = default;
+  bool operator==(const Edit&) const = default;
 };
 
 // Optimal-string-alignment distance; exact up to limit, above limit otherwise.
 std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit);
 // The same by a banded table; Dist uses it for words longer than 64 code points.
-std::int64_t distBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+std::int64_t DistBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit);
 // The edit script from a to b; nullopt when both are empty or they are more
 // than limit apart.
-std::optional<std::vector<edit>> diffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit);
 
 // ---- typo shapes (shape.cpp) ----
 
-bool qwertyAdjacent(char32_t a, char32_t b);
-bool trailingDeletion(std::string_view typed, std::string_view cand);
-std::string consonantSkeleton(std::string_view s);
-bool isTransposition(std::u32string_view a, std::u32string_view b);
-bool adjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb);
-bool hasInnerCap(std::string_view s);
+bool QwertyAdjacent(char32_t a, char32_t b);
+// The typed word is the candidate with one more letter at the end.
+bool TrailingDeletion(std::u32string_view typed, std::u32string_view cand);
+std::string ConsonantSkeleton(std::string_view s);
+bool IsTransposition(std::u32string_view a, std::u32string_view b);
+bool AdjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb);
+bool HasInnerCap(std::string_view s);
 
 // ---- built-in tables (typomap.cpp, proper.cpp) ----
 
-bool isTechnical(std::string_view key);
+bool IsTechnical(std::string_view key);
 // The typo table's fix for a key, or nullptr.
-const std::string* typoFix(std::string_view key);
-bool isVowelPair(char32_t a, char32_t b);
+const std::string* TypoFix(std::string_view key);
+bool IsVowelPair(char32_t a, char32_t b);
 // Proper forms: properNames, brandNames, acronyms, then the gazetteer.
-const std::string* properName(std::string_view key);
-const std::string* brandName(std::string_view key);
-const std::string* acronym(std::string_view key);
-const std::string* gazetteerName(std::string_view key);
+const std::string* ProperName(std::string_view key);
+const std::string* BrandName(std::string_view key);
+const std::string* Acronym(std::string_view key);
+const std::string* GazetteerName(std::string_view key);
 
 // ---- scores (engine.cpp) ----
 
 // The frequency part of a candidate's score before the distance: 700 for an
 // unranked word, else 1000 plus up to 340 points for frequency.
-std::int64_t frequencyBase(std::int32_t rank, double total);
-// safeShortening with the code points of both lookup keys already at hand.
-bool safeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+std::int64_t FrequencyBase(std::int32_t rank, double total);
+// SafeShortening with the code points of both lookup keys already at hand.
+bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c);
 
 // ---- decisions (engine.cpp) ----
 
 // An Auto decision about the typed text: the fix takes the case of w.
-Decision autoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason);
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason);
 
 // ---- candidate index (index.cpp) ----
 
@@ -80,22 +81,22 @@ class Index {
 
   // Word positions that share a form with the query, in order of discovery.
   // The result is scratch state, valid until the next query.
-  const std::vector<std::int32_t>& candidates(std::string_view query);
-  const std::string& word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
+  const std::vector<std::int32_t>& Candidates(std::string_view query);
+  const std::string& Word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
   // Code points of word i (at most 255 counted).
-  int runes(std::int32_t i) const { return lens_[static_cast<std::size_t>(i)]; }
-  // letterMask of word i.
-  std::uint64_t mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
+  int Runes(std::int32_t i) const { return lens_[static_cast<std::size_t>(i)]; }
+  // LetterMask of word i.
+  std::uint64_t Mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
   // Rank of word i in the dictionary, and the frequency part of its score
-  // (see frequencyBase); both filled by setRanks.
-  std::int32_t rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
-  std::int64_t base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
-  void setRanks(const dict::Dict& d, int script);
+  // (see FrequencyBase); both filled by SetRanks.
+  std::int32_t Rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
+  std::int64_t Base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
+  void SetRanks(const dict::Dict& d, text::Script script);
   std::size_t size() const { return words_->size(); }
-  std::size_t bytes() const;
+  std::size_t Bytes() const;
 
   // For tests: advance the generation counter to just before it wraps.
-  void setGeneration(std::uint32_t g) { gen_ = g; }
+  void SetGeneration(std::uint32_t g) { gen_ = g; }
 
  private:
   std::uint64_t bucket(std::uint64_t h) const;  // start << 32 | count, or 0
@@ -120,21 +121,21 @@ class Index {
 // One bit per code point value modulo 64. Every code point of a that has no
 // bit in b's mask needs an edit of its own, so the number of such bits is a
 // lower bound of the edit distance.
-std::uint64_t letterMask(std::u32string_view s);
-std::uint64_t letterMask(std::string_view s);
-inline int bitCount(std::uint64_t x) {
+std::uint64_t LetterMask(std::u32string_view s);
+std::uint64_t LetterMask(std::string_view s);
+inline int BitCount(std::uint64_t x) {
   // Inline on every target, with or without a population-count instruction.
   x = x - ((x >> 1) & 0x5555555555555555ull);
   x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
   return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
-inline int maskBound(std::uint64_t a, std::uint64_t b) {
-  const int x = bitCount(a & ~b), y = bitCount(b & ~a);
+inline int MaskBound(std::uint64_t a, std::uint64_t b) {
+  const int x = BitCount(a & ~b), y = BitCount(b & ~a);
   return x > y ? x : y;
 }
 
 // The 64-bit FNV-1a hash of the bytes.
-std::uint64_t hashString(std::string_view s);
+std::uint64_t HashString(std::string_view s);
 
 }  // namespace halvex::correct

@@ -17,7 +17,7 @@ namespace {
 
 // Each maps to the key with its first letter in upper case. The last entry is
 // one more common Persian given name.
-constexpr std::string_view properNameKeys[] = {
+constexpr std::string_view kProperNameKeys[] = {
     "english", "persian", "farsi", "arabic", "turkish", "german", "french", "spanish",
     "italian", "russian", "chinese", "japanese", "korean", "hindi", "urdu", "hebrew",
     "portuguese", "dutch", "swedish", "greek", "latin", "kurdish", "azerbaijani", "armenian",
@@ -41,7 +41,7 @@ constexpr std::string_view properNameKeys[] = {
     "jessica", "jennifer", "robert", "michael", "andrew", "james", "john", "david",
     "susan", "mr", "mrs", "ms", "dr", "mehdi",
 };
-constexpr std::pair<std::string_view, std::string_view> brandNames[] = {
+constexpr std::pair<std::string_view, std::string_view> kBrandNames[] = {
     {"google", "Google"}, {"gmail", "Gmail"}, {"youtube", "YouTube"},
     {"microsoft", "Microsoft"}, {"android", "Android"}, {"iphone", "iPhone"},
     {"ipad", "iPad"}, {"macbook", "MacBook"}, {"instagram", "Instagram"},
@@ -64,7 +64,7 @@ constexpr std::pair<std::string_view, std::string_view> brandNames[] = {
     {"godot", "Godot"}, {"unity", "Unity"},
 };
 
-constexpr std::pair<std::string_view, std::string_view> acronyms[] = {
+constexpr std::pair<std::string_view, std::string_view> kAcronyms[] = {
     {"ok", "OK"},   {"okay", "OK"}, {"tv", "TV"},     {"pdf", "PDF"},   {"url", "URL"},
     {"id", "ID"},   {"nasa", "NASA"}, {"fbi", "FBI"}, {"cia", "CIA"},   {"xml", "XML"},
     {"html", "HTML"}, {"json", "JSON"}, {"sql", "SQL"}, {"nato", "NATO"}, {"sci", "SCI"},
@@ -80,27 +80,27 @@ Table makeTable(std::span<const std::pair<std::string_view, std::string_view>> r
 }
 
 const Table& properTable() {
-  static const Table t = [] {
+  static const Table kTable = [] {
     Table m;
-    m.reserve(std::size(properNameKeys));
-    for (std::string_view k : properNameKeys) {
+    m.reserve(std::size(kProperNameKeys));
+    for (std::string_view k : kProperNameKeys) {
       std::string v(k);
       v[0] = static_cast<char>(v[0] - 'a' + 'A');
       m.emplace(k, std::move(v));
     }
     return m;
   }();
-  return t;
+  return kTable;
 }
 
 const Table& brandTable() {
-  static const Table t = makeTable(brandNames);
-  return t;
+  static const Table kTable = makeTable(kBrandNames);
+  return kTable;
 }
 
 const Table& acronymTable() {
-  static const Table t = makeTable(acronyms);
-  return t;
+  static const Table kTable = makeTable(kAcronyms);
+  return kTable;
 }
 
 struct Gazetteer {
@@ -121,11 +121,11 @@ const std::string* lookup(const Table& t, std::string_view key) {
 
 }  // namespace
 
-const std::string* properName(std::string_view key) { return lookup(properTable(), key); }
-const std::string* brandName(std::string_view key) { return lookup(brandTable(), key); }
-const std::string* acronym(std::string_view key) { return lookup(acronymTable(), key); }
+const std::string* ProperName(std::string_view key) { return lookup(properTable(), key); }
+const std::string* BrandName(std::string_view key) { return lookup(brandTable(), key); }
+const std::string* Acronym(std::string_view key) { return lookup(acronymTable(), key); }
 
-const std::string* gazetteerName(std::string_view key) {
+const std::string* GazetteerName(std::string_view key) {
   const Gazetteer& g = gazetteer();
   const std::int32_t e = g.keys.find(key);
   return e == StringTable::kAbsent ? nullptr : &g.names[static_cast<std::size_t>(e)];
@@ -150,12 +150,12 @@ void LoadGazetteer(const std::vector<std::string>& names) {
   g.keys.shrink_to_fit();
 }
 
-std::string Engine::properFixFor(std::string_view key) const {
-  if (const std::string* v = properName(key)) return *v;
-  if (const std::string* v = brandName(key)) return *v;
-  if (const std::string* v = acronym(key)) return *v;
-  if (const std::string* v = gazetteerName(key)) {
-    const std::int32_t r = d->Rank(text::ScriptLatin, key);
+std::string Engine::ProperFixFor(std::string_view key) const {
+  if (const std::string* v = ProperName(key)) return *v;
+  if (const std::string* v = BrandName(key)) return *v;
+  if (const std::string* v = Acronym(key)) return *v;
+  if (const std::string* v = GazetteerName(key)) {
+    const std::int32_t r = d_->Rank(text::Script::Latin, key);
     if (r == dict::kUnranked || r > 300) return *v;
   }
   return {};

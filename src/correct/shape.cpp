@@ -9,11 +9,11 @@ namespace halvex::correct {
 
 namespace {
 
-constexpr std::string_view qwertyRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr std::string_view kQwertyRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 
 bool qwertyPlace(char32_t r, int& row, int& col) {
   for (int i = 0; i < 3; ++i) {
-    const auto p = qwertyRows[i].find(static_cast<char>(r));
+    const auto p = kQwertyRows[i].find(static_cast<char>(r));
     if (r < 0x80 && p != std::string_view::npos) {
       row = i;
       col = static_cast<int>(p);
@@ -35,43 +35,41 @@ bool isVowel(char32_t r) {
 
 }  // namespace
 
-bool qwertyAdjacent(char32_t a, char32_t b) {
+bool QwertyAdjacent(char32_t a, char32_t b) {
   int ra, ca, rb, cb;
   if (!qwertyPlace(a, ra, ca) || !qwertyPlace(b, rb, cb)) return false;
   return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1;
 }
 
-bool Engine::substitutionOK(char32_t a, char32_t b) const {
+bool Engine::SubstitutionOK(char32_t a, char32_t b) const {
   if (a == b) return true;
-  if (qwertyAdjacent(a, b)) return true;
-  if (kb && kb->Adjacent(a, b)) return true;
-  if (isVowelPair(a, b)) return true;
+  if (QwertyAdjacent(a, b)) return true;
+  if (kb_ && kb_->Adjacent(a, b)) return true;
+  if (IsVowelPair(a, b)) return true;
   return fa::Confusable(a, b);
 }
 
-bool Engine::typoShaped(std::u32string_view t, std::u32string_view c) const {
-  const auto s = diffScript(t, c, cfg.SearchMaxDist);
+bool Engine::TypoShaped(std::u32string_view t, std::u32string_view c) const {
+  const auto s = DiffScript(t, c, cfg_.SearchMaxDist);
   if (!s) return false;
   if (s->empty()) return true;
   bool subOrSwap = false;
-  for (const edit& e : *s) {
-    if (e.kind == editKind::substitution) {
-      if (!substitutionOK(e.from, e.to)) return false;
+  for (const Edit& e : *s) {
+    if (e.kind == EditKind::Substitution) {
+      if (!SubstitutionOK(e.from, e.to)) return false;
       subOrSwap = true;
-    } else if (e.kind == editKind::transposition) {
+    } else if (e.kind == EditKind::Transposition) {
       subOrSwap = true;
     }
   }
   return s->size() < 2 || subOrSwap;
 }
 
-bool trailingDeletion(std::string_view typed, std::string_view cand) {
-  const std::u32string t = text::ToRunes(text::LookupKey(typed));
-  const std::u32string c = text::ToRunes(text::LookupKey(cand));
-  return t.size() == c.size() + 1 && std::u32string_view(t).starts_with(c);
+bool TrailingDeletion(std::u32string_view typed, std::u32string_view cand) {
+  return typed.size() == cand.size() + 1 && typed.starts_with(cand);
 }
 
-std::string consonantSkeleton(std::string_view s) {
+std::string ConsonantSkeleton(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char32_t r : text::Runes(s)) {
@@ -80,18 +78,18 @@ std::string consonantSkeleton(std::string_view s) {
   return out;
 }
 
-bool Engine::safeShortening(std::string_view typed, std::string_view cand) const {
-  return safeShorteningKeys(*this, typed, cand, text::ToRunes(text::LookupKey(typed)),
+bool Engine::SafeShortening(std::string_view typed, std::string_view cand) const {
+  return SafeShorteningKeys(*this, typed, cand, text::ToRunes(text::LookupKey(typed)),
                             text::ToRunes(text::LookupKey(cand)));
 }
 
-bool safeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c) {
   if (c.size() >= t.size()) return true;
-  if (t.size() == c.size() + 1 && t.starts_with(c)) return true;  // trailingDeletion
-  const auto s = diffScript(t, c, 2);
+  if (TrailingDeletion(t, c)) return true;
+  const auto s = DiffScript(t, c, 2);
   if (!s || s->empty()) return true;
-  if (s->size() == 1 && (*s)[0].kind == editKind::deletion) {
+  if (s->size() == 1 && (*s)[0].kind == EditKind::Deletion) {
     const std::int64_t p = (*s)[0].ia;
     const std::int64_t n = static_cast<std::int64_t>(t.size());
     if (p < 0 || p >= n) return false;
@@ -99,10 +97,10 @@ bool safeShorteningKeys(const Engine& e, std::string_view typed, std::string_vie
     if (p + 1 < n && t[p] == t[p + 1]) return true;
     return false;
   }
-  if (s->size() == 2 && (*s)[0].kind == editKind::substitution && (*s)[1].kind == editKind::deletion &&
-      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.substitutionOK((*s)[0].from, (*s)[0].to)) {
-    const std::u32string a = text::ToRunes(consonantSkeleton(typed));
-    const std::u32string b = text::ToRunes(consonantSkeleton(cand));
+  if (s->size() == 2 && (*s)[0].kind == EditKind::Substitution && (*s)[1].kind == EditKind::Deletion &&
+      (*s)[1].ia == static_cast<std::int64_t>(t.size()) - 1 && e.SubstitutionOK((*s)[0].from, (*s)[0].to)) {
+    const std::u32string a = text::ToRunes(ConsonantSkeleton(typed));
+    const std::u32string b = text::ToRunes(ConsonantSkeleton(cand));
     if (a.size() != b.size() || b.empty()) return false;
     int diff = 0;
     for (std::size_t i = 0; i < a.size(); ++i) diff += a[i] != b[i];
@@ -111,7 +109,7 @@ bool safeShorteningKeys(const Engine& e, std::string_view typed, std::string_vie
   return false;
 }
 
-bool isTransposition(std::u32string_view a, std::u32string_view b) {
+bool IsTransposition(std::u32string_view a, std::u32string_view b) {
   if (a.size() != b.size() || a.size() < 2) return false;
   std::size_t first = a.size();
   int diffs = 0;
@@ -125,7 +123,7 @@ bool isTransposition(std::u32string_view a, std::u32string_view b) {
   return a[first + 1] != b[first + 1] && a[first] == b[first + 1] && a[first + 1] == b[first];
 }
 
-bool adjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
+bool AdjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
   if (a.size() != b.size()) return false;
   std::size_t pos = a.size();
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -138,7 +136,7 @@ bool adjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
   return kb.Adjacent(a[pos], b[pos]);
 }
 
-bool hasInnerCap(std::string_view s) {
+bool HasInnerCap(std::string_view s) {
   if (text::IsAllCaps(s)) return false;
   bool first = true;
   for (char32_t r : text::Runes(s)) {

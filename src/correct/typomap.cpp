@@ -11,7 +11,7 @@ namespace halvex::correct {
 
 namespace {
 
-constexpr std::string_view technicalWords[] = {
+constexpr std::string_view kTechnicalWords[] = {
     "http", "https", "ftp", "sftp", "ssh", "smtp", "imap", "pop",
     "tcp", "udp", "ip", "ipv", "dns", "dhcp", "vpn", "lan",
     "wan", "html", "xhtml", "xml", "json", "yaml", "yml", "css",
@@ -39,7 +39,7 @@ constexpr std::string_view technicalWords[] = {
     "render", "flyctl", "fastly", "datadog", "newrelic", "sentry", "pagerduty", "openobserve",
     "clickhouse", "timescale", "cockroach", "yugabyte", "questdb",
 };
-constexpr std::pair<std::string_view, std::string_view> typoMap[] = {
+constexpr std::pair<std::string_view, std::string_view> kTypoMap[] = {
     {"dont", "don't"}, {"cant", "can't"}, {"wont", "won't"}, {"isnt", "isn't"},
     {"arent", "aren't"}, {"wasnt", "wasn't"}, {"werent", "weren't"}, {"didnt", "didn't"},
     {"doesnt", "doesn't"}, {"didn", "didn't"}, {"havent", "haven't"}, {"hasnt", "hasn't"},
@@ -91,39 +91,39 @@ constexpr std::pair<std::string_view, std::string_view> typoMap[] = {
 
 // Unordered letter pairs that are easily swapped for each other, stored as
 // (smaller, larger).
-constexpr std::pair<char32_t, char32_t> vowelPairs[] = {
+constexpr std::pair<char32_t, char32_t> kVowelPairs[] = {
     {'a', 'e'}, {'e', 'i'}, {'i', 'o'}, {'o', 'u'}, {'u', 'y'}, {'i', 'y'},
     {'a', 'i'}, {'a', 'o'}, {'e', 'o'}, {'i', 'u'}, {'e', 'u'}, {'a', 'u'},
 };
 
 const std::unordered_set<std::string_view>& technicalSet() {
-  static const std::unordered_set<std::string_view> s(std::begin(technicalWords), std::end(technicalWords));
-  return s;
+  static const std::unordered_set<std::string_view> kSet(std::begin(kTechnicalWords), std::end(kTechnicalWords));
+  return kSet;
 }
 
 const std::unordered_map<std::string_view, std::string>& typoTable() {
-  static const std::unordered_map<std::string_view, std::string> m = [] {
+  static const std::unordered_map<std::string_view, std::string> kTable = [] {
     std::unordered_map<std::string_view, std::string> t;
-    t.reserve(std::size(typoMap));
-    for (const auto& [k, v] : typoMap) t.emplace(k, std::string(v));
+    t.reserve(std::size(kTypoMap));
+    for (const auto& [k, v] : kTypoMap) t.emplace(k, std::string(v));
     return t;
   }();
-  return m;
+  return kTable;
 }
 
 }  // namespace
 
-bool isTechnical(std::string_view key) { return technicalSet().contains(key); }
+bool IsTechnical(std::string_view key) { return technicalSet().contains(key); }
 
-const std::string* typoFix(std::string_view key) {
+const std::string* TypoFix(std::string_view key) {
   const auto& m = typoTable();
   auto it = m.find(key);
   return it == m.end() ? nullptr : &it->second;
 }
 
-bool isVowelPair(char32_t a, char32_t b) {
+bool IsVowelPair(char32_t a, char32_t b) {
   const std::pair<char32_t, char32_t> p{std::min(a, b), std::max(a, b)};
-  return std::find(std::begin(vowelPairs), std::end(vowelPairs), p) != std::end(vowelPairs);
+  return std::find(std::begin(kVowelPairs), std::end(kVowelPairs), p) != std::end(kVowelPairs);
 }
 
 }  // namespace halvex::correct

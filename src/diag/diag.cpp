@@ -8,7 +8,7 @@ namespace {
 
 std::string joined(const std::vector<correct::Candidate>& cands) {
   std::string out;
-  for (const std::string& s : describe(cands)) {
+  for (const std::string& s : Describe(cands)) {
     if (!out.empty()) out += "  ";
     out += s;
   }
@@ -17,7 +17,7 @@ std::string joined(const std::vector<correct::Candidate>& cands) {
 
 }  // namespace
 
-std::vector<std::string> describe(const std::vector<correct::Candidate>& cands) {
+std::vector<std::string> Describe(const std::vector<correct::Candidate>& cands) {
   std::vector<std::string> out;
   out.reserve(cands.size());
   for (const auto& c : cands) out.push_back(text::Format("%s(d=%d s=%d r=%d)", c.Text, c.Dist, c.Score, c.Rank));

@@ -10,7 +10,7 @@
 namespace halvex::diag {
 
 // Each candidate as text(d=distance s=score r=rank).
-std::vector<std::string> describe(const std::vector<correct::Candidate>& cands);
+std::vector<std::string> Describe(const std::vector<correct::Candidate>& cands);
 
 // The decision line, without a line end.
 std::string Format(correct::Action action, const std::string& word, const std::string& fix, std::int64_t span,

@@ -149,7 +149,7 @@ std::string_view WordList::store(std::string_view word) {
 
 void WordList::push_back(std::string_view word) { std::vector<std::string_view>::push_back(store(word)); }
 
-void WordList::adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words) {
+void WordList::Adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words) {
   blocks_.push_back(std::move(text));
   cap_ = used_ = 0;  // the adopted block is full: the next word opens a new one
   if (empty()) {
@@ -206,7 +206,7 @@ bool readWhole(std::span<const unsigned char> gz, WordList& into) {
     if (!takeLine(std::string_view(p, static_cast<std::size_t>(stop - p)), keep)) return false;
     p = nl ? nl + 1 : end;
   }
-  into.adopt(std::move(text), std::move(views));
+  into.Adopt(std::move(text), std::move(views));
   return true;
 }
 
@@ -277,11 +277,11 @@ Result<Dict> Load() {
   return d;
 }
 
-bool Dict::Known(int script, std::string_view word) const {
+bool Dict::Known(text::Script script, std::string_view word) const {
   const WordList* list = nullptr;
-  if (script == text::ScriptLatin) {
+  if (script == text::Script::Latin) {
     list = &EnValid;
-  } else if (script == text::ScriptPersian) {
+  } else if (script == text::Script::Persian) {
     list = &FaValid;
   } else {
     return false;
@@ -290,20 +290,20 @@ bool Dict::Known(int script, std::string_view word) const {
   return it != list->end() && *it == word;
 }
 
-std::int32_t Dict::Rank(int script, std::string_view word) const {
+std::int32_t Dict::Rank(text::Script script, std::string_view word) const {
   const RankMap* m = nullptr;
-  if (script == text::ScriptLatin) {
+  if (script == text::Script::Latin) {
     m = &EnRank;
-  } else if (script == text::ScriptPersian) {
+  } else if (script == text::Script::Persian) {
     m = &FaRank;
   } else {
     return kUnranked;
   }
-  return m->rank(word);
+  return m->Rank(word);
 }
 
-const std::vector<std::string>& Dict::Ranked(int script) const {
-  return script == text::ScriptPersian ? FaRanked : EnRanked;
+const std::vector<std::string>& Dict::Ranked(text::Script script) const {
+  return script == text::Script::Persian ? FaRanked : EnRanked;
 }
 
 std::size_t Dict::TotalWords() const {

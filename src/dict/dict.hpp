@@ -28,7 +28,7 @@ class RankMap {
   // Adds the word with its rank unless it is already present; true when added.
   bool try_emplace(std::string_view word, std::int32_t rank);
   // The word's rank, or kUnranked.
-  std::int32_t rank(std::string_view word) const {
+  std::int32_t Rank(std::string_view word) const {
     const std::int32_t e = words_.find(word);
     return e == StringTable::kAbsent ? kUnranked : ranks_[static_cast<std::size_t>(e)];
   }
@@ -60,7 +60,7 @@ class WordList : public std::vector<std::string_view> {
   // Copies the word into the list's own storage and appends a view of it.
   void push_back(std::string_view word);
   // Takes a block of text and appends words that are views into it.
-  void adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words);
+  void Adopt(std::unique_ptr<char[]> text, std::vector<std::string_view> words);
 
  private:
   std::string_view store(std::string_view word);
@@ -79,9 +79,9 @@ struct Dict {
   std::vector<std::string> FaRanked;  // file order, repeats kept
   std::vector<std::string> Names;     // file order
 
-  bool Known(int script, std::string_view word) const;
-  std::int32_t Rank(int script, std::string_view word) const;
-  const std::vector<std::string>& Ranked(int script) const;
+  bool Known(text::Script script, std::string_view word) const;
+  std::int32_t Rank(text::Script script, std::string_view word) const;
+  const std::vector<std::string>& Ranked(text::Script script) const;
   std::size_t TotalWords() const;
 };
 

@@ -45,6 +45,6 @@ bool Inflected(std::string_view word, const StemSet* stems);
 bool Confusable(char32_t a, char32_t b);
 
 // Collapses every run of joiners and spaces that holds a joiner into one joiner.
-std::string collapseJoiners(std::string_view s);
+std::string CollapseJoiners(std::string_view s);
 
 }  // namespace halvex::fa

@@ -13,20 +13,20 @@ namespace halvex::fa {
 
 namespace {
 
-constexpr char32_t kZWNJ = 0x200C;
+using text::kZWNJ;
+using text::kZWNJUtf8;
 constexpr char32_t kHeh = 0x0647;
-constexpr std::string_view kZWNJUtf8 = "\u200C";
 
-constexpr std::string_view joinPrefixes[] = {"می", "نمی"};
-constexpr std::string_view joinSuffixes[] = {"ها", "های"};
-constexpr std::string_view comparativeSuffixes[] = {"تر", "ترین"};
-constexpr std::string_view inflectionPrefixes[] = {"نمی", "می"};  // longer first
-constexpr std::string_view inflectionSuffixes[] = {
+constexpr std::string_view kJoinPrefixes[] = {"می", "نمی"};
+constexpr std::string_view kJoinSuffixes[] = {"ها", "های"};
+constexpr std::string_view kComparativeSuffixes[] = {"تر", "ترین"};
+constexpr std::string_view kInflectionPrefixes[] = {"نمی", "می"};  // longer first
+constexpr std::string_view kInflectionSuffixes[] = {
     "نیست", "است", "هست", "اند", "اید", "ایم", "ام", "شان", "مان", "تان", "ش",
     "ت", "م", "هایشان", "هایمان", "هایتان", "هایم", "هایت", "هایش", "هایی", "های",
     "ها", "نیش", "ند", "یم", "ید", "ترین", "تر", "گی", "یی", "ی", "ا",
 };
-constexpr std::u32string_view confusableGroups[] = {
+constexpr std::u32string_view kConfusableGroups[] = {
     U"\u0628\u067E\u062A\u062C\u062B", U"\u0646\u0628\u06CC", U"\u062C\u0686",
     U"\u062D\u062E",                   U"\u062F\u0630\u0631", U"\u0631\u0632\u0698",
     U"\u0633\u0647\u0634",             U"\u0635\u0636",       U"\u0639\u063A",
@@ -44,19 +44,19 @@ struct Suffix {
   int runes;
 };
 const std::vector<Suffix>& suffixes() {
-  static const std::vector<Suffix> s = [] {
+  static const std::vector<Suffix> kSuffixes = [] {
     std::vector<Suffix> v;
-    for (std::string_view x : inflectionSuffixes) v.push_back({x, text::RuneLen(x)});
+    for (std::string_view x : kInflectionSuffixes) v.push_back({x, text::RuneLen(x)});
     return v;
   }();
-  return s;
+  return kSuffixes;
 }
 
 // The confusable pairs as (smaller << 32 | larger), sorted.
 const std::vector<std::uint64_t>& confusablePairs() {
-  static const std::vector<std::uint64_t> pairs = [] {
+  static const std::vector<std::uint64_t> kPairs = [] {
     std::vector<std::uint64_t> v;
-    for (std::u32string_view g : confusableGroups) {
+    for (std::u32string_view g : kConfusableGroups) {
       for (std::size_t i = 0; i < g.size(); ++i) {
         for (std::size_t j = i + 1; j < g.size(); ++j) {
           if (g[i] == g[j]) continue;
@@ -69,7 +69,7 @@ const std::vector<std::uint64_t>& confusablePairs() {
     v.erase(std::unique(v.begin(), v.end()), v.end());
     return v;
   }();
-  return pairs;
+  return kPairs;
 }
 
 // NormalizeFa with every joiner removed.
@@ -113,7 +113,7 @@ bool stemTest(std::string_view r, int rRunes, const StemSet& stems) {
 
 // ---- rules -----------------------------------------------------------------
 
-std::string collapseJoiners(std::string_view s) {
+std::string CollapseJoiners(std::string_view s) {
   if (s.find(kZWNJUtf8) == std::string_view::npos) return std::string(s);
   const std::u32string rs = text::ToRunes(s);
   std::string out;
@@ -132,7 +132,7 @@ std::string collapseJoiners(std::string_view s) {
 }
 
 Cleaned Normalize(std::string_view w) {
-  std::string s = collapseJoiners(text::NormalizeFa(w));
+  std::string s = CollapseJoiners(text::NormalizeFa(w));
   while (!s.empty()) {
     if (s.starts_with(kZWNJUtf8)) {
       s.erase(0, kZWNJUtf8.size());
@@ -142,20 +142,8 @@ Cleaned Normalize(std::string_view w) {
       break;
     }
   }
-  // Trim Unicode white space at both ends.
-  std::string_view v = s;
-  while (!v.empty()) {
-    const auto d = text::DecodeRune(v);
-    if (!text::uni::IsSpace(d.rune)) break;
-    v.remove_prefix(d.width);
-  }
-  while (!v.empty()) {
-    const auto d = text::DecodeLastRune(v);
-    if (!text::uni::IsSpace(d.rune)) break;
-    v.remove_suffix(d.width);
-  }
   Cleaned c;
-  c.text = std::string(v);
+  c.text = std::string(text::TrimSpace(s));
   c.changed = c.text != w;
   return c;
 }
@@ -165,10 +153,10 @@ Joined Join(std::string_view prev, std::string_view word) {
   if (prev.find(kZWNJUtf8) != std::string_view::npos || word.find(kZWNJUtf8) != std::string_view::npos) return {};
   const std::string p = text::LookupKey(prev);
   const std::string c = text::LookupKey(word);
-  if (contains(joinPrefixes, p) || contains(joinSuffixes, c)) {
+  if (contains(kJoinPrefixes, p) || contains(kJoinSuffixes, c)) {
     return {p + std::string(kZWNJUtf8) + c, true};
   }
-  if (contains(comparativeSuffixes, c)) {
+  if (contains(kComparativeSuffixes, c)) {
     if (text::RuneLen(p) >= 2 && text::DecodeLastRune(p).rune == kHeh) {
       return {p + std::string(kZWNJUtf8) + c, true};
     }
@@ -203,7 +191,7 @@ bool Inflected(std::string_view word, const StemSet* stems) {
   if (word.empty() || stems == nullptr) return false;
   const std::string t = foldBare(word);
   const int n = text::RuneLen(t);
-  for (std::string_view p : inflectionPrefixes) {
+  for (std::string_view p : kInflectionPrefixes) {
     if (!std::string_view(t).starts_with(p)) continue;
     const std::string_view rest = std::string_view(t).substr(p.size());
     const int restRunes = n - text::RuneLen(p);

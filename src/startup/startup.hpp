@@ -33,6 +33,6 @@ S RunTarget(S path) {
 }
 
 // The "startup" verb: takes the arguments after it, returns the exit code.
-int runStartup(const std::vector<std::string>& args);
+int RunStartup(const std::vector<std::string>& args);
 
 }  // namespace halvex::startup

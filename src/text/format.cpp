@@ -12,13 +12,13 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendHex(std::string& out, unsigned long long v, int digits) {
+void appendHex(std::string& out, unsigned long long v, int digits) {
   for (int i = digits - 1; i >= 0; --i) out.push_back(kHex[(v >> (4 * i)) & 0xF]);
 }
 
 // Appends r as it appears inside quotes: printable characters unchanged,
 // everything else as a backslash escape.
-void AppendQuotedRune(std::string& out, char32_t r, char quote) {
+void appendQuotedRune(std::string& out, char32_t r, char quote) {
   if (r == static_cast<char32_t>(quote) || r == '\\') {
     out.push_back('\\');
     out.push_back(static_cast<char>(r));
@@ -40,19 +40,19 @@ void AppendQuotedRune(std::string& out, char32_t r, char quote) {
   }
   if (r < ' ' || r == 0x7F) {
     out += "\\x";
-    AppendHex(out, r, 2);
+    appendHex(out, r, 2);
   } else if (r < 0x10000) {
     out += "\\u";
-    AppendHex(out, r, 4);
+    appendHex(out, r, 4);
   } else {
     out += "\\U";
-    AppendHex(out, r, 8);
+    appendHex(out, r, 8);
   }
 }
 
 // Returns the fraction of v / 10^prec as ".ddd" without trailing zeros (empty
 // when the fraction is zero); v becomes the integer part.
-std::string FracDigits(unsigned long long& v, int prec) {
+std::string fracDigits(unsigned long long& v, int prec) {
   std::string digits;
   bool print = false;
   for (int i = 0; i < prec; ++i) {
@@ -65,7 +65,7 @@ std::string FracDigits(unsigned long long& v, int prec) {
   return digits;
 }
 
-std::string Spec(char verb) { return std::string("%!") + verb; }
+std::string spec(char verb) { return std::string("%!") + verb; }
 
 }  // namespace
 
@@ -77,9 +77,9 @@ std::string Quote(std::string_view s) {
     const Decoded d = DecodeRune(s);
     if (d.rune == kRuneError && d.width == 1) {
       out += "\\x";
-      AppendHex(out, static_cast<unsigned char>(s[0]), 2);
+      appendHex(out, static_cast<unsigned char>(s[0]), 2);
     } else {
-      AppendQuotedRune(out, d.rune, '"');
+      appendQuotedRune(out, d.rune, '"');
     }
     s.remove_prefix(d.width);
   }
@@ -90,7 +90,7 @@ std::string Quote(std::string_view s) {
 std::string QuoteRune(char32_t r) {
   if (r > kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) r = kRuneError;
   std::string out = "'";
-  AppendQuotedRune(out, r, '\'');
+  appendQuotedRune(out, r, '\'');
   out.push_back('\'');
   return out;
 }
@@ -115,10 +115,10 @@ std::string Duration(std::chrono::nanoseconds d) {
       unit = "ms";
       prec = 6;
     }
-    const std::string frac = FracDigits(u, prec);
+    const std::string frac = fracDigits(u, prec);
     out = std::to_string(u) + frac + unit;
   } else {
-    const std::string frac = FracDigits(u, 9);
+    const std::string frac = fracDigits(u, 9);
     out = std::to_string(u % 60) + frac + "s";
     u /= 60;
     if (u > 0) {
@@ -159,17 +159,17 @@ struct Directive {
   char verb = 0;
 };
 
-std::string Plain(const Arg& a);
+std::string plain(const Arg& a);
 
-std::string Number(long long v) { return std::to_string(v); }
+std::string number(long long v) { return std::to_string(v); }
 
-std::string Hex(unsigned long long v) {
+std::string hex(unsigned long long v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
   return std::string(buf, r.ptr);
 }
 
-std::string Float(double v, int prec) {
+std::string fixedPoint(double v, int prec) {
   char buf[512];
   const int n = std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 6 : prec, v);
   if (n < 0) return "";
@@ -180,18 +180,18 @@ std::string Float(double v, int prec) {
   return big;
 }
 
-std::string Shortest(double v) {
+std::string shortest(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 
 // The plain text form of a value (%v).
-std::string Plain(const Arg& a) {
+std::string plain(const Arg& a) {
   struct V {
-    std::string operator()(long long v) const { return Number(v); }
+    std::string operator()(long long v) const { return number(v); }
     std::string operator()(unsigned long long v) const { return std::to_string(v); }
-    std::string operator()(double v) const { return Shortest(v); }
+    std::string operator()(double v) const { return shortest(v); }
     std::string operator()(bool v) const { return v ? "true" : "false"; }
     std::string operator()(std::string_view v) const { return std::string(v); }
     std::string operator()(char32_t v) const { return std::to_string(static_cast<unsigned long>(v)); }
@@ -201,21 +201,21 @@ std::string Plain(const Arg& a) {
   return std::visit(V{}, a);
 }
 
-bool IsNumeric(const Arg& a) {
+bool isNumeric(const Arg& a) {
   return std::holds_alternative<long long>(a) || std::holds_alternative<unsigned long long>(a) ||
          std::holds_alternative<char32_t>(a);
 }
 
 // Converts one argument under one directive; numeric verbs may pad with zeros.
-std::string Convert(const Directive& d, const Arg& a, bool& numeric) {
+std::string convert(const Directive& d, const Arg& a, bool& numeric) {
   numeric = false;
-  const auto bad = [&] { return Spec(d.verb) + "(" + Plain(a) + ")"; };
+  const auto bad = [&] { return spec(d.verb) + "(" + plain(a) + ")"; };
   switch (d.verb) {
     case 'd':
       if (std::holds_alternative<long long>(a) || std::holds_alternative<unsigned long long>(a) ||
           std::holds_alternative<char32_t>(a)) {
         numeric = true;
-        return Plain(a);
+        return plain(a);
       }
       if (const auto* ns = std::get_if<std::chrono::nanoseconds>(&a)) {
         numeric = true;
@@ -225,12 +225,12 @@ std::string Convert(const Directive& d, const Arg& a, bool& numeric) {
     case 's':
       if (const auto* e = std::get_if<const Error*>(&a)) return *e ? (*e)->message() : "<nil>";
       if (const auto* s = std::get_if<std::string_view>(&a)) return std::string(*s);
-      if (std::holds_alternative<std::chrono::nanoseconds>(a)) return Plain(a);
+      if (std::holds_alternative<std::chrono::nanoseconds>(a)) return plain(a);
       return bad();
     case 'v':
     case 'w':
-      numeric = IsNumeric(a) || std::holds_alternative<double>(a);
-      return Plain(a);
+      numeric = isNumeric(a) || std::holds_alternative<double>(a);
+      return plain(a);
     case 'q':
       if (const auto* s = std::get_if<std::string_view>(&a)) return Quote(*s);
       if (const auto* e = std::get_if<const Error*>(&a)) return Quote(*e ? (*e)->message() : "<nil>");
@@ -245,28 +245,28 @@ std::string Convert(const Directive& d, const Arg& a, bool& numeric) {
     case 'x':
       if (const auto* i = std::get_if<long long>(&a)) {
         numeric = true;
-        if (*i < 0) return "-" + Hex(0ULL - static_cast<unsigned long long>(*i));
-        return Hex(static_cast<unsigned long long>(*i));
+        if (*i < 0) return "-" + hex(0ULL - static_cast<unsigned long long>(*i));
+        return hex(static_cast<unsigned long long>(*i));
       }
       if (const auto* u = std::get_if<unsigned long long>(&a)) {
         numeric = true;
-        return Hex(*u);
+        return hex(*u);
       }
       if (const auto* r = std::get_if<char32_t>(&a)) {
         numeric = true;
-        return Hex(*r);
+        return hex(*r);
       }
       if (const auto* s = std::get_if<std::string_view>(&a)) {
         std::string out;
-        for (char c : *s) AppendHex(out, static_cast<unsigned char>(c), 2);
+        for (char c : *s) appendHex(out, static_cast<unsigned char>(c), 2);
         return out;
       }
       return bad();
     case 'f':
       numeric = true;
-      if (const auto* f = std::get_if<double>(&a)) return Float(*f, d.prec);
-      if (const auto* i = std::get_if<long long>(&a)) return Float(static_cast<double>(*i), d.prec);
-      if (const auto* u = std::get_if<unsigned long long>(&a)) return Float(static_cast<double>(*u), d.prec);
+      if (const auto* f = std::get_if<double>(&a)) return fixedPoint(*f, d.prec);
+      if (const auto* i = std::get_if<long long>(&a)) return fixedPoint(static_cast<double>(*i), d.prec);
+      if (const auto* u = std::get_if<unsigned long long>(&a)) return fixedPoint(static_cast<double>(*u), d.prec);
       numeric = false;
       return bad();
     case 'c':
@@ -280,7 +280,7 @@ std::string Convert(const Directive& d, const Arg& a, bool& numeric) {
   }
 }
 
-void AppendPadded(std::string& out, const Directive& d, const std::string& s, bool numeric) {
+void appendPadded(std::string& out, const Directive& d, const std::string& s, bool numeric) {
   if (d.width < 0) {
     out += s;
     return;
@@ -347,18 +347,18 @@ std::string FormatArgs(std::string_view fmt, const std::vector<Arg>& args) {
       continue;
     }
     if (next >= args.size()) {
-      out += Spec(d.verb) + "(MISSING)";
+      out += spec(d.verb) + "(MISSING)";
       continue;
     }
     bool numeric = false;
-    const std::string s = Convert(d, args[next++], numeric);
-    AppendPadded(out, d, s, numeric);
+    const std::string s = convert(d, args[next++], numeric);
+    appendPadded(out, d, s, numeric);
   }
   if (next < args.size()) {
     out += "%!(EXTRA ";
     for (std::size_t k = next; k < args.size(); ++k) {
       if (k > next) out += ", ";
-      out += Plain(args[k]);
+      out += plain(args[k]);
     }
     out += ")";
   }

@@ -14,10 +14,10 @@ bool IsLatinLetter(char32_t r) { return (r >= 'a' && r <= 'z') || (r >= 'A' && r
 
 Script ScriptOf(std::string_view s) {
   for (char32_t r : Runes(s)) {
-    if (IsPersian(r)) return ScriptPersian;
-    if (IsLatinLetter(r)) return ScriptLatin;
+    if (IsPersian(r)) return Script::Persian;
+    if (IsLatinLetter(r)) return Script::Latin;
   }
-  return ScriptNone;
+  return Script::None;
 }
 
 int RuneLen(std::string_view s) {
@@ -62,6 +62,20 @@ std::string NormalizeFa(std::string_view s) {
   return out;
 }
 
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty()) {
+    const Decoded d = DecodeRune(s);
+    if (!uni::IsSpace(d.rune)) break;
+    s.remove_prefix(d.width);
+  }
+  while (!s.empty()) {
+    const Decoded d = DecodeLastRune(s);
+    if (!uni::IsSpace(d.rune)) break;
+    s.remove_suffix(d.width);
+  }
+  return s;
+}
+
 std::string ToLower(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -77,7 +91,7 @@ std::string ToUpper(std::string_view s) {
 }
 
 std::string LookupKey(std::string_view s) {
-  if (ScriptOf(s) == ScriptPersian) return ToLower(NormalizeFa(s));
+  if (ScriptOf(s) == Script::Persian) return ToLower(NormalizeFa(s));
   return ToLower(s);
 }
 

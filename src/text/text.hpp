@@ -2,18 +2,17 @@
 // All functions are pure and thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace halvex::text {
 
-enum Script : int {
-  ScriptNone = 0,
-  ScriptLatin = 1,
-  ScriptPersian = 2,
-};
+enum class Script : std::uint8_t { None = 0, Latin = 1, Persian = 2 };
 
+// The zero-width non-joiner, Persian's half-space, and its UTF-8 bytes.
 inline constexpr char32_t kZWNJ = 0x200C;
+inline constexpr std::string_view kZWNJUtf8 = "\u200C";
 
 bool IsPersian(char32_t r);
 bool IsLatinLetter(char32_t r);
@@ -29,6 +28,9 @@ std::string LookupKey(std::string_view s);
 bool HasDigit(std::string_view s);
 bool IsAllCaps(std::string_view s);
 std::string RestoreCase(std::string_view typed, std::string_view fix);
+
+// The text without the Unicode white space at either end.
+std::string_view TrimSpace(std::string_view s);
 
 // Whole-string Unicode case mapping (simple mappings, code point by code point).
 std::string ToLower(std::string_view s);

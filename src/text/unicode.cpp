@@ -24,7 +24,7 @@ struct CaseRun {
 #include "text/unicode_tables.inc"
 
 template <std::size_t N>
-bool InRanges(const CpRange (&table)[N], char32_t r) {
+bool inRanges(const CpRange (&table)[N], char32_t r) {
   const auto* it = std::upper_bound(std::begin(table), std::end(table), r,
                                     [](char32_t v, const CpRange& x) { return v < x.first; });
   if (it == std::begin(table)) return false;
@@ -33,7 +33,7 @@ bool InRanges(const CpRange (&table)[N], char32_t r) {
 }
 
 template <std::size_t N>
-char32_t MapCase(const CaseRun (&table)[N], char32_t r) {
+char32_t mapCase(const CaseRun (&table)[N], char32_t r) {
   const auto* it = std::upper_bound(std::begin(table), std::end(table), r,
                                     [](char32_t v, const CaseRun& x) { return v < x.first; });
   if (it == std::begin(table)) return r;
@@ -42,7 +42,7 @@ char32_t MapCase(const CaseRun (&table)[N], char32_t r) {
   return static_cast<char32_t>(static_cast<std::int32_t>(r) + it->delta);
 }
 
-constexpr bool In(Cat c, Cat lo, Cat hi) { return c >= lo && c <= hi; }
+constexpr bool in(Cat c, Cat lo, Cat hi) { return c >= lo && c <= hi; }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ Cat Category(char32_t r) {
 
 bool IsLetter(char32_t r) {
   if (r < 0x80) return (r | 0x20) >= 'a' && (r | 0x20) <= 'z';
-  return In(Category(r), Cat::Lu, Cat::Lo);
+  return in(Category(r), Cat::Lu, Cat::Lo);
 }
 bool IsUpper(char32_t r) {
   if (r < 0x80) return r >= 'A' && r <= 'Z';
@@ -64,31 +64,31 @@ bool IsLower(char32_t r) {
   if (r < 0x80) return r >= 'a' && r <= 'z';
   return Category(r) == Cat::Ll;
 }
-bool IsMark(char32_t r) { return In(Category(r), Cat::Mn, Cat::Me); }
+bool IsMark(char32_t r) { return in(Category(r), Cat::Mn, Cat::Me); }
 bool IsNonspacingMark(char32_t r) { return Category(r) == Cat::Mn; }
 bool IsDigit(char32_t r) {
   if (r < 0x80) return r >= '0' && r <= '9';
   return Category(r) == Cat::Nd;
 }
-bool IsNumber(char32_t r) { return In(Category(r), Cat::Nd, Cat::No); }
-bool IsPunct(char32_t r) { return In(Category(r), Cat::Pc, Cat::Po); }
-bool IsSymbol(char32_t r) { return In(Category(r), Cat::Sm, Cat::So); }
+bool IsNumber(char32_t r) { return in(Category(r), Cat::Nd, Cat::No); }
+bool IsPunct(char32_t r) { return in(Category(r), Cat::Pc, Cat::Po); }
+bool IsSymbol(char32_t r) { return in(Category(r), Cat::Sm, Cat::So); }
 bool IsSpace(char32_t r) {
   if (r < 0x80) return r == ' ' || (r >= 0x09 && r <= 0x0D);
-  return InRanges(kWhiteSpace, r);
+  return inRanges(kWhiteSpace, r);
 }
 bool IsPrint(char32_t r) {
   if (r == ' ') return true;
-  return In(Category(r), Cat::Lu, Cat::So);
+  return in(Category(r), Cat::Lu, Cat::So);
 }
 
 char32_t ToUpper(char32_t r) {
   if (r < 0x80) return (r >= 'a' && r <= 'z') ? r - 0x20 : r;
-  return MapCase(kToUpper, r);
+  return mapCase(kToUpper, r);
 }
 char32_t ToLower(char32_t r) {
   if (r < 0x80) return (r >= 'A' && r <= 'Z') ? r + 0x20 : r;
-  return MapCase(kToLower, r);
+  return mapCase(kToLower, r);
 }
 
 const char* UnicodeVersion() { return kUnicodeVersion; }

@@ -128,26 +128,26 @@ inline std::string FromRunes(std::u32string_view rs) {
 class Runes {
  public:
   explicit constexpr Runes(std::string_view s) : s_(s) {}
-  class iterator {
+  class Iterator {
    public:
-    constexpr iterator(std::string_view rest) : rest_(rest), cur_(DecodeRune(rest)) {}
+    constexpr Iterator(std::string_view rest) : rest_(rest), cur_(DecodeRune(rest)) {}
     constexpr char32_t operator*() const { return cur_.rune; }
-    constexpr iterator& operator++() {
+    constexpr Iterator& operator++() {
       rest_.remove_prefix(cur_.width);
       cur_ = DecodeRune(rest_);
       return *this;
     }
-    constexpr bool operator!=(const iterator& o) const { return rest_.size() != o.rest_.size(); }
-    constexpr bool operator==(const iterator& o) const { return rest_.size() == o.rest_.size(); }
+    constexpr bool operator!=(const Iterator& o) const { return rest_.size() != o.rest_.size(); }
+    constexpr bool operator==(const Iterator& o) const { return rest_.size() == o.rest_.size(); }
     // Byte offset of the current code point from the end of the string.
-    constexpr std::size_t remaining() const { return rest_.size(); }
+    constexpr std::size_t Remaining() const { return rest_.size(); }
 
    private:
     std::string_view rest_;
     Decoded cur_;
   };
-  constexpr iterator begin() const { return iterator(s_); }
-  constexpr iterator end() const { return iterator(s_.substr(s_.size())); }
+  constexpr Iterator begin() const { return Iterator(s_); }
+  constexpr Iterator end() const { return Iterator(s_.substr(s_.size())); }
 
  private:
   std::string_view s_;

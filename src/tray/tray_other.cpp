@@ -1,7 +1,7 @@
 // The tray where there is no desktop backend yet: it refuses clearly.
-#include <cstdio>
 #include <string>
 
+#include "base/output.hpp"
 #include "tray/platform.hpp"
 
 namespace halvex::tray {
@@ -9,12 +9,7 @@ namespace halvex::tray {
 Status Run(Menu&) { return Fail("tray: no notification area on this platform", ErrorKind::NotSupported); }
 
 void Alert(std::string_view title, std::string_view text) {
-  std::string line(title);
-  line += ": ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrLine(std::string(title) + ": " + std::string(text));
 }
 
 Status Browse(const std::filesystem::path&) { return Fail("tray: no file browser on this platform", ErrorKind::NotSupported); }

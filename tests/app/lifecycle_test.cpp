@@ -96,7 +96,7 @@ TEST_F(Controller, StoppingRefusesNewJobs) {
   start();
   a->Stop();
   std::lock_guard lk(a->handlerMu);
-  a->buf.Feed(capture::KindWord, U'a', 0, false);
+  a->buf.Feed(capture::Kind::Word, U'a', 0, false);
   win::Replacement r;
   r.Erase = 1;
   EXPECT_FALSE(a->submit(r));

@@ -54,13 +54,13 @@ std::vector<std::string> Script(Buffer& b, std::string_view script) {
   for (char32_t r : text::Runes(script)) {
     std::optional<Closed> got;
     switch (r) {
-      case kBackspaceKey: got = b.Feed(KindBackspace, 0, 0, false); break;
-      case kDeleteKey: got = b.Feed(KindDelete, 0, 0x2E, true); break;
-      case kCaretKey: got = b.Feed(KindCaret, 0, 0x25, true); break;
-      case kShortcutKey: got = b.Feed(KindShortcut, 0, 0x43, false); break;
-      case kEnterKey: got = b.Feed(KindBreak, U'\n', 13, false); break;
-      case kPadEnterKey: got = b.Feed(KindBreak, U'\n', 13, true); break;
-      case kTabKey: got = b.Feed(KindBreak, U'\t', 9, false); break;
+      case kBackspaceKey: got = b.Feed(Kind::Backspace, 0, 0, false); break;
+      case kDeleteKey: got = b.Feed(Kind::Delete, 0, 0x2E, true); break;
+      case kCaretKey: got = b.Feed(Kind::Caret, 0, 0x25, true); break;
+      case kShortcutKey: got = b.Feed(Kind::Shortcut, 0, 0x43, false); break;
+      case kEnterKey: got = b.Feed(Kind::Break, U'\n', 13, false); break;
+      case kPadEnterKey: got = b.Feed(Kind::Break, U'\n', 13, true); break;
+      case kTabKey: got = b.Feed(Kind::Break, U'\t', 9, false); break;
       case kReset: b.Reset(); break;
       default: got = b.Feed(Classify(r)); break;
     }
@@ -235,28 +235,28 @@ TEST(Classify, KindsAndKeyValues) {
     char32_t c;
     std::uint32_t vk;
   } cases[] = {
-      {U' ', KindSpace, U' ', 0},
-      {U'\t', KindBreak, U'\t', 9},
-      {U'\n', KindBreak, U'\n', 13},
-      {U'\r', KindBreak, U'\n', 13},
-      {U'a', KindWord, U'a', 0},
-      {U'Ä', KindWord, U'Ä', 0},
-      {U'ب', KindWord, U'ب', 0},
-      {U'۷', KindWord, U'۷', 0},
-      {0x200C, KindWord, 0x200C, 0},
-      {U'\'', KindDelim, U'\'', 0},
-      {U'.', KindDelim, U'.', 0},
-      {0x060C, KindDelim, 0x060C, 0},
-      {0xFF09, KindDelim, 0xFF09, 0},
-      {U'/', KindSymbol, U'/', 0},
-      {U'@', KindSymbol, U'@', 0},
-      {0x0007, KindSymbol, 0x0007, 0},
-      {0x0008, KindSymbol, 0x0008, 0},
-      {0x06D4, KindSymbol, 0x06D4, 0},
-      {0x0301, KindSymbol, 0x0301, 0},
-      {0x300C, KindSymbol, 0x300C, 0},  // opening forms do not end a word
-      {0xFF08, KindSymbol, 0xFF08, 0},
-      {U'😀', KindSymbol, U'😀', 0},
+      {U' ', Kind::Space, U' ', 0},
+      {U'\t', Kind::Break, U'\t', 9},
+      {U'\n', Kind::Break, U'\n', 13},
+      {U'\r', Kind::Break, U'\n', 13},
+      {U'a', Kind::Word, U'a', 0},
+      {U'Ä', Kind::Word, U'Ä', 0},
+      {U'ب', Kind::Word, U'ب', 0},
+      {U'۷', Kind::Word, U'۷', 0},
+      {0x200C, Kind::Word, 0x200C, 0},
+      {U'\'', Kind::Delim, U'\'', 0},
+      {U'.', Kind::Delim, U'.', 0},
+      {0x060C, Kind::Delim, 0x060C, 0},
+      {0xFF09, Kind::Delim, 0xFF09, 0},
+      {U'/', Kind::Symbol, U'/', 0},
+      {U'@', Kind::Symbol, U'@', 0},
+      {0x0007, Kind::Symbol, 0x0007, 0},
+      {0x0008, Kind::Symbol, 0x0008, 0},
+      {0x06D4, Kind::Symbol, 0x06D4, 0},
+      {0x0301, Kind::Symbol, 0x0301, 0},
+      {0x300C, Kind::Symbol, 0x300C, 0},  // opening forms do not end a word
+      {0xFF08, Kind::Symbol, 0xFF08, 0},
+      {U'😀', Kind::Symbol, U'😀', 0},
   };
   for (const auto& c : cases) {
     const Classified got = Classify(c.in);
@@ -270,9 +270,9 @@ TEST(Classify, KindsAndKeyValues) {
 TEST(Classify, PunctuationSets) {
   // Sentence ends that tighten, tightening marks that do not end sentences,
   // and sentence ends that are not delimiters.
-  EXPECT_TRUE(endsSentence(U'?') && TightensBefore(U'?') && IsDelim(U'?'));
-  EXPECT_TRUE(TightensBefore(U',') && !endsSentence(U','));
-  EXPECT_TRUE(endsSentence(0x06D4) && !IsDelim(0x06D4) && !TightensBefore(0x06D4));
+  EXPECT_TRUE(EndsSentence(U'?') && TightensBefore(U'?') && IsDelim(U'?'));
+  EXPECT_TRUE(TightensBefore(U',') && !EndsSentence(U','));
+  EXPECT_TRUE(EndsSentence(0x06D4) && !IsDelim(0x06D4) && !TightensBefore(0x06D4));
   EXPECT_TRUE(IsDelim(U'-') && !TightensBefore(U'-'));
   EXPECT_FALSE(IsDelim(0x3010));
   EXPECT_TRUE(IsDelim(0x3011));

@@ -61,34 +61,34 @@ TEST(Dist, AgreesWithTheBandedTable) {
       if (kind == 3 && at + 1 < b.size()) std::swap(b[at], b[at + 1]);
     }
     const std::int64_t limit = static_cast<std::int64_t>(next(5));
-    const std::int64_t want = std::min(distBanded(a, b, limit), limit + 1);
+    const std::int64_t want = std::min(DistBanded(a, b, limit), limit + 1);
     const std::int64_t got = std::min(Dist(a, b, limit), limit + 1);
     ASSERT_EQ(got, want) << "words of " << a.size() << " and " << b.size() << " letters, limit " << limit;
   }
 }
 
 TEST(DiffScript, WalksBackIntoEditsFromFirstToLast) {
-  using K = editKind;
+  using K = EditKind;
   struct Case {
     std::u32string_view a, b;
-    std::vector<edit> want;
+    std::vector<Edit> want;
   } cases[] = {
-      {U"teh", U"the", {{K::transposition, 1, 1, U'e', U'e'}}},
-      {U"hellow", U"hello", {{K::deletion, 5, 0, U'w', 0}}},
-      {U"helo", U"hello", {{K::insertion, 0, 2, 0, U'l'}}},  // the first l of the pair
-      {U"cat", U"cut", {{K::substitution, 1, 1, U'a', U'u'}}},  // not a deletion plus an insertion
+      {U"teh", U"the", {{K::Transposition, 1, 1, U'e', U'e'}}},
+      {U"hellow", U"hello", {{K::Deletion, 5, 0, U'w', 0}}},
+      {U"helo", U"hello", {{K::Insertion, 0, 2, 0, U'l'}}},  // the first l of the pair
+      {U"cat", U"cut", {{K::Substitution, 1, 1, U'a', U'u'}}},  // not a deletion plus an insertion
       {U"hello", U"hello", {}},
-      {U"restaraunt", U"restaurant", {{K::insertion, 0, 5, 0, U'u'}, {K::deletion, 7, 0, U'u', 0}}},
-      {U"xa", U"ab", {{K::substitution, 0, 0, U'x', U'a'}, {K::substitution, 1, 1, U'a', U'b'}}},
+      {U"restaraunt", U"restaurant", {{K::Insertion, 0, 5, 0, U'u'}, {K::Deletion, 7, 0, U'u', 0}}},
+      {U"xa", U"ab", {{K::Substitution, 0, 0, U'x', U'a'}, {K::Substitution, 1, 1, U'a', U'b'}}},
   };
   for (const Case& c : cases) {
-    const auto got = diffScript(c.a, c.b, 2);
+    const auto got = DiffScript(c.a, c.b, 2);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, c.want);
   }
-  EXPECT_FALSE(diffScript(U"", U"", 2).has_value());
-  EXPECT_FALSE(diffScript(U"abc", U"xyz", 2).has_value());       // three apart
-  EXPECT_FALSE(diffScript(U"a", U"abcd", 2).has_value());        // lengths too far apart
+  EXPECT_FALSE(DiffScript(U"", U"", 2).has_value());
+  EXPECT_FALSE(DiffScript(U"abc", U"xyz", 2).has_value());       // three apart
+  EXPECT_FALSE(DiffScript(U"a", U"abcd", 2).has_value());        // lengths too far apart
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ TEST(LoadGazetteer, TheFirstFillWins) {
   Config cfg = DefaultConfig();
   cfg.CapitaliseProper = true;
   auto e = New(d, nullptr, nullptr, nullptr, cfg);
-  EXPECT_EQ(e->properFixFor("zorro"), "Zorro");
-  EXPECT_EQ(e->properFixFor("else"), "");
-  EXPECT_EQ(e->properFixFor("other"), "");
+  EXPECT_EQ(e->ProperFixFor("zorro"), "Zorro");
+  EXPECT_EQ(e->ProperFixFor("else"), "");
+  EXPECT_EQ(e->ProperFixFor("other"), "");
 }
 
 TEST(Score, Arithmetic) {
@@ -177,16 +177,16 @@ TEST(Score, Arithmetic) {
       {U"xbcd", U"abce", 2, 50, 10, 1000 - 480 - 220},                // distance 2, first letters differ
       {U"teh", U"the", 1, 50, 10, 1000 - 240 + 40 + 8 + 90},          // transposition
   };
-  for (const Case& c : cases) EXPECT_EQ(e->score(c.q, c.r, c.dist, c.rank, c.total), c.want);
+  for (const Case& c : cases) EXPECT_EQ(e->Score(c.q, c.r, c.dist, FrequencyBase(c.rank, c.total)), c.want);
 }
 
 TEST(SilentOK, DistanceTwoNeedsALongFrequentWordWithTheSameStart) {
   auto e = engineWith(DefaultConfig());
-  EXPECT_TRUE(e->silentOK("ab", "xy", 0, 1, 99999));
-  EXPECT_TRUE(e->silentOK("bycicle", "bicycle", 0, 2, 4000));
-  EXPECT_FALSE(e->silentOK("bycicle", "bicycle", 0, 2, 4001));
-  EXPECT_FALSE(e->silentOK("byci", "bicy", 0, 2, 10));
-  EXPECT_FALSE(e->silentOK("Xycicle", "bicycle", 0, 2, 10));
+  EXPECT_TRUE(e->SilentOK("ab", "xy", 1, 99999));
+  EXPECT_TRUE(e->SilentOK("bycicle", "bicycle", 2, 4000));
+  EXPECT_FALSE(e->SilentOK("bycicle", "bicycle", 2, 4001));
+  EXPECT_FALSE(e->SilentOK("byci", "bicy", 2, 10));
+  EXPECT_FALSE(e->SilentOK("Xycicle", "bicycle", 2, 10));
 }
 
 TEST(Choose, OutcomesOfTheFinalChoice) {
@@ -227,7 +227,7 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
 
 TEST(Choose, CandidatesSortByScoreThenRank) {
   auto e = engineWith(DefaultConfig());
-  const auto cands = e->candidates(text::ScriptLatin, "cet");
+  const auto cands = e->Candidates(text::Script::Latin, "cet");
   ASSERT_GE(cands.size(), 2u);
   for (std::size_t i = 1; i < cands.size(); ++i) {
     EXPECT_TRUE(cands[i - 1].Score > cands[i].Score ||
@@ -261,7 +261,7 @@ TEST(DeepProbes, ListsFrequentWordsOfNearbyLength) {
   Config cfg = FluentConfig();
   cfg.DeepScanWords = 12;
   auto e = engineWith(cfg);
-  const auto& hits = e->deepProbes(text::ScriptLatin, U"abcde");  // lengths 3 to 7 among the first 12
+  const auto& hits = e->DeepProbes(text::Script::Latin, U"abcde");  // lengths 3 to 7 among the first 12
   std::vector<std::string> words;
   for (auto p : hits) words.push_back(e->Dictionary().EnRanked[p]);
   EXPECT_EQ(words, (std::vector<std::string>{"the", "and", "will", "hello", "help"}));

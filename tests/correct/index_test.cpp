@@ -10,14 +10,14 @@ namespace {
 
 std::vector<std::string> found(Index& ix, std::string_view q) {
   std::vector<std::string> out;
-  for (std::int32_t p : ix.candidates(q)) out.push_back(ix.word(p));
+  for (std::int32_t p : ix.Candidates(q)) out.push_back(ix.Word(p));
   return out;
 }
 
 TEST(HashString, IsFnv1a64) {
-  EXPECT_EQ(hashString(""), 14695981039346656037ull);
-  EXPECT_EQ(hashString("a"), 0xaf63dc4c8601ec8cull);
-  EXPECT_EQ(hashString("foobar"), 0x85944171f73967e8ull);
+  EXPECT_EQ(HashString(""), 14695981039346656037ull);
+  EXPECT_EQ(HashString("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(HashString("foobar"), 0x85944171f73967e8ull);
 }
 
 TEST(Index, FindsWordsOneDeletionAway) {
@@ -63,7 +63,7 @@ TEST(Index, GenerationWrapDoesNotHideWords) {
   const std::vector<std::string> words = {"cat", "cut"};
   Index ix(words);
   EXPECT_EQ(found(ix, "cot").size(), 2u);
-  ix.setGeneration(0xFFFFFFFFu);  // the next query wraps the counter
+  ix.SetGeneration(0xFFFFFFFFu);  // the next query wraps the counter
   EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
   EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
 }

@@ -32,26 +32,26 @@ TEST(QwertyAdjacent, ComparesRowAndPositionInTheRowString) {
       {'m', 'n', true}, {'p', 'o', true}, {'p', 'l', true}, {'p', 'k', false}, {'a', 'a', true},
       {'q', 'm', false}, {'d', 's', true}, {'Q', 'W', false}, {'1', 'q', false},
   };
-  for (const Case& c : cases) EXPECT_EQ(qwertyAdjacent(c.a, c.b), c.want) << char(c.a) << char(c.b);
+  for (const Case& c : cases) EXPECT_EQ(QwertyAdjacent(c.a, c.b), c.want) << char(c.a) << char(c.b);
 }
 
 TEST(SubstitutionOK, KeysVowelsAndPersianLetters) {
   auto e = engineWith(DefaultConfig());
-  EXPECT_TRUE(e->substitutionOK('q', 'w'));
-  EXPECT_FALSE(e->substitutionOK('q', 'm'));
-  EXPECT_TRUE(e->substitutionOK('a', 'u'));  // vowel pair
-  EXPECT_TRUE(e->substitutionOK('y', 'u'));
-  EXPECT_FALSE(e->substitutionOK('a', 'y'));  // not a listed pair, not neighbours
-  EXPECT_TRUE(e->substitutionOK(U'\u0628', U'\u067E'));  // one confusable group
-  EXPECT_FALSE(e->substitutionOK(U'\u0646', U'\u0645'));
+  EXPECT_TRUE(e->SubstitutionOK('q', 'w'));
+  EXPECT_FALSE(e->SubstitutionOK('q', 'm'));
+  EXPECT_TRUE(e->SubstitutionOK('a', 'u'));  // vowel pair
+  EXPECT_TRUE(e->SubstitutionOK('y', 'u'));
+  EXPECT_FALSE(e->SubstitutionOK('a', 'y'));  // not a listed pair, not neighbours
+  EXPECT_TRUE(e->SubstitutionOK(U'\u0628', U'\u067E'));  // one confusable group
+  EXPECT_FALSE(e->SubstitutionOK(U'\u0646', U'\u0645'));
 }
 
 TEST(SubstitutionOK, AsksTheKeyboardAfterTheFixedRows) {
   auto base = New(testing::fixtureDict(), std::make_shared<PairKeyboard>(Pairs{{'q', 'm'}}),
                   nullptr, nullptr, DefaultConfig());
-  EXPECT_TRUE(base->substitutionOK('q', 'm'));
-  EXPECT_TRUE(base->substitutionOK('m', 'q'));
-  EXPECT_FALSE(base->substitutionOK('q', 'z'));
+  EXPECT_TRUE(base->SubstitutionOK('q', 'm'));
+  EXPECT_TRUE(base->SubstitutionOK('m', 'q'));
+  EXPECT_FALSE(base->SubstitutionOK('q', 'z'));
 }
 
 TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
@@ -70,7 +70,7 @@ TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
       {U"cmt", U"cat", false},              // m for a is no slip
       {U"hello", U"world", false},          // too far
   };
-  for (const Case& c : cases) EXPECT_EQ(e->typoShaped(c.typed, c.cand), c.want);
+  for (const Case& c : cases) EXPECT_EQ(e->TypoShaped(c.typed, c.cand), c.want);
 }
 
 TEST(SafeShortening, OnlyDoubledOrTrailingLettersMayGo) {
@@ -90,43 +90,43 @@ TEST(SafeShortening, OnlyDoubledOrTrailingLettersMayGo) {
       {"cutb", "cat", false},       // the lost final letter is a consonant
       {"heloo", "help", false},     // deletion before the substitution
   };
-  for (const Case& c : cases) EXPECT_EQ(e->safeShortening(c.typed, c.cand), c.want) << c.typed << " -> " << c.cand;
+  for (const Case& c : cases) EXPECT_EQ(e->SafeShortening(c.typed, c.cand), c.want) << c.typed << " -> " << c.cand;
 }
 
 TEST(TrailingDeletionAndSkeleton, Basics) {
-  EXPECT_TRUE(trailingDeletion("hellow", "hello"));
-  EXPECT_TRUE(trailingDeletion("Hellow", "hello"));
-  EXPECT_FALSE(trailingDeletion("hello", "hello"));
-  EXPECT_FALSE(trailingDeletion("xhello", "hello"));
-  EXPECT_EQ(consonantSkeleton("Yesterday"), "strd");
-  EXPECT_EQ(consonantSkeleton("AEIOUYaeiouy"), "");
-  EXPECT_EQ(consonantSkeleton("کتاب"), "کتاب");
+  EXPECT_TRUE(TrailingDeletion(U"hellow", U"hello"));
+  EXPECT_FALSE(TrailingDeletion(U"hello", U"hellow"));
+  EXPECT_FALSE(TrailingDeletion(U"hello", U"hello"));
+  EXPECT_FALSE(TrailingDeletion(U"xhello", U"hello"));
+  EXPECT_EQ(ConsonantSkeleton("Yesterday"), "strd");
+  EXPECT_EQ(ConsonantSkeleton("AEIOUYaeiouy"), "");
+  EXPECT_EQ(ConsonantSkeleton("کتاب"), "کتاب");
 }
 
 TEST(IsTranspositionAndAdjacentSlip, ExactlyTheOneDifference) {
-  EXPECT_TRUE(isTransposition(U"teh", U"the"));
-  EXPECT_TRUE(isTransposition(U"ab", U"ba"));
-  EXPECT_FALSE(isTransposition(U"abc", U"bac" U"d"));
-  EXPECT_FALSE(isTransposition(U"abcd", U"badc"));  // a third difference
-  EXPECT_FALSE(isTransposition(U"abc", U"abc"));
-  EXPECT_FALSE(isTransposition(U"a", U"a"));
+  EXPECT_TRUE(IsTransposition(U"teh", U"the"));
+  EXPECT_TRUE(IsTransposition(U"ab", U"ba"));
+  EXPECT_FALSE(IsTransposition(U"abc", U"bac" U"d"));
+  EXPECT_FALSE(IsTransposition(U"abcd", U"badc"));  // a third difference
+  EXPECT_FALSE(IsTransposition(U"abc", U"abc"));
+  EXPECT_FALSE(IsTransposition(U"a", U"a"));
 
   PairKeyboard kb(Pairs{{'s', 'd'}});
-  EXPECT_TRUE(adjacentSlip(U"cas", U"cad", kb));
-  EXPECT_FALSE(adjacentSlip(U"cas", U"caf", kb));
-  EXPECT_FALSE(adjacentSlip(U"sas", U"dad", kb));  // two differences
-  EXPECT_FALSE(adjacentSlip(U"cas", U"cas", kb));
-  EXPECT_FALSE(adjacentSlip(U"cas", U"cads", kb));
+  EXPECT_TRUE(AdjacentSlip(U"cas", U"cad", kb));
+  EXPECT_FALSE(AdjacentSlip(U"cas", U"caf", kb));
+  EXPECT_FALSE(AdjacentSlip(U"sas", U"dad", kb));  // two differences
+  EXPECT_FALSE(AdjacentSlip(U"cas", U"cas", kb));
+  EXPECT_FALSE(AdjacentSlip(U"cas", U"cads", kb));
   PairKeyboard none(Pairs{});
-  EXPECT_FALSE(adjacentSlip(U"qat", U"wat", none));  // the fixed rows are not consulted
+  EXPECT_FALSE(AdjacentSlip(U"qat", U"wat", none));  // the fixed rows are not consulted
 }
 
 TEST(HasInnerCap, UpperCaseAsciiAfterTheFirstLetter) {
-  EXPECT_TRUE(hasInnerCap("iPhone"));
-  EXPECT_TRUE(hasInnerCap("camelCase"));
-  EXPECT_FALSE(hasInnerCap("NASA"));
-  EXPECT_FALSE(hasInnerCap("Hello"));
-  EXPECT_FALSE(hasInnerCap("\u00e9\u00c9"));  // only A to Z count
+  EXPECT_TRUE(HasInnerCap("iPhone"));
+  EXPECT_TRUE(HasInnerCap("camelCase"));
+  EXPECT_FALSE(HasInnerCap("NASA"));
+  EXPECT_FALSE(HasInnerCap("Hello"));
+  EXPECT_FALSE(HasInnerCap("\u00e9\u00c9"));  // only A to Z count
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST(Format, FixedWidthLines) {
 }
 
 TEST(Describe, OneEntryPerCandidate) {
-  EXPECT_EQ(describe(kCands), (std::vector<std::string>{"hello(d=1 s=1112 r=2373)", "yellow(d=1 s=846 r=953)"}));
-  EXPECT_TRUE(describe({}).empty());
+  EXPECT_EQ(Describe(kCands), (std::vector<std::string>{"hello(d=1 s=1112 r=2373)", "yellow(d=1 s=846 r=953)"}));
+  EXPECT_TRUE(Describe({}).empty());
 }
 
 }  // namespace

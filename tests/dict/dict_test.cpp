@@ -124,11 +124,11 @@ TEST(BuildRank, FirstOccurrenceKeepsItsPosition) {
   const std::vector<std::string> ranked = {"a", "b", "a", "c", "b", "d"};
   const RankMap m = BuildRank(ranked);
   EXPECT_EQ(m.size(), 4u);
-  EXPECT_EQ(m.rank("a"), 1);
-  EXPECT_EQ(m.rank("b"), 2);
-  EXPECT_EQ(m.rank("c"), 4);  // position counts the repeats before it
-  EXPECT_EQ(m.rank("d"), 6);
-  EXPECT_EQ(m.rank("e"), kUnranked);
+  EXPECT_EQ(m.Rank("a"), 1);
+  EXPECT_EQ(m.Rank("b"), 2);
+  EXPECT_EQ(m.Rank("c"), 4);  // position counts the repeats before it
+  EXPECT_EQ(m.Rank("d"), 6);
+  EXPECT_EQ(m.Rank("e"), kUnranked);
 }
 
 class LoadedDict : public ::testing::Test {
@@ -150,28 +150,28 @@ class LoadedDict : public ::testing::Test {
 
 TEST_F(LoadedDict, KnownIsAnExactLookupInTheScriptsList) {
   struct Case {
-    int script;
+    text::Script script;
     const char* word;
     bool want;
   };
   const Case cases[] = {
-      {text::ScriptLatin, "hello", true},
-      {text::ScriptLatin, "Hello", false},  // the lists are lower case; callers pass keys
-      {text::ScriptLatin, "hello ", false},
-      {text::ScriptLatin, "", false},
-      {text::ScriptLatin, "کتاب", false},
-      {text::ScriptPersian, "کتاب", true},
-      {text::ScriptPersian, "hello", false},
-      {text::ScriptNone, "hello", false},
-      {text::ScriptNone, "کتاب", false},
-      {3, "hello", false},
-      {-1, "hello", false},
+      {text::Script::Latin, "hello", true},
+      {text::Script::Latin, "Hello", false},  // the lists are lower case; callers pass keys
+      {text::Script::Latin, "hello ", false},
+      {text::Script::Latin, "", false},
+      {text::Script::Latin, "کتاب", false},
+      {text::Script::Persian, "کتاب", true},
+      {text::Script::Persian, "hello", false},
+      {text::Script::None, "hello", false},
+      {text::Script::None, "کتاب", false},
+      {static_cast<text::Script>(3), "hello", false},
+      {static_cast<text::Script>(255), "hello", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(D().Known(c.script, c.word), c.want) << c.script << " " << c.word;
+  for (const Case& c : cases) EXPECT_EQ(D().Known(c.script, c.word), c.want) << static_cast<int>(c.script) << " " << c.word;
 
   // The first and last entries of both lists are found (edges of the search).
   for (const auto* list : {&D().EnValid, &D().FaValid}) {
-    const int script = list == &D().EnValid ? text::ScriptLatin : text::ScriptPersian;
+    const text::Script script = list == &D().EnValid ? text::Script::Latin : text::Script::Persian;
     EXPECT_TRUE(D().Known(script, list->front()));
     EXPECT_TRUE(D().Known(script, list->back()));
     EXPECT_FALSE(D().Known(script, std::string(list->back()) + "z"));
@@ -180,16 +180,16 @@ TEST_F(LoadedDict, KnownIsAnExactLookupInTheScriptsList) {
 
 TEST_F(LoadedDict, RankIsThePositionInTheRankingList) {
   EXPECT_EQ(kUnranked, 268435456);
-  for (int script : {int(text::ScriptLatin), int(text::ScriptPersian)}) {
+  for (text::Script script : {text::Script::Latin, text::Script::Persian}) {
     const auto& ranked = D().Ranked(script);
     ASSERT_FALSE(ranked.empty());
     EXPECT_EQ(D().Rank(script, ranked.front()), 1);
     EXPECT_EQ(D().Rank(script, ranked.back()), static_cast<std::int32_t>(ranked.size()));
     EXPECT_EQ(D().Rank(script, ranked[ranked.size() / 2]), static_cast<std::int32_t>(ranked.size() / 2 + 1));
   }
-  EXPECT_EQ(&D().Ranked(text::ScriptPersian), &D().FaRanked);
-  EXPECT_EQ(&D().Ranked(text::ScriptLatin), &D().EnRanked);
-  EXPECT_EQ(&D().Ranked(text::ScriptNone), &D().EnRanked);
+  EXPECT_EQ(&D().Ranked(text::Script::Persian), &D().FaRanked);
+  EXPECT_EQ(&D().Ranked(text::Script::Latin), &D().EnRanked);
+  EXPECT_EQ(&D().Ranked(text::Script::None), &D().EnRanked);
 
   // Valid but unranked, unknown, wrong script, other script value.
   std::string validUnranked;
@@ -200,11 +200,11 @@ TEST_F(LoadedDict, RankIsThePositionInTheRankingList) {
     }
   }
   ASSERT_FALSE(validUnranked.empty());
-  EXPECT_EQ(D().Rank(text::ScriptLatin, validUnranked), kUnranked) << validUnranked;
-  EXPECT_EQ(D().Rank(text::ScriptLatin, "zapxqw"), kUnranked);
-  EXPECT_EQ(D().Rank(text::ScriptPersian, D().EnRanked.front()), kUnranked);
-  EXPECT_EQ(D().Rank(text::ScriptNone, D().EnRanked.front()), kUnranked);
-  EXPECT_EQ(D().Rank(7, D().EnRanked.front()), kUnranked);
+  EXPECT_EQ(D().Rank(text::Script::Latin, validUnranked), kUnranked) << validUnranked;
+  EXPECT_EQ(D().Rank(text::Script::Latin, "zapxqw"), kUnranked);
+  EXPECT_EQ(D().Rank(text::Script::Persian, D().EnRanked.front()), kUnranked);
+  EXPECT_EQ(D().Rank(text::Script::None, D().EnRanked.front()), kUnranked);
+  EXPECT_EQ(D().Rank(static_cast<text::Script>(7), D().EnRanked.front()), kUnranked);
 }
 
 TEST_F(LoadedDict, HoldsTheFiveListsAsRead) {

@@ -167,13 +167,13 @@ TEST(EmbeddedLists, ListsAgreeWithEachOther) {
   auto d = Load();
   ASSERT_TRUE(d.has_value()) << d.error().message();
   for (const std::string& w : d->EnRanked) {
-    ASSERT_TRUE(d->Known(text::ScriptLatin, w)) << "ranked but not valid: " << w;
+    ASSERT_TRUE(d->Known(text::Script::Latin, w)) << "ranked but not valid: " << w;
   }
   for (const std::string& n : d->Names) {
     if (n.find('\'') != std::string::npos) continue;
     std::string key = n;
     key[0] = static_cast<char>(key[0] - 'A' + 'a');
-    ASSERT_TRUE(d->Known(text::ScriptLatin, key)) << "name not known by its key: " << n;
+    ASSERT_TRUE(d->Known(text::Script::Latin, key)) << "name not known by its key: " << n;
   }
 }
 
@@ -189,22 +189,22 @@ TEST(EmbeddedLists, KnownAndUnknownWords) {
     bool known;
   };
   const Case cases[] = {
-      {text::ScriptLatin, "hello", true},      {text::ScriptLatin, "receive", true},
-      {text::ScriptLatin, "colour", true},     {text::ScriptLatin, "color", true},
-      {text::ScriptLatin, "opus", true},       {text::ScriptLatin, "claude", true},
-      {text::ScriptLatin, "tehran", true},     {text::ScriptLatin, "dial", true},
-      {text::ScriptLatin, "hellow", false},    {text::ScriptLatin, "helo", false},
-      {text::ScriptLatin, "modle", false},     {text::ScriptLatin, "becaus", false},
-      {text::ScriptLatin, "definitelyy", false}, {text::ScriptLatin, "comming", false},
-      {text::ScriptLatin, "wrod", false},      {text::ScriptLatin, "yuo", false},
-      {text::ScriptLatin, "adress", false},    {text::ScriptLatin, "recieve", false},
-      {text::ScriptLatin, "i", false},         {text::ScriptLatin, "a", false},
+      {text::Script::Latin, "hello", true},      {text::Script::Latin, "receive", true},
+      {text::Script::Latin, "colour", true},     {text::Script::Latin, "color", true},
+      {text::Script::Latin, "opus", true},       {text::Script::Latin, "claude", true},
+      {text::Script::Latin, "tehran", true},     {text::Script::Latin, "dial", true},
+      {text::Script::Latin, "hellow", false},    {text::Script::Latin, "helo", false},
+      {text::Script::Latin, "modle", false},     {text::Script::Latin, "becaus", false},
+      {text::Script::Latin, "definitelyy", false}, {text::Script::Latin, "comming", false},
+      {text::Script::Latin, "wrod", false},      {text::Script::Latin, "yuo", false},
+      {text::Script::Latin, "adress", false},    {text::Script::Latin, "recieve", false},
+      {text::Script::Latin, "i", false},         {text::Script::Latin, "a", false},
       // Slips that are also acronyms in lower case ("LSAT", "AWS", "THC").
-      {text::ScriptLatin, "lsat", false},      {text::ScriptLatin, "aws", false},
-      {text::ScriptLatin, "thc", false},
-      {text::ScriptPersian, "کتاب", true},     {text::ScriptPersian, "مکتب", true},
-      {text::ScriptPersian, "كتاب", false},  // Arabic kaf: only the Persian form is stored
-      {text::ScriptPersian, "کیمی", true},
+      {text::Script::Latin, "lsat", false},      {text::Script::Latin, "aws", false},
+      {text::Script::Latin, "thc", false},
+      {text::Script::Persian, "کتاب", true},     {text::Script::Persian, "مکتب", true},
+      {text::Script::Persian, "كتاب", false},  // Arabic kaf: only the Persian form is stored
+      {text::Script::Persian, "کیمی", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(d->Known(c.script, c.word), c.known) << c.word;
@@ -221,19 +221,19 @@ TEST(EmbeddedLists, KnownAndUnknownWords) {
   // offered as fixes ("annt" must not become "ann", nor "juse" "jus"); everyday
   // and colloquial words keep their rank.
   for (const char* w : {"ann", "charlie", "york", "mon", "jus", "der"}) {
-    EXPECT_TRUE(d->Known(text::ScriptLatin, w)) << w;
-    EXPECT_EQ(d->Rank(text::ScriptLatin, w), kUnranked) << w;
+    EXPECT_TRUE(d->Known(text::Script::Latin, w)) << w;
+    EXPECT_EQ(d->Rank(text::Script::Latin, w), kUnranked) << w;
   }
   for (const char* w : {"aunt", "just", "bob", "cellphone", "okay"}) {
-    EXPECT_NE(d->Rank(text::ScriptLatin, w), kUnranked) << w;
+    EXPECT_NE(d->Rank(text::Script::Latin, w), kUnranked) << w;
   }
 
   // Frequency order: the most common words lead their lists.
-  EXPECT_LT(d->Rank(text::ScriptLatin, "the"), 10);
-  EXPECT_LT(d->Rank(text::ScriptLatin, "the"), d->Rank(text::ScriptLatin, "hello"));
-  EXPECT_LT(d->Rank(text::ScriptLatin, "hello"), d->Rank(text::ScriptLatin, "yellow"));
-  EXPECT_LT(d->Rank(text::ScriptPersian, "که"), 10);
-  EXPECT_LT(d->Rank(text::ScriptPersian, "این"), 20);  // folded from its Arabic-yeh spelling too
+  EXPECT_LT(d->Rank(text::Script::Latin, "the"), 10);
+  EXPECT_LT(d->Rank(text::Script::Latin, "the"), d->Rank(text::Script::Latin, "hello"));
+  EXPECT_LT(d->Rank(text::Script::Latin, "hello"), d->Rank(text::Script::Latin, "yellow"));
+  EXPECT_LT(d->Rank(text::Script::Persian, "که"), 10);
+  EXPECT_LT(d->Rank(text::Script::Persian, "این"), 20);  // folded from its Arabic-yeh spelling too
 }
 
 }  // namespace

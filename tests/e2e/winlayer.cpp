@@ -9,6 +9,7 @@
 //                              "taken" or the error, hold it HOLD_MS, release
 #include "app/keyboard.hpp"
 #include "base/win32.hpp"
+#include "halvex_version.h"
 #include "win/api_windows.hpp"
 #include "win/card.hpp"
 #include "win/focus.hpp"
@@ -564,8 +565,8 @@ void testResources(const std::wstring& exe) {
     const wchar_t* name;
     const char* want;
   } strings[] = {
-      {L"FileVersion", "2.1.0.0"},
-      {L"ProductVersion", "2.1.0"},
+      {L"FileVersion", HALVEX_VERSION_FILE},
+      {L"ProductVersion", HALVEX_VERSION},
       {L"ProductName", "Halvex AutoCorrect"},
       {L"FileDescription", "Halvex AutoCorrect"},
       {L"InternalName", "HalvexAutoCorrect"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../support/run.hpp"
+#include "halvex_version.h"
 
 namespace {
 
@@ -14,12 +15,13 @@ using halvex::testsupport::Slurp;
 
 Outcome run(const std::vector<std::string>& args) { return halvex::testsupport::RunExe(args); }
 
-const std::string kHelp = Slurp(std::string(HALVEX_SOURCE_DIR) + "/tests/golden/help.txt");
+const std::string kHelp = Slurp(std::string(HALVEX_GOLDEN_DIR) + "/help.txt");
+const std::string kVersionLine = std::string("HalvexAutoCorrect ") + HALVEX_VERSION;
 
 TEST(Entry, HelpTextIsExact) {
   // Name, space, version, then the 685-byte usage text with one final LF.
-  ASSERT_EQ(kHelp.size(), std::string("HalvexAutoCorrect 2.1.0").size() + 685);
-  EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), "HalvexAutoCorrect 2.1.0 \u2014 tray autocorrector for English and Persian\n");
+  ASSERT_EQ(kHelp.size(), kVersionLine.size() + 685);
+  EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), kVersionLine + " \u2014 tray autocorrector for English and Persian\n");
   EXPECT_EQ(kHelp.back(), '\n');
   EXPECT_NE(kHelp.substr(kHelp.size() - 2), "\n\n");
 }
@@ -31,9 +33,9 @@ TEST(Entry, VerbsAndStatuses) {
     int status;
   };
   const std::vector<Case> cases = {
-      {{"version"}, "HalvexAutoCorrect 2.1.0\n", "", 0},
-      {{"-v"}, "HalvexAutoCorrect 2.1.0\n", "", 0},
-      {{"--version", "extra", "args"}, "HalvexAutoCorrect 2.1.0\n", "", 0},
+      {{"version"}, kVersionLine + "\n", "", 0},
+      {{"-v"}, kVersionLine + "\n", "", 0},
+      {{"--version", "extra", "args"}, kVersionLine + "\n", "", 0},
       {{"help"}, "", kHelp, 0},
       {{"-h", "x"}, "", kHelp, 0},
       {{"--help"}, "", kHelp, 0},

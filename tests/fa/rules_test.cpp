@@ -33,9 +33,9 @@ TEST(Normalize, TidiesJoinersSpacesAndLetterForms) {
 }
 
 TEST(CollapseJoiners, OnlyRunsHoldingAJoinerCollapse) {
-  EXPECT_EQ(collapseJoiners("a  b"), "a  b");
-  EXPECT_EQ(collapseJoiners("a " ZW " b"), "a" ZW "b");
-  EXPECT_EQ(collapseJoiners("a" ZW "  " ZW "b"), "a" ZW "b");
+  EXPECT_EQ(CollapseJoiners("a  b"), "a  b");
+  EXPECT_EQ(CollapseJoiners("a " ZW " b"), "a" ZW "b");
+  EXPECT_EQ(CollapseJoiners("a" ZW "  " ZW "b"), "a" ZW "b");
 }
 
 TEST(Join, GluesAffixesTypedAsSeparateWords) {

@@ -14,21 +14,21 @@ struct ScriptCase {
 
 TEST(ScriptOf, FirstDecidingCodePointWins) {
   const ScriptCase cases[] = {
-      {"123 abc", ScriptLatin},
-      {"\u06F1\u06F2\u06F3", ScriptPersian},  // Persian digits lie in the Arabic block
-      {"\u00E9cole", ScriptLatin},            // é is skipped, c decides
-      {"---", ScriptNone},
-      {"", ScriptNone},
-      {"\u00E9\u00E8", ScriptNone},           // accented letters only
-      {"a\u0633\u0644\u0627\u0645", ScriptLatin},
-      {"\u0633\u0644\u0627\u0645a", ScriptPersian},
-      {"12\u200Cab", ScriptPersian},          // the half-space is Persian
-      {"\uFB8E", ScriptPersian},              // presentation forms, range bounds
-      {"\uFD3D", ScriptPersian},
-      {"\uFD3Ex", ScriptLatin},               // just past the range
-      {"\uFE70", ScriptPersian},
-      {"\uFEFF", ScriptPersian},
-      {"\u05D0z", ScriptLatin},               // Hebrew is neither
+      {"123 abc", Script::Latin},
+      {"\u06F1\u06F2\u06F3", Script::Persian},  // Persian digits lie in the Arabic block
+      {"\u00E9cole", Script::Latin},            // é is skipped, c decides
+      {"---", Script::None},
+      {"", Script::None},
+      {"\u00E9\u00E8", Script::None},           // accented letters only
+      {"a\u0633\u0644\u0627\u0645", Script::Latin},
+      {"\u0633\u0644\u0627\u0645a", Script::Persian},
+      {"12\u200Cab", Script::Persian},          // the half-space is Persian
+      {"\uFB8E", Script::Persian},              // presentation forms, range bounds
+      {"\uFD3D", Script::Persian},
+      {"\uFD3Ex", Script::Latin},               // just past the range
+      {"\uFE70", Script::Persian},
+      {"\uFEFF", Script::Persian},
+      {"\u05D0z", Script::Latin},               // Hebrew is neither
   };
   for (const auto& c : cases) EXPECT_EQ(ScriptOf(c.in), c.want) << c.in;
 }

@@ -3,15 +3,16 @@
 # its console twin.
 set -u
 . "$(dirname "$0")/lib.sh"
-golden="$HALVEX_ROOT/tests/golden"
+golden="$HALVEX_BUILD/golden"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$HALVEX_BUILD/CMakeCache.txt")
 t=$(mktemp -d)
 
 for exe in "$HALVEX_EXE" "$HALVEX_COM"; do
   name=$(basename "$exe")
   run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$exe" version
-  expect_eq "$name version stdout" "HalvexAutoCorrect 2.1.0" "$(cat "$t/out")"
+  expect_eq "$name version stdout" "HalvexAutoCorrect $version" "$(cat "$t/out")"
   expect_eq "$name version status" 0 "$(cat "$t/rc")"
-  expect_file_eq "$name version bytes" <(printf 'HalvexAutoCorrect 2.1.0\n') "$t/out"
+  expect_file_eq "$name version bytes" <(printf 'HalvexAutoCorrect %s\n' "$version") "$t/out"
 
   run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$exe" help extra
   expect_file_eq "$name help stderr" "$golden/help.txt" "$t/err"
