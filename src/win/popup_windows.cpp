@@ -88,7 +88,8 @@ class Selected {
   HGDIOBJ old_;
 };
 
-// GetDpiForMonitor (Windows 8.1 and later), looked up once.
+// GetDpiForMonitor (Windows 8.1 and later), looked up once; its library stays
+// loaded for the life of the process.
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 GetDpiForMonitorFn getDpiForMonitor() {
   static const GetDpiForMonitorFn fn = [] {

@@ -303,19 +303,18 @@ std::optional<Rect> focusedCaretRect(WindowHandle focus, std::chrono::millisecon
         // MSAA's caret object: browsers and Electron programs keep one
         // although they have no system caret.
         if (focus != 0) {
-          IAccessible* acc = nullptr;
+          Ref<IAccessible> acc;
           if (SUCCEEDED(AccessibleObjectFromWindow(toHwnd(focus), static_cast<DWORD>(OBJID_CARET), IID_IAccessible,
-                                                   reinterpret_cast<void**>(&acc))) &&
-              acc != nullptr) {
+                                                   reinterpret_cast<void**>(&acc.p))) &&
+              acc.p != nullptr) {
             VARIANT self;
             VariantInit(&self);
             self.vt = VT_I4;
             self.lVal = CHILDID_SELF;
             long x = 0, y = 0, w = 0, h = 0;
-            if (SUCCEEDED(acc->accLocation(&x, &y, &w, &h, self)) && (w > 0 || h > 0) && (x != 0 || y != 0)) {
+            if (SUCCEEDED(acc.p->accLocation(&x, &y, &w, &h, self)) && (w > 0 || h > 0) && (x != 0 || y != 0)) {
               r = Rect{x, y, x + w, y + h};
             }
-            acc->Release();
           }
         }
         // Else the focused element's rectangle (WPF, UWP).

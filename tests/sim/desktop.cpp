@@ -896,8 +896,9 @@ HookStart startHook(bool isMouse, std::function<void(Desktop&, const Hook::Impl*
   auto hook = std::make_unique<Hook>(std::move(impl));
   if (failure) {
     ht->ended = true;
-    return HookStart{std::move(hook), std::unexpected(HookError(failure->empty() ? std::string("SetWindowsHookEx failed")
-                                                                                  : "SetWindowsHookEx: " + *failure))};
+    return HookStart{std::move(hook), std::unexpected(HookError(
+                                          failure->empty() ? std::string("SetWindowsHookEx failed")
+                                                           : "SetWindowsHookEx: " + *failure))};
   }
   {
     std::lock_guard lk(ht->mu);
