@@ -25,6 +25,9 @@ struct EngineLink {
   T Thresholds::*own;
   T correct::Config::*engine;
 };
+// Spelled out for compilers without deduction for aggregates (clang 16).
+template <typename T>
+EngineLink(T Thresholds::*, T correct::Config::*) -> EngineLink<T>;
 
 constexpr std::tuple kEngineLinks{
     EngineLink{&Thresholds::AutoMinLen, &correct::Config::AutoMinLen},
