@@ -26,9 +26,9 @@ Result<std::filesystem::path> userConfigDir() {
 
 Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
   notFound = false;
-  HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  const win32::Kernel h(CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
     const DWORD err = GetLastError();
     notFound = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
     return sysFail("open", p, err);
@@ -37,15 +37,10 @@ Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
   char buf[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
-      const DWORD err = GetLastError();
-      CloseHandle(h);
-      return sysFail("read", p, err);
-    }
+    if (!ReadFile(h.get(), buf, sizeof buf, &got, nullptr)) return sysFail("read", p, GetLastError());
     if (got == 0) break;
     data.append(buf, got);
   }
-  CloseHandle(h);
   return data;
 }
 
@@ -68,27 +63,20 @@ Status makeDirs(const std::filesystem::path& dir) {
 }
 
 Status writePrivate(const std::filesystem::path& p, std::string_view data) {
-  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return sysFail("open", p, GetLastError());
+  win32::Kernel h(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+  if (!h) return sysFail("open", p, GetLastError());
   std::size_t done = 0;
   while (done < data.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 20));
     DWORD wrote = 0;
-    if (!WriteFile(h, data.data() + done, chunk, &wrote, nullptr)) {
-      const DWORD err = GetLastError();
-      CloseHandle(h);
-      return sysFail("write", p, err);
-    }
+    if (!WriteFile(h.get(), data.data() + done, chunk, &wrote, nullptr)) return sysFail("write", p, GetLastError());
     done += wrote;
   }
   // The text must be on the disk before a rename makes it the settings file.
-  if (!FlushFileBuffers(h)) {
-    const DWORD err = GetLastError();
-    CloseHandle(h);
-    return sysFail("flush", p, err);
-  }
-  if (!CloseHandle(h)) return sysFail("close", p, GetLastError());
+  if (!FlushFileBuffers(h.get())) return sysFail("flush", p, GetLastError());
+  // Closed here rather than by the wrapper: a failed close is a failed write.
+  if (!CloseHandle(h.release())) return sysFail("close", p, GetLastError());
   return {};
 }
 
@@ -103,9 +91,9 @@ Result<std::filesystem::path> followLinks(const std::filesystem::path& p) {
   const DWORD attr = GetFileAttributesW(p.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return p;
   // Opening the link opens its target; the system names the file it reached.
-  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  const win32::Kernel h(CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
     const DWORD err = GetLastError();
     // A link to a file that is not there yet: write where it points.
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
@@ -116,9 +104,8 @@ Result<std::filesystem::path> followLinks(const std::filesystem::path& p) {
     return sysFail("open", p, err);
   }
   std::wstring buf(32768, L'\0');
-  const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  const DWORD n = GetFinalPathNameByHandleW(h.get(), buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
   const DWORD err = GetLastError();
-  CloseHandle(h);
   if (n == 0 || n >= buf.size()) return sysFail("resolve", p, err);
   buf.resize(n);
   return std::filesystem::path(buf);
