@@ -75,12 +75,12 @@ win::KeyEvent key(std::uint32_t vk, bool down) {
 void BM_KeyInWord(benchmark::State& state) {
   auto a = liveApp(state.range(0) != 0);
   const win::KeyEvent down = key('A', true);
-  for (int i = 0; i < 64; ++i) a->onKey(down);  // warm: focus cache, buffer capacity
+  for (int i = 0; i < 64; ++i) a->OnKey(down);  // warm: focus cache, buffer capacity
   a->buf.Reset();
   int n = 0;
   const long long before = gAllocs.load();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(a->onKey(down));
+    benchmark::DoNotOptimize(a->OnKey(down));
     if (++n == 8) {
       n = 0;
       a->buf.cur.clear();
@@ -96,9 +96,9 @@ BENCHMARK(BM_KeyInWord)->ArgName("realclock")->Arg(0)->Arg(1);
 void BM_KeyUp(benchmark::State& state) {
   auto a = liveApp(false);
   const win::KeyEvent up = key('A', false);
-  a->onKey(key('A', true));
+  a->OnKey(key('A', true));
   const long long before = gAllocs.load();
-  for (auto _ : state) benchmark::DoNotOptimize(a->onKey(up));
+  for (auto _ : state) benchmark::DoNotOptimize(a->OnKey(up));
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(gAllocs.load() - before), benchmark::Counter::kAvgIterations);
   a->Stop();
@@ -112,15 +112,15 @@ void wordEnd(benchmark::State& state, const char* word, const std::function<void
   std::vector<win::KeyEvent> letters;
   for (const char* p = word; *p != '\0'; ++p) letters.push_back(key(static_cast<std::uint32_t>(*p - 'a' + 'A'), true));
   for (int i = 0; i < 16; ++i) {
-    for (const auto& e : letters) a->onKey(e);
-    a->onKey(space);
+    for (const auto& e : letters) a->OnKey(e);
+    a->OnKey(space);
   }
   long long allocs = 0;
   for (auto _ : state) {
-    for (const auto& e : letters) a->onKey(e);
+    for (const auto& e : letters) a->OnKey(e);
     const long long before = gAllocs.load();
     const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(a->onKey(space));
+    benchmark::DoNotOptimize(a->OnKey(space));
     const auto t1 = std::chrono::steady_clock::now();
     allocs += gAllocs.load() - before;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());

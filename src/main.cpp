@@ -49,9 +49,9 @@ int Dispatch(const std::vector<std::string>& argv) {
   const std::string verb = argv.size() > 1 ? argv[1] : std::string();
   const std::vector<std::string> rest(argv.size() > 2 ? argv.begin() + 2 : argv.end(), argv.end());
 
-  if (verb.empty()) return halvex::app::runApp(false, "");
-  if (verb == "watch") return halvex::app::runApp(true, "");
-  if (verb == halvex::app::kRelaunchMarker) return halvex::app::runApp(false, "", true);
+  if (verb.empty()) return halvex::app::RunApp(false, "");
+  if (verb == "watch") return halvex::app::RunApp(true, "");
+  if (verb == halvex::app::kRelaunchMarker) return halvex::app::RunApp(false, "", true);
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();

@@ -53,7 +53,7 @@ Result<std::string> App::openLog(const config::Config& c) {
   if (!opt.Watch && !c.LogDiagnostics) return std::string();
   auto dir = config::Dir();
   if (!dir) return std::unexpected(dir.error());
-  if (auto st = config::files::makeDirs(*dir); !st) return std::unexpected(st.error());
+  if (auto st = config::files::MakeDirs(*dir); !st) return std::unexpected(st.error());
   const std::filesystem::path path =
       opt.LogPath.empty() ? *dir / "autocorrect.log" : std::filesystem::path(opt.LogPath);
   auto l = Logger::Open(path);
@@ -63,8 +63,8 @@ Result<std::string> App::openLog(const config::Config& c) {
   logOn.store(true, std::memory_order_release);
   // A log opened earlier (log_diagnostics switched on again) ends here.
   if (old) old->Close();
-  logf("start watch=%v pid=%d", opt.Watch, static_cast<long long>(::getpid()));
-  return config::files::display(path);
+  Logf("start watch=%v pid=%d", opt.Watch, static_cast<long long>(::getpid()));
+  return config::files::Display(path);
 }
 
 void App::closeLog() {
@@ -97,29 +97,29 @@ void App::SetEngine(EnginePtr e) {
     eng.store(std::move(live), std::memory_order_release);
   }
   Invalidate();
-  logf("engine live with %d dictionary entries", words);
+  Logf("engine live with %d dictionary entries", words);
 }
 
 Status App::Start() {
-  workerThread = std::jthread([this] { worker(); });
-  typistThread = std::jthread([this] { typist(); });
+  workerThread_ = std::jthread([this] { Worker(); });
+  typistThread_ = std::jthread([this] { Typist(); });
 
   win::PopupStart ps = win::StartPopup();
   if (!ps.err) {
-    logf("popup unavailable, ambiguous words will be skipped: %v", ps.err.error());
+    Logf("popup unavailable, ambiguous words will be skipped: %v", ps.err.error());
   } else {
     popup = std::move(ps.popup);
   }
 
   // The handlers hold no reference: the controller outlives its hooks (the
   // destructor ends them first), and is never destroyed on a hook thread.
-  const win::HookNotice notice = [this](const std::string& msg) { logf("%s", msg); };
-  win::HookStart hm = win::StartMouseHook([this](const win::MouseEvent& e) { return onMouse(e); }, notice);
+  const win::HookNotice notice = [this](const std::string& msg) { Logf("%s", msg); };
+  win::HookStart hm = win::StartMouseHook([this](const win::MouseEvent& e) { return OnMouse(e); }, notice);
   hookMouse = std::move(hm.hook);
   if (!hm.err) return std::unexpected(Error::Wrap("mouse hook: ", hm.err.error()));
 
   mods.CapsLock = win::CapsLockOn();  // the hook keeps it from here on
-  win::HookStart hk = win::StartKeyHook([this](const win::KeyEvent& e) { return onKey(e); }, notice);
+  win::HookStart hk = win::StartKeyHook([this](const win::KeyEvent& e) { return OnKey(e); }, notice);
   hookKey = std::move(hk.hook);
   if (!hk.err) {
     if (hookMouse) hookMouse->Close();
@@ -127,7 +127,7 @@ Status App::Start() {
   }
 
   ready.store(true, std::memory_order_release);
-  logf("hooks installed: keyboard thread %d, mouse thread %d", hookKey ? hookKey->ThreadID() : 0u,
+  Logf("hooks installed: keyboard thread %d, mouse thread %d", hookKey ? hookKey->ThreadID() : 0u,
        hookMouse ? hookMouse->ThreadID() : 0u);
   return {};
 }
@@ -155,11 +155,11 @@ void App::Stop() {
     // Stop run by a task of the worker or the typist leaves that thread to
     // end on its own; the destructor joins it.
     const std::thread::id self = std::this_thread::get_id();
-    if (workerThread.joinable() && workerThread.get_id() != self) {
+    if (workerThread_.joinable() && workerThread_.get_id() != self) {
       stopped.Wait();
-      workerThread.join();
+      workerThread_.join();
     }
-    if (typistThread.joinable() && typistThread.get_id() != self) typistThread.join();
+    if (typistThread_.joinable() && typistThread_.get_id() != self) typistThread_.join();
     {
       // Keys still held go their way; nothing will type the fixes now.
       std::lock_guard lk(heldMu);
@@ -168,15 +168,15 @@ void App::Stop() {
       injecting.store(false, std::memory_order_release);
     }
     if (popup && popup->Exists()) popup->Close();
-    logf("stopped %s", Stats());
+    Logf("stopped %s", Stats());
     FlushLog();
   });
 }
 
-void App::worker() {
-  heartbeatThread = std::jthread([this] {
+void App::Worker() {
+  heartbeatThread_ = std::jthread([this] {
     while (!stop.WaitFor(heartbeatEvery)) {
-      logf("alive: %s | focus=%s blocked=%v", Stats(), CurrentProcess(), blocked.load(std::memory_order_acquire));
+      Logf("alive: %s | focus=%s blocked=%v", Stats(), CurrentProcess(), blocked.load(std::memory_order_acquire));
     }
   });
 
@@ -191,13 +191,13 @@ void App::worker() {
     if (fn) fn();
   }
 
-  heartbeatThread.join();
+  heartbeatThread_.join();
   stopped.Close();
 }
 
-void App::typist() {
+void App::Typist() {
   for (;;) {
-    batch b;
+    Batch b;
     {
       std::unique_lock lk(typeMu);
       typeCv.wait(lk, [&] { return typeStop || !batches.empty(); });
@@ -212,45 +212,45 @@ void App::typist() {
         const win::FocusInfo fi = win::Foreground();
         if (fi.Hwnd != b.target || win::FocusWindow(fi.Thread) != b.targetControl) {
           // The text the fix was for is no longer where the keys go.
-          if (typesFix(b.job)) {
-            logf("fix not typed: the focus moved");
+          if (TypesFix(b.job)) {
+            Logf("fix not typed: the focus moved");
             lostJob.store(b.seq, std::memory_order_release);
           }
-          keepOnlyDelimiter(b.job);
+          KeepOnlyDelimiter(b.job);
         }
       }
-      const bool fix = typesFix(b.job);
-      std::vector<win::KeyInput> in = win::replacementInputs(b.job);
-      win::tagBatch(in, win::kTagPass, b.seq);
+      const bool fix = TypesFix(b.job);
+      std::vector<win::KeyInput> in = win::ReplacementInputs(b.job);
+      win::TagBatch(in, win::kTagPass, b.seq);
       if (in.empty()) {
         // nothing to send
       } else if (auto st = win::SendInputs(in); !st) {
-        logf("inject failed: %v", st.error());
+        Logf("inject failed: %v", st.error());
         if (fix) lostJob.store(b.seq, std::memory_order_release);
         win::Replacement delim = b.job;
-        keepOnlyDelimiter(delim);
+        KeepOnlyDelimiter(delim);
         delim.Layout = 0;
-        std::vector<win::KeyInput> d = win::replacementInputs(delim);
-        win::tagBatch(d, win::kTagPass, b.seq);
+        std::vector<win::KeyInput> d = win::ReplacementInputs(delim);
+        win::TagBatch(d, win::kTagPass, b.seq);
         ended = !d.empty() && win::SendInputs(d).has_value();
       } else {
         ended = true;
         if (fix) stats.injects.fetch_add(1, std::memory_order_relaxed);
       }
     } else {
-      std::vector<win::KeyInput> in = win::replayInputs(b.keys);
-      win::tagBatch(in, win::kTagReplay, b.seq);
+      std::vector<win::KeyInput> in = win::ReplayInputs(b.keys);
+      win::TagBatch(in, win::kTagReplay, b.seq);
       if (in.empty()) {
         // nothing to send
       } else if (auto st = win::SendInputs(in); !st) {
-        logf("replay of %d held keys failed: %v", b.keys.size(), st.error());
+        Logf("replay of %d held keys failed: %v", b.keys.size(), st.error());
       } else {
         ended = true;
       }
     }
     if (!ended) {
       std::lock_guard lk(heldMu);
-      batchEnded(b.seq);
+      BatchEnded(b.seq);
     }
     {
       std::lock_guard lk(typeMu);
@@ -259,7 +259,7 @@ void App::typist() {
   }
 }
 
-win::Replacement replacement(const capture::Closed& c, std::string text, std::int64_t erase, win::Modifiers mods) {
+win::Replacement Replacement(const capture::Closed& c, std::string text, std::int64_t erase, win::Modifiers mods) {
   win::Replacement r;
   r.Erase = erase;
   r.Text = std::move(text);
@@ -277,6 +277,6 @@ win::Replacement replacement(const capture::Closed& c, std::string text, std::in
   return r;
 }
 
-bool isRTL(std::string_view s) { return text::ScriptOf(s) == text::Script::Persian; }
+bool IsRtl(std::string_view s) { return text::ScriptOf(s) == text::Script::Persian; }
 
 }  // namespace halvex::app

@@ -3,13 +3,13 @@
 // live settings.
 //
 // Threads (see docs/architecture.md):
-//   keyboard hook thread  onKey; owns buf, mods, focus, sugg, layoutDirty, kb's layout; calls Check
-//   mouse hook thread     onMouse; resets buf and dismisses the card
+//   keyboard hook thread  OnKey; owns buf, mods, focus, sugg, layoutDirty, kb's layout; calls Check
+//   mouse hook thread     OnMouse; resets buf and dismisses the card
 //   worker thread         drains ui: shows/hides the card, learns words
 //   typist thread         types the jobs and sends held keys again, one batch at a time
 //   heartbeat             one "alive" log line per period
 //   any thread            the settings operations (from the tray's thread), Stats and the accessors
-// onKey, onMouse and card dismissals from other threads are serialised by
+// OnKey, OnMouse and card dismissals from other threads are serialised by
 // handlerMu. Settings records are immutable once published in cfg: an edit
 // copies the record under editMu, changes the copy and publishes it. The key
 // handler reads cfg once per key and eng once per word.
@@ -75,7 +75,7 @@ struct Counters {
 };
 
 // What the key handler knows about the focused window.
-struct focusCache {
+struct FocusCache {
   std::uintptr_t hwnd = 0;
   std::uintptr_t control = 0;   // the focused control of that window
   std::uint64_t serial = 0;     // win::FocusSerial() when the cache was filled
@@ -87,7 +87,7 @@ struct focusCache {
 };
 
 // The card on offer; the default value means none.
-struct suggestion {
+struct Suggestion {
   bool active = false;
   Time at;
   std::vector<std::string> items;
@@ -101,7 +101,7 @@ struct suggestion {
 // The last automatic fix while Backspace may still undo it, when active: the
 // fix and its delimiter are on screen, and nothing was typed, clicked or
 // focused since.
-struct undoChance {
+struct UndoChance {
   bool active = false;
   std::int64_t erase = 0;  // characters the fix typed, its delimiter included
   std::string restore;     // what the fix erased, as it was typed
@@ -112,7 +112,7 @@ struct undoChance {
 };
 
 // One batch for the typist: a job to type, or held keys to send again.
-struct batch {
+struct Batch {
   std::uint32_t seq = 0;
   bool isJob = false;
   win::Replacement job;
@@ -157,7 +157,7 @@ class App {
 
   // One line in the diagnostics log; nothing is formatted while the log is off.
   template <typename... Ts>
-  void logf(std::string_view fmt, const Ts&... args) {
+  void Logf(std::string_view fmt, const Ts&... args) {
     if (!logOn.load(std::memory_order_acquire)) return;
     std::shared_ptr<Logger> l = logger.load(std::memory_order_acquire);
     if (l && l->On()) l->Line(text::Format(fmt, args...));
@@ -190,34 +190,34 @@ class App {
   // Why saving is held, "" while it is not.
   std::string SettingsProblem() const;
   // Rebuilds the engine from rec without invalidating; editMu must be held.
-  void retuneLocked(const config::Config& rec);
-  void saveConfig(const config::Config& rec);
+  void RetuneLocked(const config::Config& rec);
+  void SaveConfig(const config::Config& rec);
 
   // ------------------------------------------------------------- key pipeline
-  bool onKey(const win::KeyEvent& e);
-  bool onMouse(const win::MouseEvent& e);
-  void trackModifiers(const win::KeyEvent& e);
+  bool OnKey(const win::KeyEvent& e);
+  bool OnMouse(const win::MouseEvent& e);
+  void TrackModifiers(const win::KeyEvent& e);
   // Whether the focused window may be watched, and its layout.
-  std::pair<bool, std::uintptr_t> security(const config::Config& c);
-  void feedVirtual(const win::KeyEvent& e);
-  void dropModel(std::string_view reason);
-  void dismissSuggestion();
+  std::pair<bool, std::uintptr_t> Security(const config::Config& c);
+  void FeedVirtual(const win::KeyEvent& e);
+  void DropModel(std::string_view reason);
+  void DismissSuggestion();
   // Queues fn for the worker without waiting; dropped when the queue is full.
-  bool post(std::function<void()> fn);
+  bool Post(std::function<void()> fn);
 
   // ------------------------------------------------- word check and hand-off
-  bool check(const config::Config& c, std::uintptr_t layout, const capture::Closed& cl);
+  bool Check(const config::Config& c, std::uintptr_t layout, const capture::Closed& cl);
   // Keeps what Backspace needs to undo the fix just queued for cl.
-  void noteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen);
+  void NoteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen);
   // Backspace right after an automatic fix: queues the job that puts back
   // what was typed, without the delimiter; true when it is queued (the
   // Backspace is then swallowed).
-  bool undoFix(std::uintptr_t layout);
-  bool offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
+  bool UndoFix(std::uintptr_t layout);
+  bool Offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
              const capture::Closed& cl);
-  bool submit(win::Replacement r);
-  void worker();
-  void typist();
+  bool Submit(win::Replacement r);
+  void Worker();
+  void Typist();
   // No batch queued or being typed and the gate closed.
   bool Idle();
 
@@ -228,29 +228,29 @@ class App {
   // itself sees each batch's end by its tag and moves on. heldMu guards all
   // of it.
   // Holds a physical key; false when the gate is closed (or was given up).
-  bool hold(const win::KeyEvent& e);
+  bool Hold(const win::KeyEvent& e);
   // The hook saw the last event of batch seq (or the typist could not send
   // it). A seq that is not outstanding is ignored.
-  void batchEnded(std::uint32_t seq);
+  void BatchEnded(std::uint32_t seq);
   // Some event of batch seq came back through the hook.
-  void batchSeen(std::uint32_t seq);
+  void BatchSeen(std::uint32_t seq);
   // Turns the jobs that the typist has not started and that were queued
   // before that time into their delimiters alone; how many.
-  int cancelUnstarted(Time queuedBefore);
+  int CancelUnstarted(Time queuedBefore);
   // Queues a batch for the typist (heldMu held); its seq.
-  std::uint32_t queueBatch(batch b);
+  std::uint32_t QueueBatch(Batch b);
   // Sends the held keys again as one batch (heldMu held; held not empty).
-  void replayHeld();
+  void ReplayHeld();
   // A batch is inside the system call.
-  bool typistBusy();
+  bool TypistBusy();
 
   // ---------------------------------------------------------- card interaction
-  bool popupTakeover(const win::KeyEvent& e);
-  bool acceptSuggestion(int i);
-  void rejectSuggestion();
+  bool PopupTakeover(const win::KeyEvent& e);
+  bool AcceptSuggestion(int i);
+  void RejectSuggestion();
   // Adds w to the kept words and saves them; `from` ends the log line
   // ("learned %q from <from>; ...").
-  void learnWord(const std::string& w, std::string_view from = "a dismissed card");
+  void LearnWord(const std::string& w, std::string_view from = "a dismissed card");
 
   // ------------------------------------------------------------------- state
   const Options opt;
@@ -269,7 +269,7 @@ class App {
   // The typist's queue: batches not yet started, in order.
   std::mutex typeMu;
   std::condition_variable typeCv;
-  std::deque<batch> batches;
+  std::deque<Batch> batches;
   bool typing = false;   // a batch is being sent
   bool typeStop = false;
 
@@ -290,10 +290,10 @@ class App {
   win::Modifiers mods;
   capture::Buffer buf;
   std::shared_ptr<LayoutKeyboard> kb;
-  focusCache focus;
-  suggestion sugg;
+  FocusCache focus;
+  Suggestion sugg;
   bool layoutDirty = false;
-  undoChance undo;
+  UndoChance undo;
   // How often each fix was undone in this run, by what it restored and what
   // it had typed; a fix undone twice teaches its word.
   std::map<std::pair<std::string, std::string>, int> undoneFixes;
@@ -301,17 +301,17 @@ class App {
   std::mutex heldMu;
   std::vector<win::KeyEvent> held;    // owed to the screen, in typed order
   std::vector<win::KeyEvent> reheld;  // replayed keys held back behind a later job
-  struct outstandingBatch {
+  struct OutstandingBatch {
     std::uint32_t seq = 0;
     bool isJob = false;
     bool seen = false;           // some of its events came back through the hook
     bool hasTrigger = false;     // the job stands in for a swallowed delimiter key
     win::KeyEvent trigger;
   };
-  std::vector<outstandingBatch> outstanding;  // queued or sent, end not yet seen
+  std::vector<OutstandingBatch> outstanding;  // queued or sent, end not yet seen
   int jobsOut = 0;                            // jobs among them
   std::uint32_t nextSeq = 1;
-  std::uint32_t lastJob = 0;  // the seq of the job submit queued last
+  std::uint32_t lastJob = 0;  // the seq of the job Submit queued last
   Time gateOpened;
   // The seq of the last job that the typist typed only in part or not at all.
   std::atomic<std::uint32_t> lostJob{0};
@@ -334,7 +334,7 @@ class App {
 
   // Time source; tests replace it before Start.
   std::function<Time()> clock = Clock::now;
-  Time now() const { return clock(); }
+  Time Now() const { return clock(); }
   // Period of the heartbeat's "alive" line.
   std::chrono::nanoseconds heartbeatEvery = std::chrono::seconds(60);
 
@@ -355,27 +355,27 @@ class App {
   // Last, the worker after the other two: they end before the state they use
   // goes. None of them holds a reference to the controller, so it is never
   // destroyed on one of them.
-  std::jthread heartbeatThread;  // started and ended by the worker
-  std::jthread typistThread;
-  std::jthread workerThread;
+  std::jthread heartbeatThread_;  // started and ended by the worker
+  std::jthread typistThread_;
+  std::jthread workerThread_;
 };
 
 // Replacement for a closed word: erase count, text and the delimiter of c.
-win::Replacement replacement(const capture::Closed& c, std::string text, std::int64_t erase,
+win::Replacement Replacement(const capture::Closed& c, std::string text, std::int64_t erase,
                              win::Modifiers mods);
 
 // Shift, Ctrl, Alt (either side), Caps Lock and the Windows keys.
-bool modifierKey(std::uint32_t vk);
+bool ModifierKey(std::uint32_t vk);
 
 // Whether a job erases or types anything before its delimiter.
-inline bool typesFix(const win::Replacement& r) { return r.Erase > 0 || !r.Text.empty(); }
+inline bool TypesFix(const win::Replacement& r) { return r.Erase > 0 || !r.Text.empty(); }
 // Cuts a job down to its delimiter: the key that closed the word still goes out.
-inline void keepOnlyDelimiter(win::Replacement& r) {
+inline void KeepOnlyDelimiter(win::Replacement& r) {
   r.Erase = 0;
   r.Text.clear();
 }
 
 // Whether a word is written right to left: its first Latin or Persian letter decides.
-bool isRTL(std::string_view s);
+bool IsRtl(std::string_view s);
 
 }  // namespace halvex::app

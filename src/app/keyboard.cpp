@@ -11,17 +11,17 @@ void LayoutKeyboard::SetLayout(win::LayoutHandle l) {
 
 bool LayoutKeyboard::Adjacent(char32_t a, char32_t b) {
   if (a == b) return false;
-  const std::optional<win::keyPos> pa = pos(a);
+  const std::optional<win::KeyPos> pa = Pos(a);
   if (!pa) return false;
-  const std::optional<win::keyPos> pb = pos(b);
+  const std::optional<win::KeyPos> pb = Pos(b);
   if (!pb) return false;
-  return win::neighbours(*pa, *pb);
+  return win::Neighbours(*pa, *pb);
 }
 
-std::optional<win::keyPos> LayoutKeyboard::pos(char32_t c) {
+std::optional<win::KeyPos> LayoutKeyboard::Pos(char32_t c) {
   if (auto it = cache_.find(c); it != cache_.end()) return it->second;
   if (miss_.contains(c)) return std::nullopt;
-  const std::optional<win::keyPos> p = win::KeyPlace(c, layout_);
+  const std::optional<win::KeyPos> p = win::KeyPlace(c, layout_);
   if (p) {
     cache_.emplace(c, *p);
   } else {

@@ -23,11 +23,11 @@ class LayoutKeyboard final : public correct::Keyboard {
 
   // The place of a character under the current layout, asked of the platform
   // once per character per layout.
-  std::optional<win::keyPos> pos(char32_t c);
+  std::optional<win::KeyPos> Pos(char32_t c);
 
  private:
   win::LayoutHandle layout_ = 0;
-  std::unordered_map<char32_t, win::keyPos> cache_;
+  std::unordered_map<char32_t, win::KeyPos> cache_;
   std::unordered_set<char32_t> miss_;
 };
 

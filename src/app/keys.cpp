@@ -10,7 +10,7 @@
 
 namespace halvex::app {
 
-bool modifierKey(std::uint32_t vk) {
+bool ModifierKey(std::uint32_t vk) {
   switch (vk) {
     case 0x10: case 0x11: case 0x12: case 0x14: case 0x5B: case 0x5C:
     case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5:
@@ -20,7 +20,7 @@ bool modifierKey(std::uint32_t vk) {
   }
 }
 
-bool App::onKey(const win::KeyEvent& e) {
+bool App::OnKey(const win::KeyEvent& e) {
   std::lock_guard lk(handlerMu);
   return onKeyLocked(e);
 }
@@ -29,23 +29,23 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   if (wantReset.load(std::memory_order_relaxed) && wantReset.exchange(false, std::memory_order_acq_rel)) {
     buf.Reset();
     undo.active = false;
-    dismissSuggestion();
+    DismissSuggestion();
   }
   if (e.Synthetic()) {
-    trackModifiers(e);
+    TrackModifiers(e);
     return false;
   }
 
-  if (e.Injected && win::ownTag(e.Extra)) {
-    const std::uint32_t seq = win::tagSeq(e.Extra);
+  if (e.Injected && win::OwnTag(e.Extra)) {
+    const std::uint32_t seq = win::TagSeq(e.Extra);
     const bool end = (e.Extra & win::kTagEnd) != 0;
     if ((e.Extra & win::kTagPass) != 0) {
       // A job's own key: it passes, and the buffer already knows its text.
       std::lock_guard lk(heldMu);
       if (end) {
-        batchEnded(seq);
+        BatchEnded(seq);
       } else {
-        batchSeen(seq);
+        BatchSeen(seq);
       }
       return false;
     }
@@ -62,7 +62,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     const bool swallow = back || handleKey(e);
     if (end) {
       std::lock_guard lk(heldMu);
-      batchEnded(seq);
+      BatchEnded(seq);
     }
     return swallow;
   }
@@ -70,15 +70,15 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   if (e.Injected) {
     // Another program's input (auto-type, macros, pasted text as keys): the
     // text around the caret is no longer what the buffer saw.
-    trackModifiers(e);
+    TrackModifiers(e);
     if (e.Down) {
-      dropModel("injected input");
-      dismissSuggestion();
+      DropModel("injected input");
+      DismissSuggestion();
     }
     return false;
   }
 
-  if (injecting.load(std::memory_order_acquire) && hold(e)) return true;
+  if (injecting.load(std::memory_order_acquire) && Hold(e)) return true;
   return handleKey(e);
 }
 
@@ -90,33 +90,33 @@ bool App::handleKey(const win::KeyEvent& e) {
 }
 
 bool App::handleKeyAs(const win::KeyEvent& e) {
-  trackModifiers(e);
+  TrackModifiers(e);
   // Any key but Backspace ends the chance to undo the last fix; a modifier
   // pressed alone types nothing and leaves it.
-  if (e.Down && e.VK != win::kVkBack && !modifierKey(e.VK)) undo.active = false;
+  if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) undo.active = false;
   ConfigPtr c = cfg.load(std::memory_order_acquire);
   if (!c || !c->Enabled) return false;
   if (!Ready()) return false;
 
-  const auto [isBlocked, layout] = security(*c);
+  const auto [isBlocked, layout] = Security(*c);
   if (isBlocked) {
-    if (buf.Len() > 0 || sugg.active) dropModel("window excluded: " + focus.name);
-    dismissSuggestion();
+    if (buf.Len() > 0 || sugg.active) DropModel("window excluded: " + focus.name);
+    DismissSuggestion();
     return false;
   }
   if (!e.Down) return false;
-  if (sugg.active && popupTakeover(e)) return true;
+  if (sugg.active && PopupTakeover(e)) return true;
 
   // Menu keys and chords with Alt (not AltGr) type nothing into the text.
-  if (mods.Alt && !mods.Ctrl && !modifierKey(e.VK)) {
-    dropModel("alt chord");
+  if (mods.Alt && !mods.Ctrl && !ModifierKey(e.VK)) {
+    DropModel("alt chord");
     return false;
   }
 
   if (e.VK == win::kVkBack && undo.active) {
     // Ctrl+Backspace erases a word and Win+Backspace is meant for the shell:
     // neither undoes.
-    const bool undone = !mods.Ctrl && !winKey && undoFix(layout);
+    const bool undone = !mods.Ctrl && !winKey && UndoFix(layout);
     undo.active = false;
     if (undone) return true;
   }
@@ -125,7 +125,7 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
   // give U+0008).
   const win::Runes runes = e.VK == win::kVkBack ? win::Runes{} : win::RuneOf(e, mods, layout);
   if (runes.Dead) {
-    dropModel("dead key");
+    DropModel("dead key");
     return false;
   }
   if (runes.N > 0) {
@@ -137,7 +137,7 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
       std::optional<capture::Closed> cl = buf.Feed(k);
       if (!cl) continue;
       if (!cl->Word.Text.empty()) {
-        if (check(*c, layout, *cl)) return true;
+        if (Check(*c, layout, *cl)) return true;
         continue;
       }
       const Plan p = PlanFault(*c, opt.Watch, *cl);
@@ -149,10 +149,10 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
         r.ExtDelim = false;
         r.DelimMods = mods;
         r.Layout = layout;
-        if (submit(std::move(r))) {
+        if (Submit(std::move(r))) {
           stats.fixes.fetch_add(1, std::memory_order_relaxed);
           buf.Tightened();
-          logf("tightened punctuation before %q", text::EncodeRune(ch));
+          Logf("tightened punctuation before %q", text::EncodeRune(ch));
           return true;
         }
         continue;
@@ -169,27 +169,27 @@ bool App::handleKeyAs(const win::KeyEvent& e) {
   const int n = buf.Len();
   std::string word;
   if (opt.Watch) word = buf.Word();
-  feedVirtual(e);
-  if (opt.Watch && n >= 3 && buf.Len() == 0) logf("dropped %q: caret or clipboard key (%s)", word, "virtual");
+  FeedVirtual(e);
+  if (opt.Watch && n >= 3 && buf.Len() == 0) Logf("dropped %q: caret or clipboard key (%s)", word, "virtual");
   return false;
 }
 
-bool App::onMouse(const win::MouseEvent&) {
+bool App::OnMouse(const win::MouseEvent&) {
   std::lock_guard lk(handlerMu);
   if (injecting.load(std::memory_order_acquire)) {
     // The click may move the caret: fixes not yet typed would land elsewhere.
     std::lock_guard hl(heldMu);
-    if (const int n = cancelUnstarted(Time::max()); n > 0) logf("click: %d fixes given up", n);
+    if (const int n = CancelUnstarted(Time::max()); n > 0) Logf("click: %d fixes given up", n);
   }
-  dropModel("mouse");
-  dismissSuggestion();
+  DropModel("mouse");
+  DismissSuggestion();
   return false;
 }
 
-void App::trackModifiers(const win::KeyEvent& e) {
+void App::TrackModifiers(const win::KeyEvent& e) {
   // Alt+Shift and Ctrl+Shift may switch the layout. Each side key is tracked
   // on its own, so releasing one Shift leaves the other's Shift in force.
-  const std::uint8_t side = win::modifierSide(e.VK, e.Scan, e.Extended);
+  const std::uint8_t side = win::ModifierSide(e.VK, e.Scan, e.Extended);
   if (e.Down && side != 0 && ((side & win::kHeldShift) ? mods.Alt || mods.Ctrl : mods.Shift)) layoutDirty = true;
   mods.Track(e.VK, e.Scan, e.Extended, e.Down);
   switch (e.VK) {
@@ -205,8 +205,8 @@ void App::trackModifiers(const win::KeyEvent& e) {
   }
 }
 
-std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
-  const Time t = now();
+std::pair<bool, std::uintptr_t> App::Security(const config::Config& c) {
+  const Time t = Now();
   const win::FocusInfo fi = win::Foreground();
   if (fi.Hwnd == 0) return {true, focus.layout};
 
@@ -221,8 +221,8 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
   const std::uint64_t serial = win::FocusSerial();
   const bool controlMoved = control != focus.control || serial != focus.serial;
   if (focus.hwnd != 0 && (changed || controlMoved)) {
-    dropModel("focus moved");
-    dismissSuggestion();
+    DropModel("focus moved");
+    DismissSuggestion();
   }
   focus.control = control;
   focus.serial = serial;
@@ -246,17 +246,17 @@ std::pair<bool, std::uintptr_t> App::security(const config::Config& c) {
     bool blk = c.Ignored(focus.name);
     if (!blk) blk = control != 0 && (win::IsPassword(control) || win::HasSecureStyle(control));
     if (blk != focus.blocked) {
-      logf("focus %s: %s (hwnd %x)", blk ? "blocked" : "allowed", focus.name, fi.Hwnd);
+      Logf("focus %s: %s (hwnd %x)", blk ? "blocked" : "allowed", focus.name, fi.Hwnd);
       blocked.store(blk, std::memory_order_release);
     }
     focus.blocked = blk;
     // The word typed before the focus moved here is dropped (and named in watch mode).
-    if (blk) dropModel("window excluded: " + focus.name);
+    if (blk) DropModel("window excluded: " + focus.name);
   }
   return {focus.blocked, layout};
 }
 
-void App::feedVirtual(const win::KeyEvent& e) {
+void App::FeedVirtual(const win::KeyEvent& e) {
   switch (e.VK) {
     case 0x08:
       // Ctrl+Backspace erases the word before the caret, or more.
@@ -283,23 +283,23 @@ void App::feedVirtual(const win::KeyEvent& e) {
   }
 }
 
-void App::dropModel(std::string_view reason) {
+void App::DropModel(std::string_view reason) {
   if (opt.Watch) {
     const std::string w = buf.Word();
-    if (w.size() >= 2) logf("dropped %q: %s", w, reason);
+    if (w.size() >= 2) Logf("dropped %q: %s", w, reason);
   }
   buf.Reset();
   undo.active = false;
 }
 
-void App::dismissSuggestion() {
+void App::DismissSuggestion() {
   if (!sugg.active) return;
-  sugg = suggestion{};
+  sugg = Suggestion{};
   cardShown.store(0, std::memory_order_release);
-  if (popup) post([p = popup] { p->Hide(); });
+  if (popup) Post([p = popup] { p->Hide(); });
 }
 
-bool App::post(std::function<void()> fn) {
+bool App::Post(std::function<void()> fn) {
   bool ok;
   {
     std::lock_guard lk(boxMu);

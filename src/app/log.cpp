@@ -124,12 +124,12 @@ void Logger::writer() {
     for (const std::string& l : batch) text += l;
     if (dropped > 0) text += stamped("log: " + std::to_string(dropped) + " lines dropped, the writer fell behind");
     if (!text.empty()) {
-      if (auto st = file_.Write(text); !st) logStatic("log: " + st.error().message());
+      if (auto st = file_.Write(text); !st) LogStatic("log: " + st.error().message());
       if (file_.Size() >= cap_) {
         // The full file becomes the old one; a new one starts.
         file_.Close();
-        if (auto st = config::files::replace(path_, RotatedLog(path_)); !st) logStatic("log: " + st.error().message());
-        if (auto st = file_.Open(path_); !st) logStatic("log: " + st.error().message());
+        if (auto st = config::files::Replace(path_, RotatedLog(path_)); !st) LogStatic("log: " + st.error().message());
+        if (auto st = file_.Open(path_); !st) LogStatic("log: " + st.error().message());
       }
     }
     {
@@ -143,7 +143,7 @@ void Logger::writer() {
   file_.Close();
 }
 
-void logStatic(std::string_view message) {
+void LogStatic(std::string_view message) {
   WriteErrLine("autocorrect: " + std::string(message));
 }
 

@@ -79,6 +79,6 @@ class Logger {
 std::string TimeOfDay(std::int64_t unixNanos);
 
 // One line on standard error: "autocorrect: " and the message.
-void logStatic(std::string_view message);
+void LogStatic(std::string_view message);
 
 }  // namespace halvex::app

@@ -19,7 +19,7 @@ namespace halvex::app {
 template <typename T, std::size_t N>
 class Ring {
  public:
-  static constexpr std::size_t capacity = N;
+  static constexpr std::size_t kCapacity = N;
 
   // Appends unless the ring is full; false (and v untouched) when full.
   bool push(T&& v) {
@@ -39,7 +39,7 @@ class Ring {
   }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
-  bool full() const { return n_ == N; }
+  bool Full() const { return n_ == N; }
 
  private:
   std::array<T, N> slots_{};

@@ -37,15 +37,15 @@ int refused(const Error& e) {
 std::atomic<int> gSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onSignal(int sig) { gSignal.store(sig, std::memory_order_relaxed); }
+extern "C" void OnSignal(int sig) { gSignal.store(sig, std::memory_order_relaxed); }
 
 // Installs the handlers for SIGINT and SIGTERM and restores the old ones when it ends.
 class SignalWatch {
  public:
   explicit SignalWatch(std::shared_ptr<App> app) {
     gSignal.store(0);
-    oldInt_ = std::signal(SIGINT, onSignal);
-    oldTerm_ = std::signal(SIGTERM, onSignal);
+    oldInt_ = std::signal(SIGINT, OnSignal);
+    oldTerm_ = std::signal(SIGTERM, OnSignal);
     thread_ = std::thread([this, app = std::move(app)] {
       while (!done_.WaitFor(std::chrono::milliseconds(50))) {
         if (gSignal.exchange(0) != 0) app->Stop();
@@ -92,11 +92,11 @@ class Guard {
 
 }  // namespace
 
-int runApp(bool watch, const std::string& logPath, bool relaunched) {
-  return runAppWith(watch, logPath, RunTray, relaunched);
+int RunApp(bool watch, const std::string& logPath, bool relaunched) {
+  return RunAppWith(watch, logPath, RunTray, relaunched);
 }
 
-int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
+int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
   // One instance at a time.
   auto lock = win::SingleInstance(kInstanceName);
   if (!lock) {
@@ -149,7 +149,7 @@ int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
   } else if (!path->empty()) {
     say("logging decisions to " + *path);
   }
-  if (holdSaves) app->logf("settings file did not load, changes are kept in memory and not saved: %s", app->SettingsProblem());
+  if (holdSaves) app->Logf("settings file did not load, changes are kept in memory and not saved: %s", app->SettingsProblem());
 
   // The engine, in the background.
   std::thread loader([app] {

@@ -15,9 +15,9 @@ inline constexpr std::string_view kRelaunchMarker = "--relaunched-elevated";
 
 // Runs the tray application until the user quits; returns the exit status.
 // relaunched: this is the copy the elevated relaunch started.
-int runApp(bool watch, const std::string& logPath, bool relaunched = false);
+int RunApp(bool watch, const std::string& logPath, bool relaunched = false);
 
-// The same with the main thread's loop given; runApp passes RunTray.
-int runAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched = false);
+// The same with the main thread's loop given; RunApp passes RunTray.
+int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched = false);
 
 }  // namespace halvex::app

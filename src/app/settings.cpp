@@ -28,7 +28,7 @@ std::string App::LastFlagged() const {
   return p ? *p : std::string();
 }
 
-void App::retuneLocked(const config::Config& rec) {
+void App::RetuneLocked(const config::Config& rec) {
   EnginePtr cur = eng.load(std::memory_order_acquire);
   if (!cur) return;
   eng.store(cur->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig()), std::memory_order_release);
@@ -39,13 +39,13 @@ void App::Retune() {
   if (!eng.load(std::memory_order_acquire)) return;
   ConfigPtr c = Config();
   if (!c) return;
-  retuneLocked(*c);
+  RetuneLocked(*c);
   Invalidate();
 }
 
 void App::HoldSaves(std::string reason) {
   savesHeld.store(std::make_shared<const std::string>(std::move(reason)));
-  logf("settings file did not load, changes are kept in memory and not saved: %s", SettingsProblem());
+  Logf("settings file did not load, changes are kept in memory and not saved: %s", SettingsProblem());
 }
 
 std::string App::SettingsProblem() const {
@@ -53,11 +53,11 @@ std::string App::SettingsProblem() const {
   return p ? *p : std::string();
 }
 
-void App::saveConfig(const config::Config& rec) {
+void App::SaveConfig(const config::Config& rec) {
   // Saving now would replace the user's file, which did not load, with this
   // record: one stray comma would cost every replacement and kept word.
   if (savesHeld.load()) return;
-  if (auto st = rec.Save(); !st) logStatic("config save failed: " + st.error().message());
+  if (auto st = rec.Save(); !st) LogStatic("config save failed: " + st.error().message());
 }
 
 bool App::ToggleField(std::string_view key) {
@@ -74,16 +74,16 @@ bool App::ToggleField(std::string_view key) {
   publish(rec);
   if (key == "suggest" && !on) {
     std::lock_guard hk(handlerMu);
-    dismissSuggestion();
+    DismissSuggestion();
   } else if (key == "typo_map" || key == "capitalise_i" || key == "persian_half_space") {
-    retuneLocked(rec);
+    RetuneLocked(rec);
   } else if (key == "log_diagnostics" && on) {
-    if (auto r = openLog(rec); !r) logStatic("log: " + r.error().message());
+    if (auto r = openLog(rec); !r) LogStatic("log: " + r.error().message());
   } else if (key == "log_diagnostics" && !opt.Watch) {
     closeLog();
   }
   Invalidate();
-  saveConfig(rec);
+  SaveConfig(rec);
   return on;
 }
 
@@ -94,9 +94,9 @@ bool App::SetMode(std::string_view name) {
   if (!rec.SetMode(name)) return false;
   rec.AutoReplace = true;
   publish(rec);
-  retuneLocked(rec);
+  RetuneLocked(rec);
   Invalidate();
-  saveConfig(rec);
+  SaveConfig(rec);
   return true;
 }
 
@@ -107,11 +107,11 @@ void App::NeverCorrect(std::string_view word) {
   config::Config rec = cur ? *cur : config::Config{};
   rec.AddNeverCorrect(word);
   publish(rec);
-  retuneLocked(rec);
-  saveConfig(rec);
+  RetuneLocked(rec);
+  SaveConfig(rec);
 }
 
-void App::learnWord(const std::string& w, std::string_view from) {
+void App::LearnWord(const std::string& w, std::string_view from) {
   if (w.empty()) return;
   {
     std::lock_guard lk(editMu);
@@ -120,10 +120,10 @@ void App::learnWord(const std::string& w, std::string_view from) {
     if (rec.IsNeverCorrect(w)) return;
     rec.AddNeverCorrect(w);
     publish(rec);
-    retuneLocked(rec);
-    saveConfig(rec);
+    RetuneLocked(rec);
+    SaveConfig(rec);
   }
-  logf("learned %q from %s; it will be left alone from now on", w, from);
+  Logf("learned %q from %s; it will be left alone from now on", w, from);
 }
 
 std::pair<std::string, bool> App::ToggleIgnoreCurrent() {
@@ -141,7 +141,7 @@ std::pair<std::string, bool> App::ToggleIgnoreCurrent() {
   publish(rec);
   focusStale.store(true, std::memory_order_release);
   Invalidate();
-  saveConfig(rec);
+  SaveConfig(rec);
   return {name, !was};
 }
 

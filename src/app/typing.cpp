@@ -69,13 +69,13 @@ namespace {
 struct Field {
   std::u32string text;
 
-  void erase(std::int64_t n) {
+  void Erase(std::int64_t n) {
     const auto k = static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(n, 0),
                                                                    static_cast<std::int64_t>(text.size())));
     text.resize(text.size() - k);
   }
-  void type(std::string_view s) { text += text::ToRunes(s); }
-  void type(char32_t r) {
+  void Type(std::string_view s) { text += text::ToRunes(s); }
+  void Type(char32_t r) {
     if (r != 0) text.push_back(r);
   }
 };
@@ -100,9 +100,9 @@ Typed TypeText(correct::Engine& e, const config::Config& c, std::string_view in)
     out.words.push_back({cl, d, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()});
     const Plan p = PlanWord(c, false, cl, d);
     if (p.move != Move::Fix || p.erase > buf.EpisodeChars()) return false;
-    field.erase(p.erase);
-    field.type(p.text);
-    field.type(typedDelim);
+    field.Erase(p.erase);
+    field.Type(p.text);
+    field.Type(typedDelim);
     NoteReplaced(buf, cl, p.erase, p.text);
     return true;
   };
@@ -111,25 +111,25 @@ Typed TypeText(correct::Engine& e, const config::Config& c, std::string_view in)
     const capture::Classified k = capture::Classify(r);
     std::optional<capture::Closed> cl = buf.Feed(k);
     if (!cl) {
-      field.type(r);
+      field.Type(r);
       continue;
     }
     if (!cl->Word.Text.empty()) {
-      if (!word(*cl, r)) field.type(r);
+      if (!word(*cl, r)) field.Type(r);
       continue;
     }
     const Plan p = PlanFault(c, false, *cl);
     switch (p.move) {
       case Move::Tighten:
-        field.erase(p.erase);
-        field.type(r);
+        field.Erase(p.erase);
+        field.Type(r);
         buf.Tightened();
         break;
       case Move::Swallow:
         buf.Swallowed();
         break;
       default:
-        field.type(r);
+        field.Type(r);
         break;
     }
   }

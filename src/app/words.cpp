@@ -11,13 +11,13 @@
 
 namespace halvex::app {
 
-bool App::check(const config::Config& c, std::uintptr_t layout, const capture::Closed& cl) {
+bool App::Check(const config::Config& c, std::uintptr_t layout, const capture::Closed& cl) {
   EnginePtr e = eng.load(std::memory_order_acquire);
   if (!e) return false;
   stats.words.fetch_add(1, std::memory_order_relaxed);
   if (cl.Undone) {
     // The user took this word's fix back: it stays as typed this time.
-    logf("left %q alone: its fix was undone", cl.Word.Text);
+    Logf("left %q alone: its fix was undone", cl.Word.Text);
     return false;
   }
   const correct::Decision d = e->Check(TokenOf(cl));
@@ -26,51 +26,51 @@ bool App::check(const config::Config& c, std::uintptr_t layout, const capture::C
   }
   const bool logging = logOn.load(std::memory_order_acquire);
   if (opt.Watch) {
-    if (logging) logf("%s", diag::Format(d));
+    if (logging) Logf("%s", diag::Format(d));
     return false;
   }
   if (d.Action == correct::Action::None) return false;
   const Plan p = PlanWord(c, opt.Watch, cl, d);
   if (p.suspect) {
-    logf("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
+    Logf("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
     stats.skipped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
-  if (logging) logf("%s", diag::Format(d));
+  if (logging) Logf("%s", diag::Format(d));
 
   switch (p.move) {
     case Move::Fix: {
-      dismissSuggestion();
-      win::Replacement r = replacement(cl, p.text, p.erase, mods);
+      DismissSuggestion();
+      win::Replacement r = Replacement(cl, p.text, p.erase, mods);
       r.Layout = layout;
-      logf("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
-      if (submit(std::move(r))) {
+      Logf("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
+      if (Submit(std::move(r))) {
         stats.fixes.fetch_add(1, std::memory_order_relaxed);
         // The delimiter that closed the word was the last character watched.
         const int seen = buf.EpisodeChars() - 1;
         NoteReplaced(buf, cl, p.erase, p.text);
-        noteFix(cl, p.erase, p.text, seen);
+        NoteFix(cl, p.erase, p.text, seen);
         return true;
       }
-      logf("dropped %s: injection queue busy", d.Word);
+      Logf("dropped %s: injection queue busy", d.Word);
       return false;
     }
     case Move::Card:
-      return offer(p.items, d.Word, p.erase, cl);
+      return Offer(p.items, d.Word, p.erase, cl);
     default:
       return false;
   }
 }
 
-bool App::offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
+bool App::Offer(std::vector<std::string> texts, const std::string& source, std::int64_t erase,
                 const capture::Closed& cl) {
   if (!popup || cl.DelimVK != 0 || texts.empty()) return false;
   const win::CaretPos at = win::Caret(focus.thread);
   if (!at.OK) return false;
-  const bool rtl = isRTL(source);
+  const bool rtl = IsRtl(source);
   const std::uint64_t id = ++nextCard;
   // The card takes keys only once it is on screen.
-  if (!post([this, p = popup, texts, rtl, x = at.X, y = at.Y, id] {
+  if (!Post([this, p = popup, texts, rtl, x = at.X, y = at.Y, id] {
         p->Show(texts, rtl, x, y + 2);
         if (p->Visible()) cardShown.store(id, std::memory_order_release);
       })) {
@@ -78,7 +78,7 @@ bool App::offer(std::vector<std::string> texts, const std::string& source, std::
   }
   sugg.active = true;
   sugg.id = id;
-  sugg.at = now();
+  sugg.at = Now();
   sugg.items = std::move(texts);
   sugg.closed = cl;
   sugg.source = source;
@@ -88,20 +88,20 @@ bool App::offer(std::vector<std::string> texts, const std::string& source, std::
   return false;
 }
 
-bool App::submit(win::Replacement r) {
+bool App::Submit(win::Replacement r) {
   const int watched = buf.EpisodeChars();
   if (r.Erase > watched) {
-    logf("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
+    Logf("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
     stats.skipped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
   std::lock_guard lk(heldMu);
   if (stop.Closed() || jobsOut >= static_cast<int>(kQueueCap)) return false;
   if (!injecting.load(std::memory_order_relaxed)) {
-    gateOpened = now();
+    gateOpened = Now();
     injecting.store(true, std::memory_order_release);
   }
-  batch b;
+  Batch b;
   b.isJob = true;
   b.job = std::move(r);
   b.target = focus.hwnd;
@@ -110,13 +110,13 @@ bool App::submit(win::Replacement r) {
   // before the typist can hear of it.
   std::uint32_t stale = nextSeq;
   lostJob.compare_exchange_strong(stale, 0, std::memory_order_acq_rel);
-  lastJob = queueBatch(std::move(b));
+  lastJob = QueueBatch(std::move(b));
   return true;
 }
 
 // ------------------------------------------------------------------ undo
 
-void App::noteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen) {
+void App::NoteFix(const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen) {
   undo.active = false;
   // What the fix erased, as typed: the end of the word, and for a fix that
   // spans it, the spaces and the previous word before it.
@@ -137,11 +137,11 @@ void App::noteFix(const capture::Closed& cl, std::int64_t erase, const std::stri
   undo.seq = lastJob;
 }
 
-bool App::undoFix(std::uintptr_t layout) {
-  const undoChance u = undo;
+bool App::UndoFix(std::uintptr_t layout) {
+  const UndoChance u = undo;
   if (!u.active) return false;
   if (lostJob.load(std::memory_order_acquire) == u.seq) {
-    logf("no undo: the fix was not typed");
+    Logf("no undo: the fix was not typed");
     return false;
   }
   win::Replacement r;
@@ -149,24 +149,24 @@ bool App::undoFix(std::uintptr_t layout) {
   r.Text = u.restore;
   r.DelimMods = mods;
   r.Layout = layout;
-  if (!submit(std::move(r))) return false;
+  if (!Submit(std::move(r))) return false;
   buf.Reopened(u.closed, u.seen);
-  logf("undo: restored %q in place of %q", u.restore, u.fixed);
+  Logf("undo: restored %q in place of %q", u.restore, u.fixed);
   const auto key = std::make_pair(u.restore, u.fixed);
   if (undoneFixes.size() >= 1024 && !undoneFixes.contains(key)) undoneFixes.clear();
   if (++undoneFixes[key] == 2) {
-    post([this, w = text::LookupKey(u.closed.Word.Text)] { learnWord(w, "a fix undone twice"); });
+    Post([this, w = text::LookupKey(u.closed.Word.Text)] { LearnWord(w, "a fix undone twice"); });
   }
   return true;
 }
 
 // ------------------------------------------------------------------ the gate
 
-std::uint32_t App::queueBatch(batch b) {
+std::uint32_t App::QueueBatch(Batch b) {
   b.seq = nextSeq;
-  b.queuedAt = now();
+  b.queuedAt = Now();
   nextSeq = nextSeq % 0xFFF + 1;
-  outstandingBatch o;
+  OutstandingBatch o;
   o.seq = b.seq;
   o.isJob = b.isJob;
   if (b.isJob && trigger != nullptr && trigger->Down) {
@@ -184,20 +184,20 @@ std::uint32_t App::queueBatch(batch b) {
   return seq;
 }
 
-bool App::hold(const win::KeyEvent& e) {
+bool App::Hold(const win::KeyEvent& e) {
   std::lock_guard lk(heldMu);
   if (!injecting.load(std::memory_order_relaxed)) return false;
-  const Time t = now();
-  if (t - gateOpened > kGateGiveUp && !typistBusy()) {
+  const Time t = Now();
+  if (t - gateOpened > kGateGiveUp && !TypistBusy()) {
     // Nothing is being typed, yet the batches sent never came back (another
     // program's hook may have swallowed them): stop waiting for them. The
     // held keys, this one last, are sent again in order.
     const std::size_t batchesLost = outstanding.size();
-    (void)cancelUnstarted(Time::max());
+    (void)CancelUnstarted(Time::max());
     // A job none of whose keys came back never reached the screen: the
     // delimiter it stood in for is typed again, before the held keys.
     std::vector<win::KeyEvent> lostDelims;
-    for (const outstandingBatch& o : outstanding) {
+    for (const OutstandingBatch& o : outstanding) {
       if (o.hasTrigger && !o.seen) lostDelims.push_back(o.trigger);
     }
     held.insert(held.begin(), lostDelims.begin(), lostDelims.end());
@@ -209,43 +209,43 @@ bool App::hold(const win::KeyEvent& e) {
     stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
     buf.Reset();
     undo.active = false;
-    logf("gate timeout: gave up waiting for %d batches, %d held keys follow", batchesLost, held.size());
+    Logf("gate timeout: gave up waiting for %d batches, %d held keys follow", batchesLost, held.size());
     gateOpened = t;
-    replayHeld();
+    ReplayHeld();
     return true;
   }
   // Fixes that have waited too long for the typist would land late, after
   // the keys typed since: give them up. Their delimiters and every held key
   // still follow in order.
-  if (const int n = cancelUnstarted(t - kGateTimeout); n > 0) {
+  if (const int n = CancelUnstarted(t - kGateTimeout); n > 0) {
     stats.gateAbort.fetch_add(1, std::memory_order_relaxed);
     buf.Reset();
     undo.active = false;
-    logf("gate timeout: %d fixes given up, held keys follow", n);
+    Logf("gate timeout: %d fixes given up, held keys follow", n);
   }
   if (held.size() < kMaxHeld) held.push_back(e);
   return true;
 }
 
-int App::cancelUnstarted(Time queuedBefore) {
+int App::CancelUnstarted(Time queuedBefore) {
   int n = 0;
   std::lock_guard lk(typeMu);
-  for (batch& b : batches) {
-    if (!b.isJob || b.queuedAt >= queuedBefore || !typesFix(b.job)) continue;
-    keepOnlyDelimiter(b.job);
+  for (Batch& b : batches) {
+    if (!b.isJob || b.queuedAt >= queuedBefore || !TypesFix(b.job)) continue;
+    KeepOnlyDelimiter(b.job);
     ++n;
   }
   return n;
 }
 
-void App::batchSeen(std::uint32_t seq) {
-  for (outstandingBatch& o : outstanding) {
+void App::BatchSeen(std::uint32_t seq) {
+  for (OutstandingBatch& o : outstanding) {
     if (o.seq == seq) o.seen = true;
   }
 }
 
-void App::batchEnded(std::uint32_t seq) {
-  auto it = std::find_if(outstanding.begin(), outstanding.end(), [&](const outstandingBatch& o) { return o.seq == seq; });
+void App::BatchEnded(std::uint32_t seq) {
+  auto it = std::find_if(outstanding.begin(), outstanding.end(), [&](const OutstandingBatch& o) { return o.seq == seq; });
   if (it == outstanding.end()) return;  // a batch of a gate given up
   const bool job = it->isJob;
   outstanding.erase(it);
@@ -257,21 +257,21 @@ void App::batchEnded(std::uint32_t seq) {
   }
   if (!outstanding.empty()) return;
   if (!held.empty()) {
-    replayHeld();
+    ReplayHeld();
     return;
   }
   injecting.store(false, std::memory_order_release);
 }
 
-void App::replayHeld() {
-  batch b;
+void App::ReplayHeld() {
+  Batch b;
   b.keys.swap(held);
   held.reserve(kMaxHeld);
   stats.held.fetch_add(static_cast<std::int64_t>(b.keys.size()), std::memory_order_relaxed);
-  queueBatch(std::move(b));
+  QueueBatch(std::move(b));
 }
 
-bool App::typistBusy() {
+bool App::TypistBusy() {
   std::lock_guard lk(typeMu);
   return typing;
 }
@@ -286,24 +286,24 @@ bool App::Idle() {
 
 // ------------------------------------------------------------------ the card
 
-bool App::popupTakeover(const win::KeyEvent& e) {
-  if (now() - sugg.at > kCardTimeout) {
-    dismissSuggestion();
+bool App::PopupTakeover(const win::KeyEvent& e) {
+  if (Now() - sugg.at > kCardTimeout) {
+    DismissSuggestion();
     return false;
   }
   if (cardShown.load(std::memory_order_acquire) != sugg.id) {
     // Not on screen (yet, or ever): the key goes its way and the offer ends.
-    if (!modifierKey(e.VK)) dismissSuggestion();
+    if (!ModifierKey(e.VK)) DismissSuggestion();
     return false;
   }
   if (mods.Alt || mods.Ctrl || winKey) {
     // A chord (Alt+Tab, Ctrl+Enter, Win+…) is meant for something else.
-    if (!modifierKey(e.VK)) dismissSuggestion();
+    if (!ModifierKey(e.VK)) DismissSuggestion();
     return false;
   }
   switch (e.VK) {
     case 0x1B:
-      rejectSuggestion();
+      RejectSuggestion();
       return true;
     case 0x28:
       if (popup) popup->Move(1);
@@ -312,49 +312,49 @@ bool App::popupTakeover(const win::KeyEvent& e) {
       if (popup) popup->Move(-1);
       return true;
     case 0x09: case 0x0D:
-      return acceptSuggestion(popup ? popup->Selected() : 0);
+      return AcceptSuggestion(popup ? popup->Selected() : 0);
     case 0x31: case 0x32: case 0x33: case 0x34: case 0x35: case 0x36: case 0x37: case 0x38: case 0x39:
-      return acceptSuggestion(static_cast<int>(e.VK) - 0x31);
+      return AcceptSuggestion(static_cast<int>(e.VK) - 0x31);
     case 0x10: case 0x11: case 0x12: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5:
       return false;
     default:
-      dismissSuggestion();
+      DismissSuggestion();
       return false;
   }
 }
 
-bool App::acceptSuggestion(int i) {
-  const suggestion s = sugg;
-  dismissSuggestion();
+bool App::AcceptSuggestion(int i) {
+  const Suggestion s = sugg;
+  DismissSuggestion();
   if (i < 0 || static_cast<std::size_t>(i) >= s.items.size() || s.source.empty()) return false;
   const std::string& item = s.items[static_cast<std::size_t>(i)];
   // The modifiers held now, not when the card appeared, are the ones to restore.
-  win::Replacement r = replacement(s.closed, item + s.closed.After, s.erase, mods);
+  win::Replacement r = Replacement(s.closed, item + s.closed.After, s.erase, mods);
   const std::int64_t erase = r.Erase;
   const char32_t delim = r.DelimChar;
   const std::uint32_t delimVK = r.DelimVK;
   // The card's key chose a candidate; it is no delimiter to type again.
   const win::KeyEvent* key = trigger;
   trigger = nullptr;
-  const bool queued = submit(std::move(r));
+  const bool queued = Submit(std::move(r));
   trigger = key;
   if (!queued) return false;
   // The delimiter stays on screen after the candidate; what stood before it changed.
   NoteReplaced(buf, s.closed, erase - 1, item + s.closed.After);
-  logf("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
+  Logf("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
   stats.accepted.fetch_add(1, std::memory_order_relaxed);
-  logf("accepted %q for %q", item, s.source);
+  Logf("accepted %q for %q", item, s.source);
   return true;
 }
 
-void App::rejectSuggestion() {
+void App::RejectSuggestion() {
   std::string source;
   if (sugg.active) {
     source = sugg.source;
-    dismissSuggestion();
+    DismissSuggestion();
   }
   if (source.empty()) return;
-  post([this, key = text::LookupKey(source)] { learnWord(key); });
+  Post([this, key = text::LookupKey(source)] { LearnWord(key); });
 }
 
 }  // namespace halvex::app

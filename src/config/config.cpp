@@ -152,14 +152,14 @@ void appendValue(std::string& out, const std::map<std::string, std::string>& v) 
 // ---- modes ----------------------------------------------------------------------
 
 const std::map<std::string, Preset, std::less<>>& Modes() {
-  static const std::map<std::string, Preset, std::less<>> modes = {
+  static const std::map<std::string, Preset, std::less<>> kModes = {
       {"direct", {{2, 0, 3, 2, 8000, 60000, 60000}, false}},
       {"balanced", {{4, 110, 5, 1, 6000, 30000, 30000}, false}},
       {"careful", {{5, 200, 5, 1, 6000, 8000, 8000}, false}},
       // The fluent preset takes its thresholds from the engine's fluent settings.
       {"fluent", {fromEngine(correct::FluentConfig()), true}},
   };
-  return modes;
+  return kModes;
 }
 
 // ---- the record ---------------------------------------------------------------
@@ -188,7 +188,7 @@ Config Defaults() {
   return c;
 }
 
-void normalise(Config& c) {
+void Normalise(Config& c) {
   if (c.Mode.empty()) c.Mode = "balanced";
   const auto& modes = Modes();
   const Thresholds& fallback = balanced();
@@ -293,7 +293,7 @@ std::string Encode(const Config& c) {
 }
 
 Result<std::filesystem::path> Dir() {
-  auto base = files::userConfigDir();
+  auto base = files::UserConfigDir();
   if (!base) return std::unexpected(base.error());
   return *base / std::string(kFolderName);
 }
@@ -305,15 +305,15 @@ Result<std::filesystem::path> Path() {
 }
 
 Status Config::Save(const std::filesystem::path& dir) const {
-  if (auto st = files::makeDirs(dir); !st) return st;
+  if (auto st = files::MakeDirs(dir); !st) return st;
   // A config.json that is a symbolic link keeps pointing where the user put
   // it: the new text replaces the file at the link's end, not the link.
-  auto target = files::followLinks(dir / std::string(kFileName));
+  auto target = files::FollowLinks(dir / std::string(kFileName));
   if (!target) return std::unexpected(target.error());
   std::filesystem::path tmp = *target;
   tmp += ".tmp";
-  if (auto st = files::writePrivate(tmp, Encode(*this)); !st) return st;
-  return files::replace(tmp, *target);
+  if (auto st = files::WritePrivate(tmp, Encode(*this)); !st) return st;
+  return files::Replace(tmp, *target);
 }
 
 Status Config::Save() const {
@@ -328,7 +328,7 @@ template <typename SaveFn>
 Loaded loadFile(const std::filesystem::path& file, SaveFn saveDefaults) {
   Loaded out;
   bool notFound = false;
-  auto data = files::read(file, notFound);
+  auto data = files::Read(file, notFound);
   if (!data) {
     if (notFound) {
       Config def = Defaults();

@@ -160,8 +160,8 @@ struct Toggle {
 
 // The checkbox settings of kSettings, in its order (which is the menu's).
 inline constexpr auto kToggles = [] {
-  constexpr std::size_t n = std::ranges::count_if(kSettings, &Setting::toggle);
-  std::array<Toggle, n> out{};
+  constexpr std::size_t kCount = std::ranges::count_if(kSettings, &Setting::toggle);
+  std::array<Toggle, kCount> out{};
   std::size_t k = 0;
   for (const Setting& s : kSettings) {
     if (s.toggle) out[k++] = {s.key, std::get<bool Config::*>(s.field)};
@@ -177,7 +177,7 @@ const Toggle* FindToggle(std::string_view key);
 Config Defaults();
 
 // Repairs missing or impossible thresholds of a record read from the file.
-void normalise(Config& c);
+void Normalise(Config& c);
 
 // The settings folder: the user's configuration folder joined with
 // "HalvexAutoCorrect" (%APPDATA% on Windows, $XDG_CONFIG_HOME or ~/.config

@@ -32,14 +32,14 @@ struct Prepared {
   std::vector<std::string_view> numbers;  // every number as written, in order
 
   // Appends with in place of was, which the file holds there.
-  void replace(std::string_view was, std::string_view with) {
+  void Replace(std::string_view was, std::string_view with) {
     text += with;
     gain_ += static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(was.size());
     gains_.emplace_back(text.size(), gain_);
   }
 
   // The offset in the file of an offset in text (never one inside a replacement).
-  std::size_t original(std::size_t pos) const {
+  std::size_t Original(std::size_t pos) const {
     const auto after = std::ranges::upper_bound(gains_, pos, {}, &std::pair<std::size_t, std::ptrdiff_t>::first);
     return after == gains_.begin() ? pos : pos - std::prev(after)->second;
   }
@@ -109,7 +109,7 @@ Prepared prepare(std::string_view in) {
         const std::string_view zero = number.find_first_of("eE") != std::string_view::npos ? "-0e0"
                                       : number.find('.') != std::string_view::npos        ? "-0.0"
                                                                                           : "-0";
-        p.replace(number, zero.substr(number[0] == '-' ? 0 : 1));
+        p.Replace(number, zero.substr(number[0] == '-' ? 0 : 1));
       } else {
         out += number;
       }
@@ -145,7 +145,7 @@ Prepared prepare(std::string_view in) {
       } else {
         const text::Decoded d = text::DecodeRune(rest);
         if (d.rune == text::kRuneError && d.width == 1) {
-          p.replace(rest.substr(0, 1), text::EncodeRune(text::kRuneError));
+          p.Replace(rest.substr(0, 1), text::EncodeRune(text::kRuneError));
         } else {
           out += rest.substr(0, d.width);
         }
@@ -276,7 +276,7 @@ std::unexpected<Error> syntaxError(std::string_view in, const Prepared& p, std::
   } else {
     where = "looking for the beginning of a value";
   }
-  return unexpected(in, p.original(offset), where);
+  return unexpected(in, p.Original(offset), where);
 }
 
 // ---- decoding -------------------------------------------------------------------
@@ -388,7 +388,7 @@ class Reader {
     return false;
   }
 
-  Result<Config> result() {
+  Result<Config> Outcome() {
     if (failed_) return std::unexpected(*failed_);
     return std::move(rec_);
   }
@@ -525,8 +525,8 @@ Result<Config> Decode(std::string_view json) {
   const Prepared p = prepare(json);
   Reader reader(json, p);
   Json::sax_parse(p.text, &reader);
-  auto c = reader.result();
-  if (c) normalise(*c);
+  auto c = reader.Outcome();
+  if (c) Normalise(*c);
   return c;
 }
 

@@ -11,25 +11,25 @@
 namespace halvex::config::files {
 
 // The user's configuration folder (not yet joined with the program's name).
-Result<std::filesystem::path> userConfigDir();
+Result<std::filesystem::path> UserConfigDir();
 
 // The whole file. notFound is set when the failure is that the file does not exist.
-Result<std::string> read(const std::filesystem::path& p, bool& notFound);
+Result<std::string> Read(const std::filesystem::path& p, bool& notFound);
 
 // Creates the folder and any missing parents, readable only by the user.
-Status makeDirs(const std::filesystem::path& dir);
+Status MakeDirs(const std::filesystem::path& dir);
 
 // Creates or truncates the file, readable only by the user, writes data and
 // flushes it to the disk before closing.
-Status writePrivate(const std::filesystem::path& p, std::string_view data);
+Status WritePrivate(const std::filesystem::path& p, std::string_view data);
 
 // Renames from onto to, replacing to (and, where the platform allows, makes
 // the rename itself durable).
-Status replace(const std::filesystem::path& from, const std::filesystem::path& to);
+Status Replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The file p names once every symbolic link on the way to it is followed; p
 // itself when it is no link or does not exist.
-Result<std::filesystem::path> followLinks(const std::filesystem::path& p);
+Result<std::filesystem::path> FollowLinks(const std::filesystem::path& p);
 
 // A file opened for appending: created readable only by the user when
 // missing, never truncated, every write going to its end.
@@ -54,10 +54,10 @@ class AppendFile {
 };
 
 // The path as UTF-8 text for messages.
-std::string display(const std::filesystem::path& p);
+std::string Display(const std::filesystem::path& p);
 
 // Windows only: the system's text for an error code, without the trailing
 // line break ("Windows error N" when the system has none).
-std::string systemText(unsigned long code);
+std::string SystemText(unsigned long code);
 
 }  // namespace halvex::config::files

@@ -17,7 +17,7 @@ std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path&
 
 }  // namespace
 
-Result<std::filesystem::path> userConfigDir() {
+Result<std::filesystem::path> UserConfigDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && *xdg != '\0') {
     if (xdg[0] != '/') return Fail("path in $XDG_CONFIG_HOME is relative");
@@ -28,7 +28,7 @@ Result<std::filesystem::path> userConfigDir() {
   return std::filesystem::path(home) / ".config";
 }
 
-Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
+Result<std::string> Read(const std::filesystem::path& p, bool& notFound) {
   notFound = false;
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -53,7 +53,7 @@ Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
   return data;
 }
 
-Status makeDirs(const std::filesystem::path& dir) {
+Status MakeDirs(const std::filesystem::path& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
@@ -61,7 +61,7 @@ Status makeDirs(const std::filesystem::path& dir) {
   }
   const std::filesystem::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
-    if (auto r = makeDirs(parent); !r) return r;
+    if (auto r = MakeDirs(parent); !r) return r;
   }
   if (::mkdir(dir.c_str(), 0700) != 0) {
     const int err = errno;
@@ -72,7 +72,7 @@ Status makeDirs(const std::filesystem::path& dir) {
   return {};
 }
 
-Status writePrivate(const std::filesystem::path& p, std::string_view data) {
+Status WritePrivate(const std::filesystem::path& p, std::string_view data) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return sysFail("open", p, errno);
   std::size_t done = 0;
@@ -96,7 +96,7 @@ Status writePrivate(const std::filesystem::path& p, std::string_view data) {
   return {};
 }
 
-Status replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     return Fail("rename " + from.string() + " " + to.string() + ": " + std::strerror(errno));
   }
@@ -111,7 +111,7 @@ Status replace(const std::filesystem::path& from, const std::filesystem::path& t
   return {};
 }
 
-Result<std::filesystem::path> followLinks(const std::filesystem::path& p) {
+Result<std::filesystem::path> FollowLinks(const std::filesystem::path& p) {
   std::filesystem::path cur = p;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
@@ -163,6 +163,6 @@ void AppendFile::Close() {
   handle_ = kNone;
 }
 
-std::string display(const std::filesystem::path& p) { return p.string(); }
+std::string Display(const std::filesystem::path& p) { return p.string(); }
 
 }  // namespace halvex::config::files

@@ -9,12 +9,12 @@ namespace halvex::config::files {
 namespace {
 
 std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path& p, DWORD code) {
-  return Fail(std::string(op) + " " + display(p) + ": " + systemText(code));
+  return Fail(std::string(op) + " " + Display(p) + ": " + SystemText(code));
 }
 
 }  // namespace
 
-Result<std::filesystem::path> userConfigDir() {
+Result<std::filesystem::path> UserConfigDir() {
   const DWORD n = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
   if (n <= 1) return Fail("%AppData% is not defined");
   std::wstring w(n, L'\0');
@@ -24,7 +24,7 @@ Result<std::filesystem::path> userConfigDir() {
   return std::filesystem::path(w);
 }
 
-Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
+Result<std::string> Read(const std::filesystem::path& p, bool& notFound) {
   notFound = false;
   const win32::Kernel h(CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -44,15 +44,15 @@ Result<std::string> read(const std::filesystem::path& p, bool& notFound) {
   return data;
 }
 
-Status makeDirs(const std::filesystem::path& dir) {
+Status MakeDirs(const std::filesystem::path& dir) {
   const DWORD attr = GetFileAttributesW(dir.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES) {
     if (attr & FILE_ATTRIBUTE_DIRECTORY) return {};
-    return Fail("mkdir " + display(dir) + ": not a directory");
+    return Fail("mkdir " + Display(dir) + ": not a directory");
   }
   const std::filesystem::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
-    if (auto r = makeDirs(parent); !r) return r;
+    if (auto r = MakeDirs(parent); !r) return r;
   }
   if (!CreateDirectoryW(dir.c_str(), nullptr)) {
     const DWORD err = GetLastError();
@@ -62,7 +62,7 @@ Status makeDirs(const std::filesystem::path& dir) {
   return {};
 }
 
-Status writePrivate(const std::filesystem::path& p, std::string_view data) {
+Status WritePrivate(const std::filesystem::path& p, std::string_view data) {
   win32::Kernel h(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
   if (!h) return sysFail("open", p, GetLastError());
@@ -80,14 +80,14 @@ Status writePrivate(const std::filesystem::path& p, std::string_view data) {
   return {};
 }
 
-Status replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return Fail("rename " + display(from) + " " + display(to) + ": " + systemText(GetLastError()));
+    return Fail("rename " + Display(from) + " " + Display(to) + ": " + SystemText(GetLastError()));
   }
   return {};
 }
 
-Result<std::filesystem::path> followLinks(const std::filesystem::path& p) {
+Result<std::filesystem::path> FollowLinks(const std::filesystem::path& p) {
   const DWORD attr = GetFileAttributesW(p.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return p;
   // Opening the link opens its target; the system names the file it reached.
@@ -125,7 +125,7 @@ Status AppendFile::Open(const std::filesystem::path& p) {
 }
 
 Status AppendFile::Write(std::string_view data) {
-  if (handle_ == kNone) return Fail("write " + display(path_) + ": not open");
+  if (handle_ == kNone) return Fail("write " + Display(path_) + ": not open");
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
   std::size_t done = 0;
   while (done < data.size()) {
@@ -149,8 +149,8 @@ void AppendFile::Close() {
   handle_ = kNone;
 }
 
-std::string display(const std::filesystem::path& p) { return win32::Narrow(p.native()); }
+std::string Display(const std::filesystem::path& p) { return win32::Narrow(p.native()); }
 
-std::string systemText(unsigned long code) { return win32::SystemText(code); }
+std::string SystemText(unsigned long code) { return win32::SystemText(code); }
 
 }  // namespace halvex::config::files

@@ -14,7 +14,7 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 constexpr const wchar_t* kValueName = L"HalvexAutoCorrect";
 
 // The system's text for an error code as an error.
-std::unexpected<Error> systemError(DWORD code) { return Fail(config::files::systemText(code)); }
+std::unexpected<Error> systemError(DWORD code) { return Fail(config::files::SystemText(code)); }
 
 LSTATUS openRun(REGSAM access, win32::RegKey& key) {
   return RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, access, key.put());
@@ -32,7 +32,7 @@ Status Enable() {
   // closing that window would end the program.
   const std::wstring path = RunTarget(*running);
   if (path != *running && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Fail(config::files::display(path) + " not found: only the windowed program can start at sign-in");
+    return Fail(config::files::Display(path) + " not found: only the windowed program can start at sign-in");
   }
   const std::wstring data = L"\"" + path + L"\"";
   const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));

@@ -130,7 +130,7 @@ std::string Menu::Tooltip() const {
 void Menu::openSettingsFolder() {
   Result<std::filesystem::path> dir = config::Dir();
   if (!dir) return;
-  if (!config::files::makeDirs(*dir)) return;
+  if (!config::files::MakeDirs(*dir)) return;
   if (browse) (void)browse(*dir);
 }
 

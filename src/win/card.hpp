@@ -21,16 +21,16 @@ inline constexpr int kPopupPadding = 40;  // added to the widest text
 inline constexpr int kPopupRowGap = 5;
 
 // The card font's size in pixels for a DPI (18 at 96).
-constexpr int popupFontSize(int dpi) { return 14 * dpi / 72; }
+constexpr int PopupFontSize(int dpi) { return 14 * dpi / 72; }
 // The card's height for n rows.
-constexpr int popupHeight(int n, int dpi) {
-  const int l = popupFontSize(dpi);
+constexpr int PopupHeight(int n, int dpi) {
+  const int l = PopupFontSize(dpi);
   return 2 * l * n + kPopupRowGap * (n - 1) + 14;
 }
 // A text's width when nothing can measure it: half the size per UTF-16 unit.
-constexpr int estimateTextWidth(int size, int units) { return size * units / 2; }
+constexpr int EstimateTextWidth(int size, int units) { return size * units / 2; }
 // The selection moved by step with wrap-around over n rows.
-constexpr int moveSelection(int sel, int step, int n) { return ((step + sel) % n + n) % n; }
+constexpr int MoveSelection(int sel, int step, int n) { return ((step + sel) % n + n) % n; }
 
 // One monitor: its whole rectangle, its work area (without the taskbar and
 // docked bars) and its DPI.
@@ -47,7 +47,7 @@ struct CardPlace {
 };
 
 // The monitor that holds the point, else the nearest one; -1 without monitors.
-constexpr int monitorAt(std::int32_t x, std::int32_t y, std::span<const Monitor> monitors) {
+constexpr int MonitorAt(std::int32_t x, std::int32_t y, std::span<const Monitor> monitors) {
   int best = -1;
   std::int64_t bestDist = 0;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -69,8 +69,8 @@ constexpr int monitorAt(std::int32_t x, std::int32_t y, std::span<const Monitor>
 // lifted above the caret line when it would cross the bottom edge (the
 // taskbar). Without monitors the card goes at the point at 96 DPI.
 template <typename Measure>
-constexpr CardPlace placeCard(std::int32_t x, std::int32_t y, std::span<const Monitor> monitors, Measure measure) {
-  const int i = monitorAt(x, y, monitors);
+constexpr CardPlace PlaceCard(std::int32_t x, std::int32_t y, std::span<const Monitor> monitors, Measure measure) {
+  const int i = MonitorAt(x, y, monitors);
   const int dpi = i < 0 ? kDefaultDpi : monitors[static_cast<std::size_t>(i)].dpi;
   const auto [w, h] = measure(dpi);
   if (i < 0) return CardPlace{Rect{x, y, x + w, y + h}, dpi};

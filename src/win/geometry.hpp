@@ -12,10 +12,10 @@
 namespace halvex::win {
 
 // A key's place on the grid in half-key units.
-struct keyPos {
+struct KeyPos {
   int x = 0;
   int y = 0;
-  bool operator==(const keyPos&) const = default;
+  bool operator==(const KeyPos&) const = default;
 };
 
 // The four key rows (US labels) and their offsets.
@@ -30,10 +30,10 @@ inline constexpr std::array<std::uint8_t, 10> kGridRow3 = {0x5A, 0x58, 0x43, 0x5
 inline constexpr std::array<int, 4> kGridOffsets = {2, 0, 2, 4};
 
 // The place of a virtual key, rows searched top to bottom.
-constexpr std::optional<keyPos> posOf(std::uint32_t vk) {
-  auto find = [vk](const auto& row, int y) -> std::optional<keyPos> {
+constexpr std::optional<KeyPos> PosOf(std::uint32_t vk) {
+  auto find = [vk](const auto& row, int y) -> std::optional<KeyPos> {
     for (std::size_t col = 0; col < row.size(); ++col) {
-      if (row[col] == vk) return keyPos{2 * static_cast<int>(col) + kGridOffsets[y], 2 * y};
+      if (row[col] == vk) return KeyPos{2 * static_cast<int>(col) + kGridOffsets[y], 2 * y};
     }
     return std::nullopt;
   };
@@ -44,7 +44,7 @@ constexpr std::optional<keyPos> posOf(std::uint32_t vk) {
 }
 
 // Two places are neighbours: at most one key apart in each direction.
-constexpr bool neighbours(keyPos a, keyPos b) {
+constexpr bool Neighbours(KeyPos a, KeyPos b) {
   const int dx = a.x - b.x;
   const int dy = a.y - b.y;
   return (dx < 0 ? -dx : dx) <= 2 && (dy < 0 ? -dy : dy) <= 2;
@@ -52,10 +52,10 @@ constexpr bool neighbours(keyPos a, keyPos b) {
 
 // The place of the key that types c under the layout (asked of the system's
 // key scan), or none when the layout has no key for c or the key is off the grid.
-inline std::optional<keyPos> KeyPlace(char32_t c, LayoutHandle layout) {
+inline std::optional<KeyPos> KeyPlace(char32_t c, LayoutHandle layout) {
   const std::uint16_t k = KeyScan(c, layout);
   if (k == 0xFFFF) return std::nullopt;
-  return posOf(k & 0xFF);
+  return PosOf(k & 0xFF);
 }
 
 }  // namespace halvex::win

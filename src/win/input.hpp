@@ -42,11 +42,11 @@ inline constexpr std::uintptr_t kTagMagicMask = 0xFFFF0000;
 inline constexpr std::uintptr_t kTagPass = 0x1;    // typed by a job: passes, never fed to the word buffer
 inline constexpr std::uintptr_t kTagReplay = 0x2;  // a held key sent again: handled like a typed key
 inline constexpr std::uintptr_t kTagEnd = 0x4;     // the last event of its batch
-constexpr std::uintptr_t makeTag(std::uintptr_t kind, std::uint32_t seq) {
+constexpr std::uintptr_t MakeTag(std::uintptr_t kind, std::uint32_t seq) {
   return kTagMagic | kind | (static_cast<std::uintptr_t>(seq & 0xFFF) << 4);
 }
-constexpr bool ownTag(std::uintptr_t x) { return (x & kTagMagicMask) == kTagMagic; }
-constexpr std::uint32_t tagSeq(std::uintptr_t x) { return static_cast<std::uint32_t>((x >> 4) & 0xFFF); }
+constexpr bool OwnTag(std::uintptr_t x) { return (x & kTagMagicMask) == kTagMagic; }
+constexpr std::uint32_t TagSeq(std::uintptr_t x) { return static_cast<std::uint32_t>((x >> 4) & 0xFFF); }
 
 // The keyboard body of one input record (time 0).
 struct KeyInput {
@@ -58,15 +58,15 @@ struct KeyInput {
 };
 
 // Tags every record of a batch with kind and seq, and its last one with the end mark.
-inline void tagBatch(std::vector<KeyInput>& in, std::uintptr_t kind, std::uint32_t seq) {
-  for (KeyInput& k : in) k.Extra = makeTag(kind, seq);
+inline void TagBatch(std::vector<KeyInput>& in, std::uintptr_t kind, std::uint32_t seq) {
+  for (KeyInput& k : in) k.Extra = MakeTag(kind, seq);
   if (!in.empty()) in.back().Extra |= kTagEnd;
 }
 
-constexpr KeyInput vkInput(std::uint32_t vk, std::uint32_t flags) {
+constexpr KeyInput VkInput(std::uint32_t vk, std::uint32_t flags) {
   return KeyInput{static_cast<std::uint16_t>(vk), 0, flags, 0};
 }
-constexpr KeyInput keyInput(std::uint32_t vk, std::uint32_t scan, std::uint32_t flags) {
+constexpr KeyInput MakeKeyInput(std::uint32_t vk, std::uint32_t scan, std::uint32_t flags) {
   return KeyInput{static_cast<std::uint16_t>(vk), static_cast<std::uint16_t>(scan), flags, 0};
 }
 
@@ -87,17 +87,17 @@ struct HeldKeys {
   std::array<KeyInput, 6> k{};
   int n = 0;
 };
-inline HeldKeys heldKeys(const Modifiers& m) {
+inline HeldKeys HeldKeysOf(const Modifiers& m) {
   HeldKeys h;
   auto pair = [&](bool on, std::uint8_t left, std::uint8_t right, std::uint32_t generic, std::uint32_t lvk,
                   std::uint32_t rvk, std::uint32_t rflags) {
     if (!on && (m.Held & (left | right)) == 0) return;
     if ((m.Held & (left | right)) == 0) {
-      h.k[h.n++] = vkInput(generic, 0);
+      h.k[h.n++] = VkInput(generic, 0);
       return;
     }
-    if (m.Held & left) h.k[h.n++] = vkInput(lvk, 0);
-    if (m.Held & right) h.k[h.n++] = vkInput(rvk, rflags);
+    if (m.Held & left) h.k[h.n++] = VkInput(lvk, 0);
+    if (m.Held & right) h.k[h.n++] = VkInput(rvk, rflags);
   };
   pair(m.Shift, kHeldLShift, kHeldRShift, kVkShift, kVkLShift, kVkRShift, 0);
   pair(m.Ctrl, kHeldLCtrl, kHeldRCtrl, kVkControl, kVkLControl, kVkRControl, kKeyEventExtendedKey);
@@ -106,10 +106,10 @@ inline HeldKeys heldKeys(const Modifiers& m) {
 }
 
 // A string as Unicode events: each UTF-16 unit down, then up.
-inline void unicodeInputs(std::string_view s, std::vector<KeyInput>& out) {
+inline void UnicodeInputs(std::string_view s, std::vector<KeyInput>& out) {
   auto unit = [&](std::uint16_t u) {
-    out.push_back(keyInput(0, u, kKeyEventUnicode));
-    out.push_back(keyInput(0, u, kKeyEventUnicode | kKeyEventKeyUp));
+    out.push_back(MakeKeyInput(0, u, kKeyEventUnicode));
+    out.push_back(MakeKeyInput(0, u, kKeyEventUnicode | kKeyEventKeyUp));
   };
   for (char32_t r : text::Runes(s)) {
     if (r >= 0x10000) {
@@ -126,39 +126,39 @@ inline void unicodeInputs(std::string_view s, std::vector<KeyInput>& out) {
 // (generic Shift, Ctrl and Alt, in that order); false (nothing appended) when
 // one character has no key, is a dead key, or needs a shift state beyond
 // Shift, Ctrl and Alt (Kana, layout-defined ones).
-inline bool keyInputsForLayout(std::string_view s, LayoutHandle layout, std::vector<KeyInput>& out) {
-  struct resolved {
+inline bool KeyInputsForLayout(std::string_view s, LayoutHandle layout, std::vector<KeyInput>& out) {
+  struct Resolved {
     std::uint32_t vk = 0;
     std::uint16_t state = 0;  // bit 0 Shift, bit 1 Ctrl, bit 2 Alt
   };
-  std::vector<resolved> keysOf;
+  std::vector<Resolved> keysOf;
   for (char32_t r : text::Runes(s)) {
     const std::uint16_t k = KeyScan(r, layout);
     if (k == 0xFFFF) return false;
-    const resolved key{static_cast<std::uint32_t>(k & 0xFF), static_cast<std::uint16_t>(k >> 8)};
+    const Resolved key{static_cast<std::uint32_t>(k & 0xFF), static_cast<std::uint16_t>(k >> 8)};
     if (key.state > 7 || IsDeadKey(key.vk, key.state, layout)) return false;
     keysOf.push_back(key);
   }
-  for (const resolved& k : keysOf) {
+  for (const Resolved& k : keysOf) {
     std::array<std::uint32_t, 3> mods{};
     int n = 0;
     if (k.state & 1) mods[n++] = kVkShift;
     if (k.state & 2) mods[n++] = kVkControl;
     if (k.state & 4) mods[n++] = kVkMenu;
-    for (int i = 0; i < n; ++i) out.push_back(vkInput(mods[i], 0));
-    out.push_back(vkInput(k.vk, 0));
-    out.push_back(vkInput(k.vk, kKeyEventKeyUp));
-    for (int i = n - 1; i >= 0; --i) out.push_back(vkInput(mods[i], kKeyEventKeyUp));
+    for (int i = 0; i < n; ++i) out.push_back(VkInput(mods[i], 0));
+    out.push_back(VkInput(k.vk, 0));
+    out.push_back(VkInput(k.vk, kKeyEventKeyUp));
+    for (int i = n - 1; i >= 0; --i) out.push_back(VkInput(mods[i], kKeyEventKeyUp));
   }
   return true;
 }
 
 // A whole string either as keys of the layout or, failing that or without a
 // layout, entirely as Unicode events.
-inline void textInputs(std::string_view s, LayoutHandle layout, std::vector<KeyInput>& out) {
+inline void TextInputs(std::string_view s, LayoutHandle layout, std::vector<KeyInput>& out) {
   if (s.empty()) return;
-  if (layout != 0 && keyInputsForLayout(s, layout, out)) return;
-  unicodeInputs(s, out);
+  if (layout != 0 && KeyInputsForLayout(s, layout, out)) return;
+  UnicodeInputs(s, out);
 }
 
 // The event sequence of a job: release the modifier keys that are down (each
@@ -168,38 +168,38 @@ inline void textInputs(std::string_view s, LayoutHandle layout, std::vector<KeyI
 // and end with every modifier key that was down pressed again, as the user
 // still holds it. With Caps Lock on, the text and the delimiter character go
 // as Unicode events, whose case Caps Lock does not change.
-inline std::vector<KeyInput> replacementInputs(const Replacement& r) {
+inline std::vector<KeyInput> ReplacementInputs(const Replacement& r) {
   std::vector<KeyInput> out;
-  const HeldKeys m = heldKeys(r.DelimMods);
+  const HeldKeys m = HeldKeysOf(r.DelimMods);
   auto modifiers = [&](std::uint32_t up) {
     for (int i = 0; i < m.n; ++i) out.push_back(KeyInput{m.k[i].Vk, 0, m.k[i].Flags | up});
   };
   const LayoutHandle layout = r.DelimMods.CapsLock ? 0 : r.Layout;
   modifiers(kKeyEventKeyUp);
   for (std::int64_t i = 0; i < r.Erase; ++i) {
-    out.push_back(vkInput(kVkBack, 0));
-    out.push_back(vkInput(kVkBack, kKeyEventKeyUp));
+    out.push_back(VkInput(kVkBack, 0));
+    out.push_back(VkInput(kVkBack, kKeyEventKeyUp));
   }
-  textInputs(r.Text, layout, out);
+  TextInputs(r.Text, layout, out);
   bool down = false;
   if (r.DelimVK != 0) {
     const std::uint32_t ext = r.ExtDelim ? kKeyEventExtendedKey : 0;
     modifiers(0);
     down = true;
-    out.push_back(vkInput(r.DelimVK & 0xFFFF, ext));
-    out.push_back(vkInput(r.DelimVK & 0xFFFF, ext | kKeyEventKeyUp));
+    out.push_back(VkInput(r.DelimVK & 0xFFFF, ext));
+    out.push_back(VkInput(r.DelimVK & 0xFFFF, ext | kKeyEventKeyUp));
   }
   if (r.DelimChar != 0) {
     if (down) modifiers(kKeyEventKeyUp);
     down = false;
-    textInputs(text::EncodeRune(r.DelimChar), layout, out);
+    TextInputs(text::EncodeRune(r.DelimChar), layout, out);
   }
   if (!down) modifiers(0);
   return out;
 }
 
 // The records that replay key events: every non-synthetic one, in order.
-inline std::vector<KeyInput> replayInputs(std::span<const KeyEvent> events) {
+inline std::vector<KeyInput> ReplayInputs(std::span<const KeyEvent> events) {
   std::vector<KeyInput> out;
   out.reserve(events.size());
   for (const KeyEvent& e : events) {
@@ -207,22 +207,22 @@ inline std::vector<KeyInput> replayInputs(std::span<const KeyEvent> events) {
     std::uint32_t flags = 0;
     if (e.Extended) flags |= kKeyEventExtendedKey;
     if (!e.Down) flags |= kKeyEventKeyUp;
-    out.push_back(keyInput(e.VK & 0xFFFF, e.Scan & 0xFFFF, flags));
+    out.push_back(MakeKeyInput(e.VK & 0xFFFF, e.Scan & 0xFFFF, flags));
   }
   return out;
 }
 
-// Types a job in one submission; a non-zero kind tags the batch (tagBatch).
+// Types a job in one submission; a non-zero kind tags the batch (TagBatch).
 inline Status Send(const Replacement& r, std::uintptr_t kind = 0, std::uint32_t seq = 0) {
-  std::vector<KeyInput> in = replacementInputs(r);
-  if (kind != 0) tagBatch(in, kind, seq);
+  std::vector<KeyInput> in = ReplacementInputs(r);
+  if (kind != 0) TagBatch(in, kind, seq);
   return SendInputs(in);
 }
 
 // Re-sends key events in order in one submission, skipping synthetic ones.
 inline Status ReplayAll(std::span<const KeyEvent> events, std::uintptr_t kind = 0, std::uint32_t seq = 0) {
-  std::vector<KeyInput> in = replayInputs(events);
-  if (kind != 0) tagBatch(in, kind, seq);
+  std::vector<KeyInput> in = ReplayInputs(events);
+  if (kind != 0) TagBatch(in, kind, seq);
   return SendInputs(in);
 }
 

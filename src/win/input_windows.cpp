@@ -47,7 +47,7 @@ Status SendInputs(std::span<const KeyInput> inputs) {
 }
 
 Status ProbeInjection() {
-  const std::array<KeyInput, 1> probe = {vkInput(kVkShift, kKeyEventKeyUp)};
+  const std::array<KeyInput, 1> probe = {VkInput(kVkShift, kKeyEventKeyUp)};
   return SendInputs(probe);
 }
 

@@ -50,13 +50,13 @@ std::string lockPath(const std::string& name) {
 
 // A held lock file, given back once: when released or when the last copy of
 // the release function goes.
-class lockFile {
+class LockFile {
  public:
-  explicit lockFile(int fd) : fd_(fd) {}
-  ~lockFile() { release(); }
-  lockFile(const lockFile&) = delete;
-  lockFile& operator=(const lockFile&) = delete;
-  void release() {
+  explicit LockFile(int fd) : fd_(fd) {}
+  ~LockFile() { Release(); }
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  void Release() {
     const int f = fd_.exchange(-1);
     if (f < 0) return;
     ::flock(f, LOCK_UN);
@@ -84,8 +84,8 @@ Result<Release> SingleInstance(const std::string& name) {
     if (err == EWOULDBLOCK) return std::unexpected(AlreadyRunning(name));
     return std::unexpected(HookError("lock file " + path + ": " + std::strerror(err)));
   }
-  auto held = std::make_shared<lockFile>(fd);
-  return Release([held] { held->release(); });
+  auto held = std::make_shared<LockFile>(fd);
+  return Release([held] { held->Release(); });
 }
 
 }  // namespace halvex::win

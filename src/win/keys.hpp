@@ -72,7 +72,7 @@ struct KeyEvent {
 };
 
 // The KeyEvent of a hook call: the hook structure's fields and the message.
-constexpr KeyEvent keyEventOf(std::uint32_t vk, std::uint32_t scan, std::uint32_t flags, std::uint32_t time,
+constexpr KeyEvent KeyEventOf(std::uint32_t vk, std::uint32_t scan, std::uint32_t flags, std::uint32_t time,
                               std::uint64_t wParam, std::uintptr_t extra = 0) {
   KeyEvent e;
   e.Extra = extra;
@@ -114,7 +114,7 @@ struct Modifiers {
   bool CapsLock = false;  // the Caps Lock toggle is on
   bool operator==(const Modifiers&) const = default;
 
-  // Records a key going down or up: a side key (see modifierSide) sets its
+  // Records a key going down or up: a side key (see ModifierSide) sets its
   // bit and the modifier that follows from the pair; Caps Lock flips the
   // toggle when it goes down from up. True when the key was one of those.
   constexpr bool Track(std::uint32_t vk, std::uint32_t scan, bool extended, bool down);
@@ -124,7 +124,7 @@ struct Modifiers {
 // name their side; the generic keys act on the left-hand key unless they
 // carry the right key's mark: the extended flag for Ctrl and Alt, the right
 // Shift scan code (0x36) for Shift.
-constexpr std::uint8_t modifierSide(std::uint32_t vk, std::uint32_t scan, bool extended) {
+constexpr std::uint8_t ModifierSide(std::uint32_t vk, std::uint32_t scan, bool extended) {
   switch (vk) {
     case 0x10: return (scan & 0xFF) == 0x36 ? kHeldRShift : kHeldLShift;
     case 0x11: return extended ? kHeldRCtrl : kHeldLCtrl;
@@ -145,7 +145,7 @@ constexpr bool Modifiers::Track(std::uint32_t vk, std::uint32_t scan, bool exten
     Held = static_cast<std::uint8_t>(down ? Held | kHeldCapsKey : Held & ~kHeldCapsKey);
     return true;
   }
-  const std::uint8_t side = modifierSide(vk, scan, extended);
+  const std::uint8_t side = ModifierSide(vk, scan, extended);
   if (side == 0) return false;
   Held = static_cast<std::uint8_t>(down ? Held | side : Held & ~side);
   Shift = (Held & kHeldShift) != 0;

@@ -56,7 +56,7 @@ constexpr COLORREF kTextColour = 0xEAF1FA;
 
 // Posted by callers on other threads: repaint on the card thread.
 constexpr UINT kMsgRepaint = WM_APP + 1;
-constexpr UINT kWmDpiChanged = 0x02E0;
+constexpr UINT WmDpiChanged = 0x02E0;
 
 // Top of row i's text.
 constexpr int rowTop(int i, int lineH) { return 7 + i * (lineH + kPopupRowGap); }
@@ -132,7 +132,7 @@ std::vector<Monitor> monitors() {
 constexpr DWORD kShapeFlags = SSA_GLYPHS | SSA_FALLBACK;
 
 win32::Font popupFont(int dpi) {
-  return win32::Font(CreateFontW(-popupFontSize(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+  return win32::Font(CreateFontW(-PopupFontSize(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
                                  CLEARTYPE_QUALITY, 0, kFontFace));
 }
 
@@ -171,7 +171,7 @@ int textWidth(HDC dc, const std::string& text, int size) {
   if (std::optional<int> shaped = measureUnits(dc, w)) return *shaped;
   SIZE sz{};
   if (dc != nullptr && GetTextExtentPoint32W(dc, w.data(), static_cast<int>(w.size()), &sz)) return sz.cx;
-  return estimateTextWidth(size, static_cast<int>(w.size()));
+  return EstimateTextWidth(size, static_cast<int>(w.size()));
 }
 
 struct measured {
@@ -184,11 +184,11 @@ measured measurePopup(const std::vector<std::string>& texts, int dpi) {
   const win32::Font font = popupFont(dpi);
   const win32::MemoryDc dc(CreateCompatibleDC(nullptr));
   const Selected sel(dc.get(), font.get());
-  const int l = popupFontSize(dpi);
+  const int l = PopupFontSize(dpi);
   int w = 0;
   for (const std::string& t : texts) w = std::max(w, textWidth(dc.get(), t, 2 * l) + kPopupPadding);
   w = std::min(w, kPopupMaxWidth);
-  return measured{w, popupHeight(static_cast<int>(texts.size()), dpi), 2 * l};
+  return measured{w, PopupHeight(static_cast<int>(texts.size()), dpi), 2 * l};
 }
 
 void fill(HDC dc, const RECT& r, COLORREF colour) {
@@ -277,7 +277,7 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       UpdateWindow(hwnd);
       return 0;
-    case kWmDpiChanged:
+    case WmDpiChanged:
       // The card crossed onto a monitor of another DPI. Show already sized
       // it for the monitor it was placed on: keep that place and size.
       if (Popup::Impl* impl = implOf(hwnd)) {
@@ -359,7 +359,7 @@ void Popup::Show(const std::vector<std::string>& texts, bool rightToLeft, std::i
   // Inside the work area of the caret's monitor, measured at its DPI.
   const std::vector<Monitor> mons = monitors();
   int rowH = 0;
-  const CardPlace place = placeCard(x, y, mons, [&](int dpi) {
+  const CardPlace place = PlaceCard(x, y, mons, [&](int dpi) {
     const measured m = measurePopup(texts, dpi);
     rowH = m.lineH;
     return std::pair<int, int>{m.w, m.h};
@@ -396,7 +396,7 @@ void Popup::Move(int step) {
     std::lock_guard lk(mu);
     const int n = static_cast<int>(items.size());
     if (!visible || n == 0) return;
-    sel = moveSelection(sel, step, n);
+    sel = MoveSelection(sel, step, n);
   }
   // Called from the keyboard hook: never wait for the card thread to paint.
   if (hwnd != 0) PostMessageW(toHwnd(hwnd), kMsgRepaint, 0, 0);

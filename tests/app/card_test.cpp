@@ -59,8 +59,8 @@ TEST_F(Card, KeysPickACandidate) {
     // The word and its space are erased, the candidate and the space typed as Unicode events.
     const auto job = lastJob();
     ASSERT_EQ(job.size(), 10u + 2 * (item.size() + 1));
-    EXPECT_EQ(job[10], win::keyInput(0, static_cast<std::uint16_t>(item[0]), win::kKeyEventUnicode));
-    EXPECT_EQ(job.back(), win::keyInput(0, ' ', win::kKeyEventUnicode | win::kKeyEventKeyUp));
+    EXPECT_EQ(job[10], win::MakeKeyInput(0, static_cast<std::uint16_t>(item[0]), win::kKeyEventUnicode));
+    EXPECT_EQ(job.back(), win::MakeKeyInput(0, ' ', win::kKeyEventUnicode | win::kKeyEventKeyUp));
     a->Stop();
   }
 }

@@ -143,7 +143,7 @@ class Controller : public ::testing::Test {
     for (int round = 0; round < 3; ++round) {
       ASSERT_TRUE(sim::WaitUntil([&] { return a->Idle(); }));
       std::atomic<bool> done{false};
-      ASSERT_TRUE(a->post([&] { done = true; }));
+      ASSERT_TRUE(a->Post([&] { done = true; }));
       ASSERT_TRUE(sim::WaitUntil([&] { return done.load(); }));
       sim::Settle();
     }
@@ -170,7 +170,7 @@ class Controller : public ::testing::Test {
   std::function<void()> blockWorker() {
     auto gate = std::make_shared<Signal>();
     auto entered = std::make_shared<std::atomic<bool>>(false);
-    EXPECT_TRUE(a->post([gate, entered] {
+    EXPECT_TRUE(a->Post([gate, entered] {
       entered->store(true);
       gate->Wait();
     }));
@@ -188,10 +188,10 @@ class Controller : public ::testing::Test {
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       std::vector<win::KeyInput> job = *it;
       std::size_t lead = 0;
-      while (lead < job.size() && modifierKey(job[lead].Vk) && (job[lead].Flags & win::kKeyEventKeyUp) != 0) ++lead;
+      while (lead < job.size() && ModifierKey(job[lead].Vk) && (job[lead].Flags & win::kKeyEventKeyUp) != 0) ++lead;
       if (lead == job.size() || job[lead].Vk != win::kVkBack || job[lead].Flags != 0) continue;
       job.erase(job.begin(), job.begin() + static_cast<std::ptrdiff_t>(lead));
-      while (!job.empty() && modifierKey(job.back().Vk) && (job.back().Flags & win::kKeyEventKeyUp) == 0) job.pop_back();
+      while (!job.empty() && ModifierKey(job.back().Vk) && (job.back().Flags & win::kKeyEventKeyUp) == 0) job.pop_back();
       return job;
     }
     return {};

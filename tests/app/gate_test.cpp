@@ -11,7 +11,7 @@ bool queueFix(App& a, std::int64_t erase, std::string text, char32_t delim) {
   r.Erase = erase;
   r.Text = std::move(text);
   r.DelimChar = delim;
-  return a.submit(std::move(r));
+  return a.Submit(std::move(r));
 }
 
 // Waits until the typist is inside the (stalled) system call.
@@ -142,11 +142,11 @@ TEST_F(Controller, FullJobQueueRefusesTheNextFix) {
   for (int i = 0; i < 8; ++i) {
     win::Replacement r;
     r.Text = "x";
-    EXPECT_TRUE(a->submit(std::move(r))) << i;
+    EXPECT_TRUE(a->Submit(std::move(r))) << i;
   }
   win::Replacement r;
   r.Text = "y";
-  EXPECT_FALSE(a->submit(std::move(r)));
+  EXPECT_FALSE(a->Submit(std::move(r)));
   EXPECT_TRUE(a->injecting.load()) << "the eight jobs still own the gate";
   resume();
 }
@@ -171,7 +171,7 @@ TEST_F(Controller, OwnKeysPassUnfedAndCarryTheirTag) {
   for (const auto& d : sim::KeyLog()) {
     if (d.key.Injected) {
       EXPECT_FALSE(d.swallowed);
-      EXPECT_TRUE(win::ownTag(d.key.Extra));
+      EXPECT_TRUE(win::OwnTag(d.key.Extra));
     }
   }
   EXPECT_EQ(a->stats.words.load(), 1) << "the retyped word is not checked again";
@@ -182,7 +182,7 @@ TEST_F(Controller, OtherProgramsInputResetsTheBufferAndIsNeverFixed) {
   type("te");
   // A password manager types "h teh " with untagged Unicode events.
   std::vector<win::KeyInput> in;
-  win::unicodeInputs("h teh ", in);
+  win::UnicodeInputs("h teh ", in);
   ASSERT_TRUE(win::SendInputs(in).has_value());
   sim::Settle();
   type("x ");

@@ -80,8 +80,8 @@ TEST_F(Controller, ApostropheOfAFixIsNoDeadKey) {
   EXPECT_EQ(sim::Text(), "don't ");
   // Typed as the dead key, the apostrophe would wait for the next key and take an accent from it.
   const auto job = lastJob();
-  EXPECT_NE(std::find(job.begin(), job.end(), win::keyInput(0, '\'', win::kKeyEventUnicode)), job.end());
-  EXPECT_EQ(std::find(job.begin(), job.end(), win::vkInput(0xDE, 0)), job.end());
+  EXPECT_NE(std::find(job.begin(), job.end(), win::MakeKeyInput(0, '\'', win::kKeyEventUnicode)), job.end());
+  EXPECT_EQ(std::find(job.begin(), job.end(), win::VkInput(0xDE, 0)), job.end());
 }
 
 }  // namespace

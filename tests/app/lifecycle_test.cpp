@@ -99,7 +99,7 @@ TEST_F(Controller, StoppingRefusesNewJobs) {
   a->buf.Feed(capture::Kind::Word, U'a', 0, false);
   win::Replacement r;
   r.Erase = 1;
-  EXPECT_FALSE(a->submit(r));
+  EXPECT_FALSE(a->Submit(r));
   EXPECT_FALSE(a->injecting.load());
 }
 

@@ -37,8 +37,8 @@ TEST_F(Controller, TypoClosedByEnterIsRetypedAsTheEnterKey) {
     const std::uint32_t ext = extended ? win::kKeyEventExtendedKey : 0;
     const auto last = lastJob();
     ASSERT_GE(last.size(), 2u);
-    EXPECT_EQ(last[last.size() - 2], win::vkInput(win::kVkReturn, ext));
-    EXPECT_EQ(last.back(), win::vkInput(win::kVkReturn, ext | win::kKeyEventKeyUp));
+    EXPECT_EQ(last[last.size() - 2], win::VkInput(win::kVkReturn, ext));
+    EXPECT_EQ(last.back(), win::VkInput(win::kVkReturn, ext | win::kKeyEventKeyUp));
     EXPECT_TRUE(logged("fix \"teh\" -> \"the\" erase=3 delim='\\x00'"));
     a->Stop();
   }

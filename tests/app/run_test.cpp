@@ -22,13 +22,13 @@ class RunApp : public ::testing::Test {
   // what it printed on standard error.
   std::pair<int, std::string> run(bool watch, const std::string& logPath, const TrayLoop& loop) {
     ::testing::internal::CaptureStderr();
-    const int rc = runAppWith(watch, logPath, loop);
+    const int rc = RunAppWith(watch, logPath, loop);
     return {rc, ::testing::internal::GetCapturedStderr()};
   }
 
   std::pair<int, std::string> runRelaunched(const TrayLoop& loop) {
     ::testing::internal::CaptureStderr();
-    const int rc = runAppWith(false, "", loop, true);
+    const int rc = RunAppWith(false, "", loop, true);
     return {rc, ::testing::internal::GetCapturedStderr()};
   }
 
@@ -80,7 +80,7 @@ TEST_F(RunApp, BrokenSettingsFallBackToTheDefaults) {
     base(a);
     a->ToggleField("suggest");
     a->SetMode("careful");
-    a->learnWord("tehran");
+    a->LearnWord("tehran");
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(err.rfind("config: ", 0), 0u) << err;

@@ -154,7 +154,7 @@ void testInjection() {
       {"'!' with right shift held", kVkRShift, 0x36, {4, "the", 0, U'!', false, {}, us}, "the!"},
   };
   for (const auto& h : held) {
-    const std::vector<KeyInput> press = {vkInput(h.vk, 0)}, release = {vkInput(h.vk, kKeyEventKeyUp)};
+    const std::vector<KeyInput> press = {VkInput(h.vk, 0)}, release = {VkInput(h.vk, kKeyEventKeyUp)};
     Replacement job = h.job;
     job.DelimMods.Track(h.vk, h.scan, false, true);
     ed.set(h.vk == kVkLShift ? "line" : "teh ");
@@ -196,10 +196,10 @@ void testHooks() {
   if (!ks.hook || !ks.err) return;
   check(ks.hook->ThreadID() != 0 && ks.hook->ThreadID() != GetCurrentThreadId(), "hook: runs on a thread of its own");
 
-  const std::vector<KeyInput> in = {vkInput('A', 0), vkInput('A', kKeyEventKeyUp), vkInput('X', 0),
-                                    vkInput('X', kKeyEventKeyUp), keyInput(0, 0x0628, kKeyEventUnicode),
-                                    keyInput(0, 0x0628, kKeyEventUnicode | kKeyEventKeyUp),
-                                    vkInput(VK_RIGHT, kKeyEventExtendedKey)};
+  const std::vector<KeyInput> in = {VkInput('A', 0), VkInput('A', kKeyEventKeyUp), VkInput('X', 0),
+                                    VkInput('X', kKeyEventKeyUp), MakeKeyInput(0, 0x0628, kKeyEventUnicode),
+                                    MakeKeyInput(0, 0x0628, kKeyEventUnicode | kKeyEventKeyUp),
+                                    VkInput(VK_RIGHT, kKeyEventExtendedKey)};
   check(static_cast<bool>(SendInputs(in)), "hook: events accepted");
   pumpUntil([&] { return seen.copyKeys().size() >= in.size() && textOf(ed.edit) == "aب"; });
   const std::vector<KeyEvent> got = seen.copyKeys();
@@ -225,7 +225,7 @@ void testHooks() {
   ks.hook->Close();
   const std::size_t before = seen.copyKeys().size();
   ed.set("");
-  (void)SendInputs(std::vector<KeyInput>{vkInput('X', 0), vkInput('X', kKeyEventKeyUp)});
+  (void)SendInputs(std::vector<KeyInput>{VkInput('X', 0), VkInput('X', kKeyEventKeyUp)});
   pumpUntil([&] { return textOf(ed.edit) == "x"; });
   checkEq(textOf(ed.edit), std::string("x"), "hook: after Close the key passes");
   checkEq(static_cast<int>(seen.copyKeys().size()), static_cast<int>(before), "hook: after Close no event is seen");
@@ -255,7 +255,7 @@ void testHooks() {
     std::lock_guard lk(seen.mu);
     std::vector<std::uint32_t> msgs;
     for (const MouseEvent& e : seen.mice) msgs.push_back(e.Msg);
-    check(msgs == std::vector<std::uint32_t>{kWmLButtonDown, kWmMouseWheel},
+    check(msgs == std::vector<std::uint32_t>{WmLButtonDown, WmMouseWheel},
           "mouse: only the press and the wheel reach the handler (saw " + std::to_string(msgs.size()) + ")");
   }
   ms.hook->Close();
@@ -271,7 +271,7 @@ void testHooks() {
   });
   check(slow.hook != nullptr && static_cast<bool>(slow.err), "hook: a second keyboard hook installs");
   if (!slow.hook || !slow.err) return;
-  (void)SendInputs(std::vector<KeyInput>{vkInput('A', 0), vkInput('A', kKeyEventKeyUp)});
+  (void)SendInputs(std::vector<KeyInput>{VkInput('A', 0), VkInput('A', kKeyEventKeyUp)});
   check(pumpUntil([&] { return inside.load(); }), "hook: the slow handler runs");
   slow.hook.reset();
   check(finished.load(), "hook: destroying a hook waits for its running handler");

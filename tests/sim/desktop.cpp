@@ -231,7 +231,7 @@ class Desktop {
   // The key whose state an event changes: a generic Shift, Ctrl or Alt acts
   // on one side key, the left-hand one unless it carries the right key's mark.
   static std::uint32_t stateKey(const RawEvent& ev) {
-    switch (win::modifierSide(ev.vk, ev.scan, (ev.flags & win::kLlkhfExtended) != 0)) {
+    switch (win::ModifierSide(ev.vk, ev.scan, (ev.flags & win::kLlkhfExtended) != 0)) {
       case win::kHeldLShift: return 0xA0;
       case win::kHeldRShift: return 0xA1;
       case win::kHeldLCtrl: return 0xA2;
@@ -298,7 +298,7 @@ class Desktop {
     std::uint32_t flags = ev.flags;
     if (alt) flags |= win::kLlkhfAltDown;
     const std::uint32_t msg = up ? (sys ? win::kWmSysKeyUp : win::kWmKeyUp) : (sys ? win::kWmSysKeyDown : win::kWmKeyDown);
-    return win::keyEventOf(ev.vk, ev.scan, flags, ev.time, msg, ev.extra);
+    return win::KeyEventOf(ev.vk, ev.scan, flags, ev.time, msg, ev.extra);
   }
 
   // Hands one event to a hook thread and waits for its answer.
@@ -338,7 +338,7 @@ class Desktop {
           std::lock_guard lk(slotMu);
           fn = mouseSlot;
         }
-        if (fn && *fn && win::mouseRelevant(d->mouse.Msg)) {
+        if (fn && *fn && win::MouseRelevant(d->mouse.Msg)) {
           answer = (*fn)(d->mouse);
           called = true;
         }
@@ -725,10 +725,10 @@ void Click(std::int32_t x, std::int32_t y, std::uint32_t msg) {
     d.push(e);
     std::uint32_t release = 0;
     switch (msg) {
-      case win::kWmLButtonDown: release = win::kWmLButtonUp; break;
-      case win::kWmRButtonDown: release = win::kWmRButtonUp; break;
-      case win::kWmMButtonDown: release = win::kWmMButtonUp; break;
-      case win::kWmNcRButtonDown: release = win::kWmNcRButtonUp; break;
+      case win::WmLButtonDown: release = win::WmLButtonUp; break;
+      case win::WmRButtonDown: release = win::WmRButtonUp; break;
+      case win::WmMButtonDown: release = win::WmMButtonUp; break;
+      case win::WmNcRButtonDown: release = win::WmNcRButtonUp; break;
       default: break;
     }
     if (release != 0) {
@@ -1024,7 +1024,7 @@ Status SendInputs(std::span<const KeyInput> inputs) {
 }
 
 Status ProbeInjection() {
-  const KeyInput probe = vkInput(kVkShift, kKeyEventKeyUp);
+  const KeyInput probe = VkInput(kVkShift, kKeyEventKeyUp);
   return SendInputs(std::span<const KeyInput>(&probe, 1));
 }
 
@@ -1188,15 +1188,15 @@ void Popup::Show(const std::vector<std::string>& texts, bool right, std::int32_t
     screen.dpi = d.dpi > 0 ? d.dpi : kDefaultDpi;
   }
   // Measured as the card does when nothing can shape the text.
-  const CardPlace place = placeCard(x, y, std::span<const Monitor>(&screen, 1), [&](int dpi) {
-    const int size = 2 * popupFontSize(dpi);
+  const CardPlace place = PlaceCard(x, y, std::span<const Monitor>(&screen, 1), [&](int dpi) {
+    const int size = 2 * PopupFontSize(dpi);
     int w = 0;
     for (const std::string& t : texts) {
       int units = 0;
       for (char32_t r : text::Runes(t)) units += r >= 0x10000 ? 2 : 1;
-      w = std::max(w, estimateTextWidth(size, units) + kPopupPadding);
+      w = std::max(w, EstimateTextWidth(size, units) + kPopupPadding);
     }
-    return std::pair<int, int>{std::min(w, kPopupMaxWidth), popupHeight(static_cast<int>(texts.size()), dpi)};
+    return std::pair<int, int>{std::min(w, kPopupMaxWidth), PopupHeight(static_cast<int>(texts.size()), dpi)};
   });
   {
     std::lock_guard lk(mu);
@@ -1222,7 +1222,7 @@ void Popup::Hide() {
 
 void Popup::Move(int step) {
   std::lock_guard lk(mu);
-  if (visible && !items.empty()) sel = moveSelection(sel, step, static_cast<int>(items.size()));
+  if (visible && !items.empty()) sel = MoveSelection(sel, step, static_cast<int>(items.size()));
 }
 
 void Popup::Close() {

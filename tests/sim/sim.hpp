@@ -136,9 +136,9 @@ void Keys(std::span<const Stroke> strokes, std::chrono::milliseconds gap = {});
 inline void Keys(const std::vector<Stroke>& strokes, std::chrono::milliseconds gap = {}) {
   Keys(std::span<const Stroke>(strokes), gap);
 }
-// A press and release of a mouse button (a wheel turn for kWmMouseWheel,
-// a single move for kWmMouseMove), then waits.
-void Click(std::int32_t x, std::int32_t y, std::uint32_t msg = win::kWmLButtonDown);
+// A press and release of a mouse button (a wheel turn for WmMouseWheel,
+// a single move for WmMouseMove), then waits.
+void Click(std::int32_t x, std::int32_t y, std::uint32_t msg = win::WmLButtonDown);
 // Waits until the input thread has processed every queued event.
 void Settle();
 // Polls pred until it holds or the timeout passes; its last answer.

@@ -163,16 +163,16 @@ TEST_F(Desktop, GenericModifierEventsActOnTheLeftKey) {
     bool shiftAfter, ctrlAfter;  // the modifier in force afterwards
     const char* typed;           // 'A' and Backspace pressed after, on "x y"
   } cases[] = {
-      {"generic Shift release leaves right Shift down", win::kVkRShift, {win::vkInput(win::kVkShift, win::kKeyEventKeyUp)},
+      {"generic Shift release leaves right Shift down", win::kVkRShift, {win::VkInput(win::kVkShift, win::kKeyEventKeyUp)},
        true, false, "x YA"},
-      {"and releases left Shift", win::kVkLShift, {win::vkInput(win::kVkShift, win::kKeyEventKeyUp)}, false, false,
+      {"and releases left Shift", win::kVkLShift, {win::VkInput(win::kVkShift, win::kKeyEventKeyUp)}, false, false,
        "x ya"},
-      {"right Shift's own key releases it", win::kVkRShift, {win::vkInput(win::kVkRShift, win::kKeyEventKeyUp)}, false,
+      {"right Shift's own key releases it", win::kVkRShift, {win::VkInput(win::kVkRShift, win::kKeyEventKeyUp)}, false,
        false, "x ya"},
       {"generic Ctrl release leaves right Ctrl down: Ctrl+Backspace", win::kVkRControl,
-       {win::vkInput(win::kVkControl, win::kKeyEventKeyUp)}, false, true, "x "},
+       {win::VkInput(win::kVkControl, win::kKeyEventKeyUp)}, false, true, "x "},
       {"the generic key with the extended flag is right Ctrl", win::kVkRControl,
-       {win::vkInput(win::kVkControl, win::kKeyEventKeyUp | win::kKeyEventExtendedKey)}, false, false, "x ya"},
+       {win::VkInput(win::kVkControl, win::kKeyEventKeyUp | win::kKeyEventExtendedKey)}, false, false, "x ya"},
   };
   for (const auto& c : cases) {
     sim::Reset();
@@ -190,9 +190,9 @@ TEST_F(Desktop, GenericModifierEventsActOnTheLeftKey) {
 TEST_F(Desktop, CapsLockLeavesUnicodeEventsAlone) {
   sim::Keys(Tap(win::kVkCapital));
   EXPECT_TRUE(win::CapsLockOn());
-  const std::vector<win::KeyInput> ab = {win::keyInput(0, 'a', win::kKeyEventUnicode),
-                                         win::keyInput(0, 'a', win::kKeyEventUnicode | win::kKeyEventKeyUp),
-                                         win::vkInput('B', 0), win::vkInput('B', win::kKeyEventKeyUp)};
+  const std::vector<win::KeyInput> ab = {win::MakeKeyInput(0, 'a', win::kKeyEventUnicode),
+                                         win::MakeKeyInput(0, 'a', win::kKeyEventUnicode | win::kKeyEventKeyUp),
+                                         win::VkInput('B', 0), win::VkInput('B', win::kKeyEventKeyUp)};
   ASSERT_TRUE(win::SendInputs(ab).has_value());
   EXPECT_EQ(sim::Text(), "aB");
   sim::Reset();
@@ -232,12 +232,12 @@ TEST_F(Desktop, MouseHookSeesOnlyRelevantMessages) {
   });
   ASSERT_TRUE(err.has_value());
   sim::Click(10, 20);                        // press reaches it, release does not
-  sim::Click(10, 20, win::kWmMouseMove);     // never
-  sim::Click(10, 20, win::kWmMouseWheel);    // reaches it
+  sim::Click(10, 20, win::WmMouseMove);     // never
+  sim::Click(10, 20, win::WmMouseWheel);    // reaches it
   const auto log = sim::MouseLog();
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].mouse, (win::MouseEvent{10, 20, win::kWmLButtonDown}));
-  EXPECT_EQ(log[1].mouse.Msg, win::kWmMouseWheel);
+  EXPECT_EQ(log[0].mouse, (win::MouseEvent{10, 20, win::WmLButtonDown}));
+  EXPECT_EQ(log[1].mouse.Msg, win::WmMouseWheel);
   hook->Close();
 }
 

@@ -12,15 +12,15 @@ namespace halvex {
 namespace {
 
 using win::KeyInput;
-using win::keyInput;
-using win::vkInput;
+using win::MakeKeyInput;
+using win::VkInput;
 
 constexpr std::uint32_t kUp = win::kKeyEventKeyUp;
 constexpr std::uint32_t kUni = win::kKeyEventUnicode;
 constexpr std::uint32_t kExt = win::kKeyEventExtendedKey;
 
-std::vector<KeyInput> Press(std::uint32_t vk) { return {vkInput(vk, 0), vkInput(vk, kUp)}; }
-std::vector<KeyInput> Uni(std::uint16_t unit) { return {keyInput(0, unit, kUni), keyInput(0, unit, kUni | kUp)}; }
+std::vector<KeyInput> Press(std::uint32_t vk) { return {VkInput(vk, 0), VkInput(vk, kUp)}; }
+std::vector<KeyInput> Uni(std::uint16_t unit) { return {MakeKeyInput(0, unit, kUni), MakeKeyInput(0, unit, kUni | kUp)}; }
 std::vector<KeyInput> Cat(std::initializer_list<std::vector<KeyInput>> parts) {
   std::vector<KeyInput> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -117,29 +117,29 @@ TEST(Replacement, EventSequences) {
        Cat({Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack), Uni('t'), Uni('h'), Uni('e'), Uni(' ')})},
       {"delimiter key with Shift, which stays down",
        enter,
-       {vkInput(win::kVkShift, kUp), vkInput(win::kVkShift, 0), vkInput(0x0D, 0), vkInput(0x0D, kUp)}},
+       {VkInput(win::kVkShift, kUp), VkInput(win::kVkShift, 0), VkInput(0x0D, 0), VkInput(0x0D, kUp)}},
       {"extended delimiter key with two modifiers left down",
        padEnter,
-       {vkInput(win::kVkShift, kUp), vkInput(win::kVkControl, kUp), vkInput(win::kVkShift, 0),
-        vkInput(win::kVkControl, 0), vkInput(0x0D, kExt), vkInput(0x0D, kExt | kUp)}},
+       {VkInput(win::kVkShift, kUp), VkInput(win::kVkControl, kUp), VkInput(win::kVkShift, 0),
+        VkInput(win::kVkControl, 0), VkInput(0x0D, kExt), VkInput(0x0D, kExt | kUp)}},
       {"right Shift held: released by its own key, typed '!' with Shift, down again",
        bang,
-       Cat({{vkInput(win::kVkRShift, kUp)}, Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack),
+       Cat({{VkInput(win::kVkRShift, kUp)}, Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack),
             Press('T'), Press('H'), Press('E'),
-            {vkInput(win::kVkShift, 0), vkInput('1', 0), vkInput('1', kUp), vkInput(win::kVkShift, kUp),
-             vkInput(win::kVkRShift, 0)}})},
+            {VkInput(win::kVkShift, 0), VkInput('1', 0), VkInput('1', kUp), VkInput(win::kVkShift, kUp),
+             VkInput(win::kVkRShift, 0)}})},
       {"both Shift keys held around a delimiter key",
        shiftEnter,
-       {vkInput(win::kVkLShift, kUp), vkInput(win::kVkRShift, kUp), vkInput(win::kVkLShift, 0),
-        vkInput(win::kVkRShift, 0), vkInput(0x0D, 0), vkInput(0x0D, kUp)}},
+       {VkInput(win::kVkLShift, kUp), VkInput(win::kVkRShift, kUp), VkInput(win::kVkLShift, 0),
+        VkInput(win::kVkRShift, 0), VkInput(0x0D, 0), VkInput(0x0D, kUp)}},
       {"right Ctrl is an extended key; the space is typed without it",
        ctrlSpace,
-       Cat({{vkInput(win::kVkRControl, kExt | kUp)}, Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack),
-            Press('T'), Press('H'), Press('E'), Press(win::kVkSpace), {vkInput(win::kVkRControl, kExt)}})},
+       Cat({{VkInput(win::kVkRControl, kExt | kUp)}, Press(win::kVkBack), Press(win::kVkBack), Press(win::kVkBack),
+            Press('T'), Press('H'), Press('E'), Press(win::kVkSpace), {VkInput(win::kVkRControl, kExt)}})},
       {"right Alt from the generic key with the extended flag",
        altTab,
-       {vkInput(win::kVkRMenu, kExt | kUp), vkInput(win::kVkRMenu, kExt), vkInput(win::kVkTab, 0),
-        vkInput(win::kVkTab, kUp)}},
+       {VkInput(win::kVkRMenu, kExt | kUp), VkInput(win::kVkRMenu, kExt), VkInput(win::kVkTab, 0),
+        VkInput(win::kVkTab, kUp)}},
       {"Caps Lock on: text and delimiter as Unicode events", capsOn, Cat({Uni('I'), Uni(' ')})},
       {"an apostrophe is a key on the US layout",
        dont,
@@ -151,7 +151,7 @@ TEST(Replacement, EventSequences) {
       {"a character in a shift state beyond Shift, Ctrl and Alt", kana, Cat({Uni('a'), Uni(0xFF71), Press(win::kVkSpace)})},
       {"a capital needs Shift around its key",
        capital,
-       {vkInput(win::kVkShift, 0), vkInput('I', 0), vkInput('I', kUp), vkInput(win::kVkShift, kUp)}},
+       {VkInput(win::kVkShift, 0), VkInput('I', 0), VkInput('I', kUp), VkInput(win::kVkShift, kUp)}},
       {"Persian letters as keys of the Persian layout",
        persian,
        Cat({Press('S'), Press('G'), Press('H'), Press('L')})},
@@ -161,7 +161,7 @@ TEST(Replacement, EventSequences) {
       {"emoji as a surrogate pair", emoji, Cat({Uni(0xD83D), Uni(0xDE00)})},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(win::replacementInputs(c.r), c.want) << c.name;
+    EXPECT_EQ(win::ReplacementInputs(c.r), c.want) << c.name;
   }
 }
 
@@ -229,10 +229,10 @@ TEST(ReplayAll, KeepsOrderAndSenseAndSkipsSynthetic) {
       ev('A', 0x1E, true, false, false), ev(0, 0x41, true, false, true),  // synthetic: dropped
       ev(win::kVkRight, 0x4D, true, true, false), ev('A', 0x1E, false, false, false),
       ev(win::kVkRight, 0x4D, false, true, false)};
-  EXPECT_EQ(win::replayInputs(held),
-            (std::vector<KeyInput>{keyInput('A', 0x1E, 0), keyInput(win::kVkRight, 0x4D, kExt),
-                                   keyInput('A', 0x1E, kUp), keyInput(win::kVkRight, 0x4D, kExt | kUp)}));
-  EXPECT_TRUE(win::replayInputs(std::vector<win::KeyEvent>{ev(0, 1, true, false, true)}).empty());
+  EXPECT_EQ(win::ReplayInputs(held),
+            (std::vector<KeyInput>{MakeKeyInput('A', 0x1E, 0), MakeKeyInput(win::kVkRight, 0x4D, kExt),
+                                   MakeKeyInput('A', 0x1E, kUp), MakeKeyInput(win::kVkRight, 0x4D, kExt | kUp)}));
+  EXPECT_TRUE(win::ReplayInputs(std::vector<win::KeyEvent>{ev(0, 1, true, false, true)}).empty());
 }
 
 TEST(Modifiers, TrackEachSideAndTheCapsLockToggle) {
@@ -288,7 +288,7 @@ TEST(KeyEvent, FromHookValues) {
       {0x10, win::kWmKeyDown, true, true, false, false, true, 0},
   };
   for (const auto& c : cases) {
-    const win::KeyEvent e = win::keyEventOf(c.vk, 0x1E, c.flags, 1234, c.msg);
+    const win::KeyEvent e = win::KeyEventOf(c.vk, 0x1E, c.flags, 1234, c.msg);
     EXPECT_EQ(e.Down, c.down) << c.msg;
     EXPECT_EQ(e.Injected, c.injected) << c.flags;
     EXPECT_EQ(e.Extended, c.extended) << c.flags;
@@ -361,16 +361,16 @@ TEST(Keyboard, NeighbouringKeys) {
 TEST(Keyboard, PlacesFollowTheLayout) {
   auto kb = std::make_shared<app::LayoutKeyboard>();
   EXPECT_EQ(kb->Layout(), 0u);
-  EXPECT_EQ(kb->pos(U'1'), (win::keyPos{2, 0}));
-  EXPECT_EQ(kb->pos(U'q'), (win::keyPos{0, 2}));
-  EXPECT_EQ(kb->pos(U'z'), (win::keyPos{4, 6}));
-  EXPECT_EQ(kb->pos(U'l'), (win::keyPos{18, 4}));
-  EXPECT_FALSE(kb->pos(U'ش').has_value());
+  EXPECT_EQ(kb->Pos(U'1'), (win::KeyPos{2, 0}));
+  EXPECT_EQ(kb->Pos(U'q'), (win::KeyPos{0, 2}));
+  EXPECT_EQ(kb->Pos(U'z'), (win::KeyPos{4, 6}));
+  EXPECT_EQ(kb->Pos(U'l'), (win::KeyPos{18, 4}));
+  EXPECT_FALSE(kb->Pos(U'ش').has_value());
   kb->SetLayout(sim::kPersian);
-  EXPECT_EQ(kb->pos(U'ش'), (win::keyPos{2, 4}));  // the A key
-  EXPECT_FALSE(kb->pos(U'q').has_value());
+  EXPECT_EQ(kb->Pos(U'ش'), (win::KeyPos{2, 4}));  // the A key
+  EXPECT_FALSE(kb->Pos(U'q').has_value());
   kb->SetLayout(sim::kPersian);  // same handle: caches kept
-  EXPECT_EQ(kb->pos(U'ل'), (win::keyPos{10, 4}));
+  EXPECT_EQ(kb->Pos(U'ل'), (win::KeyPos{10, 4}));
 }
 
 }  // namespace

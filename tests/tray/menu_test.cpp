@@ -422,7 +422,7 @@ TEST_F(MenuTest, FileThatStopsLoadingIsNeverSavedOverAndIsShown) {
   // A menu change and a learnt word (Esc on a card) take effect but leave the file alone.
   choose("Swallow a second space");
   EXPECT_FALSE(a->FieldOn("fix_double_space"));
-  a->learnWord("tehran");
+  a->LearnWord("tehran");
   EXPECT_TRUE(a->Config()->IsNeverCorrect("tehran"));
   std::ifstream in(dir / "config.json");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), broken);

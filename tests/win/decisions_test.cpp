@@ -71,12 +71,12 @@ TEST(CardPlacement, StaysInTheWorkAreaOfTheCaretsMonitorAtItsDpi) {
       {"off every monitor: the nearest", 6000, 500, {5356, 500, 5756, 764}, 192},
   };
   for (const Case& c : cases) {
-    const CardPlace p = placeCard(c.x, c.y, mons, measure);
+    const CardPlace p = PlaceCard(c.x, c.y, mons, measure);
     EXPECT_EQ(p.rect, c.want) << c.name << ": " << p.rect.Left << "," << p.rect.Top << "," << p.rect.Right << ","
                               << p.rect.Bottom;
     EXPECT_EQ(p.dpi, c.dpi) << c.name;
   }
-  const CardPlace none = placeCard(10, 20, std::span<const Monitor>(), measure);
+  const CardPlace none = PlaceCard(10, 20, std::span<const Monitor>(), measure);
   EXPECT_EQ(none.rect, (Rect{10, 20, 210, 152}));
 }
 
