@@ -39,26 +39,26 @@ class Handle {
   Type get() const { return h_; }
   explicit operator bool() const { return Traits::Live(h_); }
   // Gives the handle up without releasing it.
-  Type release() { return std::exchange(h_, Traits::kNone()); }
-  void reset(Type h = Traits::kNone()) {
+  Type release() { return std::exchange(h_, Traits::kNone); }
+  void reset(Type h = Traits::kNone) {
     if (Traits::Live(h_)) Traits::Close(h_);
     h_ = h;
   }
   // For a system call that writes a new handle: releases the old one first.
-  Type* put() {
+  Type* Put() {
     reset();
     return &h_;
   }
 
  private:
-  Type h_ = Traits::kNone();
+  Type h_ = Traits::kNone;
 };
 
 // Traits for a pointer-like handle that is empty when null.
 template <typename T, auto CloseFn>
 struct NullTraits {
   using Type = T;
-  static constexpr T kNone() { return nullptr; }
+  static constexpr T kNone = nullptr;
   static bool Live(T h) { return h != nullptr; }
   static void Close(T h) { CloseFn(h); }
 };
@@ -66,18 +66,18 @@ struct NullTraits {
 // Kernel objects: null and INVALID_HANDLE_VALUE are both "no handle".
 struct KernelTraits {
   using Type = HANDLE;
-  static constexpr HANDLE kNone() { return nullptr; }
+  static constexpr HANDLE kNone = nullptr;
   static bool Live(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { CloseHandle(h); }
 };
 
-inline void deleteGdi(HGDIOBJ h) { DeleteObject(h); }
+inline void DeleteGdi(HGDIOBJ h) { DeleteObject(h); }
 
 using Kernel = Handle<KernelTraits>;
 using Hook = Handle<NullTraits<HHOOK, UnhookWindowsHookEx>>;
-using Font = Handle<NullTraits<HFONT, deleteGdi>>;
-using Brush = Handle<NullTraits<HBRUSH, deleteGdi>>;
-using Bitmap = Handle<NullTraits<HBITMAP, deleteGdi>>;
+using Font = Handle<NullTraits<HFONT, DeleteGdi>>;
+using Brush = Handle<NullTraits<HBRUSH, DeleteGdi>>;
+using Bitmap = Handle<NullTraits<HBITMAP, DeleteGdi>>;
 using MemoryDc = Handle<NullTraits<HDC, DeleteDC>>;
 using Menu = Handle<NullTraits<HMENU, DestroyMenu>>;
 using Icon = Handle<NullTraits<HICON, DestroyIcon>>;

@@ -17,7 +17,7 @@ constexpr const wchar_t* kValueName = L"HalvexAutoCorrect";
 std::unexpected<Error> systemError(DWORD code) { return Fail(config::files::SystemText(code)); }
 
 LSTATUS openRun(REGSAM access, win32::RegKey& key) {
-  return RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, access, key.put());
+  return RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, access, key.Put());
 }
 
 }  // namespace

@@ -93,19 +93,19 @@ struct Tray {
   win32::Font tipFont;  // empty: the stock GUI font
   std::wstring tipText;
 
-  HWND hwnd() const { return window.get(); }
-  HICON shownIcon() const { return icon ? icon.get() : LoadIconW(nullptr, IDI_APPLICATION); }
-  HFONT font() const { return tipFont ? tipFont.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+  HWND Hwnd() const { return window.get(); }
+  HICON ShownIcon() const { return icon ? icon.get() : LoadIconW(nullptr, IDI_APPLICATION); }
+  HFONT TextFont() const { return tipFont ? tipFont.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 };
 
 NOTIFYICONDATAW iconData(const Tray& t) {
   NOTIFYICONDATAW nid{};
   nid.cbSize = sizeof nid;
-  nid.hWnd = t.hwnd();
+  nid.hWnd = t.Hwnd();
   nid.uID = kIconId;
   nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   nid.uCallbackMessage = kMsgIcon;
-  nid.hIcon = t.shownIcon();
+  nid.hIcon = t.ShownIcon();
   const std::size_t n = std::min(t.tip.size(), std::size(nid.szTip) - 1);
   std::copy_n(t.tip.data(), n, nid.szTip);
   nid.szTip[n] = L'\0';
@@ -121,11 +121,11 @@ void addIcon(Tray& t) {
   // succeeds, the icon is there.
   if (!Shell_NotifyIconW(NIM_ADD, &nid) && !Shell_NotifyIconW(NIM_MODIFY, &nid)) {
     // No notification area yet (the shell is still starting): try again.
-    SetTimer(t.hwnd(), kRetryTimer, millis(kRetryEvery), nullptr);
+    SetTimer(t.Hwnd(), kRetryTimer, millis(kRetryEvery), nullptr);
     return;
   }
   t.added = true;
-  KillTimer(t.hwnd(), kRetryTimer);
+  KillTimer(t.Hwnd(), kRetryTimer);
 }
 
 void removeIcon(Tray& t, HWND hwnd) {
@@ -179,7 +179,7 @@ void drawEntries(Tray& t, bool insert) {
 // While the dictionaries load: the tooltip, and the menu if it is open, as
 // the controller stands now; the polling ends once they are loaded.
 void poll(Tray& t) {
-  if (!t.m->Loading()) KillTimer(t.hwnd(), kPollTimer);
+  if (!t.m->Loading()) KillTimer(t.Hwnd(), kPollTimer);
   updateTooltip(t);
   if (!t.popup) return;
   t.entries = t.m->Entries();
@@ -202,7 +202,7 @@ void showTip(Tray& t, const std::wstring& text, const RECT& item) {
     win32::WindowDc dc(t.tipWnd.get());
     dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
     r.right = MulDiv(kTipWidth, dpi, 96);
-    HGDIOBJ old = SelectObject(dc.get(), t.font());
+    HGDIOBJ old = SelectObject(dc.get(), t.TextFont());
     DrawTextW(dc.get(), t.tipText.c_str(), static_cast<int>(t.tipText.size()), &r,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc.get(), old);
@@ -238,7 +238,7 @@ LRESULT CALLBACK tipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
     const int pad = MulDiv(4, GetDeviceCaps(dc, LOGPIXELSX), 96);
     InflateRect(&r, -pad, -pad);
-    HGDIOBJ old = SelectObject(dc, t->font());
+    HGDIOBJ old = SelectObject(dc, t->TextFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     DrawTextW(dc, t->tipText.c_str(), static_cast<int>(t->tipText.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
@@ -260,14 +260,14 @@ void showMenu(Tray& t) {
   drawEntries(t, true);
   POINT pt{};
   GetCursorPos(&pt);
-  SetForegroundWindow(t.hwnd());
+  SetForegroundWindow(t.Hwnd());
   UINT flags = TPM_RIGHTBUTTON | TPM_BOTTOMALIGN;
   flags |= GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-  TrackPopupMenuEx(t.popup.get(), flags, pt.x, pt.y, t.hwnd(), nullptr);
+  TrackPopupMenuEx(t.popup.get(), flags, pt.x, pt.y, t.Hwnd(), nullptr);
   hideTip(t);
   t.popup.reset();
   // Lets the menu close when the user clicks elsewhere next time.
-  PostMessageW(t.hwnd(), WM_NULL, 0, 0);
+  PostMessageW(t.Hwnd(), WM_NULL, 0, 0);
 }
 
 // Entry i was chosen: its action runs, then the tooltip follows and the loop
@@ -278,7 +278,7 @@ void choose(Tray& t, std::size_t i) {
   const std::function<void()> action = t.entries[i].action;
   action();
   updateTooltip(t);
-  if (t.m->Quitting()) DestroyWindow(t.hwnd());
+  if (t.m->Quitting()) DestroyWindow(t.Hwnd());
 }
 
 LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -370,9 +370,9 @@ Status Run(Menu& m) {
   if (!t.window) return Fail(lastError("window"));
   // Run elevated, the window would never hear of a restarted Explorer: the
   // system drops messages from a process of lower integrity unless allowed.
-  if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.hwnd(), t.taskbarCreated, MSGFLT_ALLOW, nullptr);
+  if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.Hwnd(), t.taskbarCreated, MSGFLT_ALLOW, nullptr);
   t.tipWnd.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, L"",
-                                 WS_POPUP | WS_BORDER, 0, 0, 0, 0, t.hwnd(), nullptr, t.inst, &t));
+                                 WS_POPUP | WS_BORDER, 0, 0, 0, 0, t.Hwnd(), nullptr, t.inst, &t));
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
@@ -381,7 +381,7 @@ Status Run(Menu& m) {
   t.icon.reset(static_cast<HICON>(LoadImageW(t.inst, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
 
-  if (m.Loading()) SetTimer(t.hwnd(), kPollTimer, millis(kPollEvery), nullptr);
+  if (m.Loading()) SetTimer(t.Hwnd(), kPollTimer, millis(kPollEvery), nullptr);
   addIcon(t);
 
   MSG msg;

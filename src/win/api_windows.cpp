@@ -5,24 +5,24 @@
 
 namespace halvex::win {
 
-utf16Ptr::utf16Ptr(std::string_view s) {
+Utf16Ptr::Utf16Ptr(std::string_view s) {
   if (s.empty() || s.find('\0') != std::string_view::npos) return;
   w_ = win32::Widen(s);
   null_ = false;
 }
 
-std::string errnoText(DWORD code) { return code == 0 ? "no error" : win32::SystemText(code); }
+std::string ErrnoText(DWORD code) { return code == 0 ? "no error" : win32::SystemText(code); }
 
-Error sysError(std::string_view what, DWORD code) { return HookError(std::string(what) + errnoText(code)); }
+Error SysError(std::string_view what, DWORD code) { return HookError(std::string(what) + ErrnoText(code)); }
 
-GetDpiForWindowFn getDpiForWindow() {
+GetDpiForWindowFn GetDpiForWindowProc() {
   // Looked up once; a system without it (before Windows 10 1607) answers null.
-  static const GetDpiForWindowFn fn = [] {
+  static const GetDpiForWindowFn kFn = [] {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return static_cast<GetDpiForWindowFn>(nullptr);
     return reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
   }();
-  return fn;
+  return kFn;
 }
 
 }  // namespace halvex::win

@@ -21,9 +21,9 @@ namespace halvex::win {
 
 // A string as NUL-terminated UTF-16 for a system call. An empty string, or
 // one that holds a NUL character, is passed as a null pointer.
-class utf16Ptr {
+class Utf16Ptr {
  public:
-  explicit utf16Ptr(std::string_view s);
+  explicit Utf16Ptr(std::string_view s);
   const wchar_t* get() const { return null_ ? nullptr : w_.c_str(); }
 
  private:
@@ -33,29 +33,29 @@ class utf16Ptr {
 
 // The system's message for an error code, trailing line breaks removed;
 // "no error" for 0.
-std::string errnoText(DWORD code);
+std::string ErrnoText(DWORD code);
 
 // The error of a failed system call: "win: " + what + the system's message.
-Error sysError(std::string_view what, DWORD code);
+Error SysError(std::string_view what, DWORD code);
 
 // GetDpiForWindow when the system has it (looked up once), else null.
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-GetDpiForWindowFn getDpiForWindow();
+GetDpiForWindowFn GetDpiForWindowProc();
 
 // The DPI of that window (0: the screen); 96 when the system gives none.
 int Dpi(WindowHandle hwnd);
 
 // UI Automation and MSAA on their own thread (uia_windows.cpp). Each call
 // waits at most `wait` and answers Unknown / nothing when the answer is late.
-void startAutomation();
+void StartAutomation();
 // Whether the element that has the keyboard focus takes a password.
-UiaPassword uiaFocusedPassword(std::chrono::milliseconds wait);
+UiaPassword UiaFocusedPassword(std::chrono::milliseconds wait);
 // The caret of the focused control by MSAA, else the focused element's
 // rectangle by UI Automation, in screen coordinates.
-std::optional<Rect> focusedCaretRect(WindowHandle focus, std::chrono::milliseconds wait);
+std::optional<Rect> FocusedCaretRect(WindowHandle focus, std::chrono::milliseconds wait);
 
-inline HWND toHwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
-inline WindowHandle fromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }
-inline HKL toHkl(LayoutHandle h) { return reinterpret_cast<HKL>(h); }
+inline HWND ToHwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+inline WindowHandle FromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }
+inline HKL ToHkl(LayoutHandle h) { return reinterpret_cast<HKL>(h); }
 
 }  // namespace halvex::win

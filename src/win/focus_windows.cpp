@@ -27,7 +27,7 @@ FocusInfo Foreground() {
   if (h == nullptr) return FocusInfo{};
   DWORD pid = 0;
   const DWORD tid = GetWindowThreadProcessId(h, &pid);
-  return FocusInfo{fromHwnd(h), tid, pid};
+  return FocusInfo{FromHwnd(h), tid, pid};
 }
 
 std::string FocusInfo::ProcessName() const {
@@ -47,7 +47,7 @@ std::string FocusInfo::ProcessName() const {
 WindowHandle FocusWindow(std::uint32_t thread) {
   const std::optional<GUITHREADINFO> gi = guiThread(thread);
   if (!gi) return 0;
-  return fromHwnd(gi->hwndFocus != nullptr ? gi->hwndFocus : gi->hwndCaret);
+  return FromHwnd(gi->hwndFocus != nullptr ? gi->hwndFocus : gi->hwndCaret);
 }
 
 CaretPos Caret(std::uint32_t thread) {
@@ -58,8 +58,8 @@ CaretPos Caret(std::uint32_t thread) {
   }
   // Browsers, Electron, WPF and UWP programs draw their own caret: ask
   // accessibility for it (or the focused field) before the mouse pointer.
-  const WindowHandle focus = gi ? fromHwnd(gi->hwndFocus != nullptr ? gi->hwndFocus : gi->hwndActive) : 0;
-  if (std::optional<Rect> r = focusedCaretRect(focus, kAutomationWait); r && (r->Left != 0 || r->Bottom != 0)) {
+  const WindowHandle focus = gi ? FromHwnd(gi->hwndFocus != nullptr ? gi->hwndFocus : gi->hwndActive) : 0;
+  if (std::optional<Rect> r = FocusedCaretRect(focus, kAutomationWait); r && (r->Left != 0 || r->Bottom != 0)) {
     return CaretPos{r->Left, r->Bottom, true};
   }
   POINT cur{};
@@ -70,35 +70,35 @@ CaretPos Caret(std::uint32_t thread) {
 std::string ClassName(WindowHandle hwnd) {
   if (hwnd == 0) return {};
   wchar_t buf[256];
-  const int n = GetClassNameW(toHwnd(hwnd), buf, 256);
+  const int n = GetClassNameW(ToHwnd(hwnd), buf, 256);
   if (n <= 0) return {};
   return text::ToLower(win32::Narrow(std::wstring_view(buf, static_cast<std::size_t>(n))));
 }
 
 bool IsPassword(WindowHandle hwnd) {
   if (hwnd == 0) return false;
-  HWND h = toHwnd(hwnd);
+  HWND h = ToHwnd(hwnd);
   DWORD pid = 0;
   GetWindowThreadProcessId(h, &pid);
   const std::string process = FocusInfo{0, 0, pid}.ProcessName();
   const std::string control = ClassName(hwnd);
-  const std::string top = ClassName(fromHwnd(GetAncestor(h, GA_ROOT)));
+  const std::string top = ClassName(FromHwnd(GetAncestor(h, GA_ROOT)));
   const auto style = static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_STYLE));
   FocusFacts facts{process, control, style, top, UiaPassword::Unknown};
   // The cheap tests first; UI Automation only when they let the control pass.
   if (PasswordFocus(facts)) return true;
-  facts.uia = uiaFocusedPassword(kAutomationWait);
+  facts.uia = UiaFocusedPassword(kAutomationWait);
   return PasswordFocus(facts);
 }
 
 bool HasSecureStyle(WindowHandle hwnd) {
   if (hwnd == 0) return false;
-  return secureClass(ClassName(hwnd));
+  return SecureClass(ClassName(hwnd));
 }
 
 int Dpi(WindowHandle hwnd) {
-  if (GetDpiForWindowFn fn = getDpiForWindow()) {
-    const UINT d = fn(toHwnd(hwnd));
+  if (GetDpiForWindowFn fn = GetDpiForWindowProc()) {
+    const UINT d = fn(ToHwnd(hwnd));
     if (d != 0) return static_cast<int>(d);
   }
   const win32::WindowDc dc(nullptr);

@@ -42,7 +42,7 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   const UINT sent = SendInput(n, recs.data(), sizeof(INPUT));
   const DWORD err = GetLastError();
   if (sent == n) return {};
-  if (err != 0) return std::unexpected(Error(errnoText(err), ErrorKind::InjectionError));
+  if (err != 0) return std::unexpected(Error(ErrnoText(err), ErrorKind::InjectionError));
   return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
 }
 

@@ -34,12 +34,12 @@ std::optional<std::string> elevationParams(const std::vector<std::string>& args)
 
 // The held guard: released and closed once, when asked or when the last copy
 // of the release function goes.
-class heldMutex {
+class HeldMutex {
  public:
-  explicit heldMutex(win32::Kernel h) : h_(std::move(h)) {}
-  ~heldMutex() { release(); }
-  heldMutex(const heldMutex&) = delete;
-  heldMutex& operator=(const heldMutex&) = delete;
+  explicit HeldMutex(win32::Kernel h) : h_(std::move(h)) {}
+  ~HeldMutex() { release(); }
+  HeldMutex(const HeldMutex&) = delete;
+  HeldMutex& operator=(const HeldMutex&) = delete;
   void release() {
     std::call_once(once_, [this] {
       ReleaseMutex(h_.get());
@@ -56,7 +56,7 @@ class heldMutex {
 
 bool IsElevated() {
   win32::Kernel token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) return false;
   TOKEN_ELEVATION elevation{};
   DWORD len = 0;
   const BOOL ok = GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &len);
@@ -65,34 +65,34 @@ bool IsElevated() {
 
 Status RunElevated(const std::string& path, const std::vector<std::string>& args) {
   const std::optional<std::string> params = elevationParams(args);
-  const utf16Ptr file(path);
-  const utf16Ptr par(params ? *params : std::string());
+  const Utf16Ptr file(path);
+  const Utf16Ptr par(params ? *params : std::string());
   SetLastError(0);
   HINSTANCE r = ShellExecuteW(nullptr, L"runas", file.get(), params ? par.get() : nullptr, nullptr, SW_HIDE);
   const DWORD err = GetLastError();
   if (reinterpret_cast<INT_PTR>(r) > 32) return {};
-  return std::unexpected(sysError("elevation declined or unavailable: ", err));
+  return std::unexpected(SysError("elevation declined or unavailable: ", err));
 }
 
 Result<std::string> ExecutablePath() {
   auto path = win32::ModulePath();
   if (path) return win32::Narrow(*path);
   if (path.error() == ERROR_INSUFFICIENT_BUFFER) return std::unexpected(HookError("GetModuleFileName: path too long"));
-  return std::unexpected(sysError("GetModuleFileName: ", path.error()));
+  return std::unexpected(SysError("GetModuleFileName: ", path.error()));
 }
 
 Result<Release> SingleInstance(const std::string& name) {
-  const utf16Ptr n(name);
+  const Utf16Ptr n(name);
   SetLastError(0);
   win32::Kernel h(CreateMutexW(nullptr, TRUE, n.get()));
   const DWORD err = GetLastError();
   if (!h) {
     // The guard exists but may not be opened: an elevated copy holds it.
     if (err == ERROR_ACCESS_DENIED && n.get() != nullptr) return std::unexpected(AlreadyRunning(name));
-    return std::unexpected(sysError("CreateMutex: ", err));
+    return std::unexpected(SysError("CreateMutex: ", err));
   }
   if (err == ERROR_ALREADY_EXISTS) return std::unexpected(AlreadyRunning(name));
-  auto held = std::make_shared<heldMutex>(std::move(h));
+  auto held = std::make_shared<HeldMutex>(std::move(h));
   return Release([held] { held->release(); });
 }
 

@@ -42,12 +42,12 @@ std::array<BYTE, 256> keyboardState(const Modifiers& m) {
 
 std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
   if (c > 0xFFFF) return 0xFFFF;  // one UTF-16 unit only: the layout has no key for it
-  const SHORT r = VkKeyScanExW(static_cast<WCHAR>(c), toHkl(layout));
+  const SHORT r = VkKeyScanExW(static_cast<WCHAR>(c), ToHkl(layout));
   return static_cast<std::uint16_t>(r);
 }
 
 bool IsDeadKey(std::uint32_t vk, std::uint16_t state, LayoutHandle layout) {
-  const HKL hkl = toHkl(layout);
+  const HKL hkl = ToHkl(layout);
   if (state == 0) return (MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, hkl) & 0x80000000u) != 0;
   const Modifiers m{(state & 1) != 0, (state & 2) != 0, (state & 4) != 0};
   const std::array<BYTE, 256> keys = keyboardState(m);
@@ -65,7 +65,7 @@ Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
   const std::array<BYTE, 256> state = keyboardState(mods);
   WCHAR buf[4] = {};
   const UINT scan = e.Scan + (e.Extended ? 0x100 : 0);
-  const int n = ToUnicodeEx(e.VK, scan, state.data(), buf, 4, kToUnicodeFlags, toHkl(layout));
+  const int n = ToUnicodeEx(e.VK, scan, state.data(), buf, 4, kToUnicodeFlags, ToHkl(layout));
   if (n < 0) {
     out.Dead = true;
     return out;

@@ -16,34 +16,34 @@ inline constexpr std::array<std::string_view, 5> kPasswordClasses = {
     "credentialedit", "credential ui", "passwordbox", "directui_", "edgeui_"};
 
 // Comparisons of window class and program names, ASCII letters in any case.
-constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr bool equalFold(std::string_view a, std::string_view b) {
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
-constexpr bool startsFold(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && equalFold(s.substr(0, prefix.size()), prefix);
+constexpr bool StartsFold(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualFold(s.substr(0, prefix.size()), prefix);
 }
-constexpr bool containsFold(std::string_view s, std::string_view part) {
+constexpr bool ContainsFold(std::string_view s, std::string_view part) {
   for (std::size_t i = 0; i + part.size() <= s.size(); ++i) {
-    if (equalFold(s.substr(i, part.size()), part)) return true;
+    if (EqualFold(s.substr(i, part.size()), part)) return true;
   }
   return false;
 }
 
 // The class test of IsPassword, in any letter case.
-constexpr bool passwordClass(std::string_view cls) {
+constexpr bool PasswordClass(std::string_view cls) {
   for (std::string_view p : kPasswordClasses) {
-    if (containsFold(cls, p)) return true;
+    if (ContainsFold(cls, p)) return true;
   }
   return false;
 }
 
 // The class test of HasSecureStyle, on a lower-cased class name.
-constexpr bool secureClass(std::string_view lowerClass) {
+constexpr bool SecureClass(std::string_view lowerClass) {
   return lowerClass.starts_with("#32770") || lowerClass.find("credential") != std::string_view::npos;
 }
 
@@ -65,22 +65,22 @@ inline constexpr std::array<std::string_view, 2> kSecurePrograms = {"credentialu
 
 // Window classes of edit controls, the only ones whose ES_PASSWORD bit means
 // a password (the same bit is an unrelated style of other classes).
-constexpr bool editClass(std::string_view cls) {
-  return equalFold(cls, "edit") || startsFold(cls, "richedit") || startsFold(cls, "riched") ||
-         startsFold(cls, "windowsforms10.edit.") || startsFold(cls, "windowsforms10.richedit") ||
-         equalFold(cls, "tedit") || equalFold(cls, "tmaskedit");
+constexpr bool EditClass(std::string_view cls) {
+  return EqualFold(cls, "edit") || StartsFold(cls, "richedit") || StartsFold(cls, "riched") ||
+         StartsFold(cls, "windowsforms10.edit.") || StartsFold(cls, "windowsforms10.richedit") ||
+         EqualFold(cls, "tedit") || EqualFold(cls, "tmaskedit");
 }
 
 // Whether the focused control must not be watched: a password field (by UI
 // Automation, by the edit style or by class) or part of a credential prompt.
 constexpr bool PasswordFocus(const FocusFacts& f) {
   for (std::string_view p : kSecurePrograms) {
-    if (equalFold(f.process, p)) return true;
+    if (EqualFold(f.process, p)) return true;
   }
   if (f.uia == UiaPassword::Yes) return true;
-  if (editClass(f.control) && (f.style & kEsPassword) != 0) return true;
-  if (passwordClass(f.control)) return true;
-  return containsFold(f.top, "credential");
+  if (EditClass(f.control) && (f.style & kEsPassword) != 0) return true;
+  if (PasswordClass(f.control)) return true;
+  return ContainsFold(f.top, "credential");
 }
 
 }  // namespace halvex::win

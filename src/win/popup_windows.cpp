@@ -56,7 +56,7 @@ constexpr COLORREF kTextColour = 0xEAF1FA;
 
 // Posted by callers on other threads: repaint on the card thread.
 constexpr UINT kMsgRepaint = WM_APP + 1;
-constexpr UINT WmDpiChanged = 0x02E0;
+constexpr UINT kWmDpiChanged = 0x02E0;
 
 // Top of row i's text.
 constexpr int rowTop(int i, int lineH) { return 7 + i * (lineH + kPopupRowGap); }
@@ -64,7 +64,7 @@ constexpr int rowTop(int i, int lineH) { return 7 + i * (lineH + kPopupRowGap); 
 // A Uniscribe string analysis, freed once.
 struct ScriptStringTraits {
   using Type = SCRIPT_STRING_ANALYSIS;
-  static constexpr Type kNone() { return nullptr; }
+  static constexpr Type kNone = nullptr;
   static bool Live(Type h) { return h != nullptr; }
   static void Close(Type h) { ScriptStringFree(&h); }
 };
@@ -92,13 +92,13 @@ class Selected {
 // loaded for the life of the process.
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 GetDpiForMonitorFn getDpiForMonitor() {
-  static const GetDpiForMonitorFn fn = [] {
+  static const GetDpiForMonitorFn kFn = [] {
     HMODULE shcore = LoadLibraryW(L"shcore.dll");
     return shcore != nullptr ? reinterpret_cast<GetDpiForMonitorFn>(
                                    reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
                              : nullptr;
   }();
-  return fn;
+  return kFn;
 }
 
 BOOL CALLBACK addMonitor(HMONITOR m, HDC, LPRECT, LPARAM data) {
@@ -147,7 +147,7 @@ bool shapeLine(HDC dc, int x, int y, const std::wstring& w, bool rtl, const RECT
   state.uBidiLevel = rtl ? 1 : 0;  // right-to-left base direction for Persian rows
   ScriptString ssa;
   const HRESULT hr = ScriptStringAnalyse(dc, w.data(), len, glyphBuffer(len), -1, kShapeFlags, 0, nullptr, &state,
-                                         nullptr, nullptr, nullptr, ssa.put());
+                                         nullptr, nullptr, nullptr, ssa.Put());
   if (hr != S_OK || !ssa) return false;
   return ScriptStringOut(ssa.get(), x, y, ETO_CLIPPED, &clip, 1, -1, TRUE) == S_OK;
 }
@@ -158,7 +158,7 @@ std::optional<int> measureUnits(HDC dc, const std::wstring& w) {
   const int len = static_cast<int>(w.size());
   ScriptString ssa;
   const HRESULT hr = ScriptStringAnalyse(dc, w.data(), len, glyphBuffer(len), -1, kShapeFlags, 0, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, ssa.put());
+                                         nullptr, nullptr, nullptr, ssa.Put());
   if (hr != S_OK || !ssa) return std::nullopt;
   const SIZE* size = ScriptString_pSize(ssa.get());
   if (size != nullptr && size->cx > 0) return size->cx;
@@ -174,13 +174,13 @@ int textWidth(HDC dc, const std::string& text, int size) {
   return EstimateTextWidth(size, static_cast<int>(w.size()));
 }
 
-struct measured {
+struct Measured {
   int w = 0;
   int h = 0;
   int lineH = 0;
 };
 
-measured measurePopup(const std::vector<std::string>& texts, int dpi) {
+Measured measurePopup(const std::vector<std::string>& texts, int dpi) {
   const win32::Font font = popupFont(dpi);
   const win32::MemoryDc dc(CreateCompatibleDC(nullptr));
   const Selected sel(dc.get(), font.get());
@@ -188,7 +188,7 @@ measured measurePopup(const std::vector<std::string>& texts, int dpi) {
   int w = 0;
   for (const std::string& t : texts) w = std::max(w, textWidth(dc.get(), t, 2 * l) + kPopupPadding);
   w = std::min(w, kPopupMaxWidth);
-  return measured{w, PopupHeight(static_cast<int>(texts.size()), dpi), 2 * l};
+  return Measured{w, PopupHeight(static_cast<int>(texts.size()), dpi), 2 * l};
 }
 
 void fill(HDC dc, const RECT& r, COLORREF colour) {
@@ -216,8 +216,8 @@ class Painting {
   }
   Painting(const Painting&) = delete;
   Painting& operator=(const Painting&) = delete;
-  HDC dc() const { return dc_; }
-  const PAINTSTRUCT& ps() const { return ps_; }
+  HDC Dc() const { return dc_; }
+  const PAINTSTRUCT& Ps() const { return ps_; }
 
  private:
   HWND hwnd_;
@@ -238,9 +238,9 @@ void paint(HWND hwnd, Popup::Impl* impl) {
     sel = impl->card->sel;
   }
   const Painting p(hwnd);
-  const HDC dc = p.dc();
+  const HDC dc = p.Dc();
   if (dc == nullptr || impl == nullptr) return;
-  const RECT area{0, 0, p.ps().rcPaint.right, p.ps().rcPaint.bottom};
+  const RECT area{0, 0, p.Ps().rcPaint.right, p.Ps().rcPaint.bottom};
   fill(dc, area, kBackground);
   const win32::Font font = popupFont(impl->dpi.load());
   const Selected selected(dc, font.get());
@@ -277,7 +277,7 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       UpdateWindow(hwnd);
       return 0;
-    case WmDpiChanged:
+    case kWmDpiChanged:
       // The card crossed onto a monitor of another DPI. Show already sized
       // it for the monitor it was placed on: keep that place and size.
       if (Popup::Impl* impl = implOf(hwnd)) {
@@ -310,7 +310,7 @@ Status registerPopupClass() {
   if (RegisterClassExW(&wc) != 0) return {};
   const DWORD err = GetLastError();
   if (err == ERROR_CLASS_ALREADY_EXISTS) return {};
-  return std::unexpected(sysError("popup class: ", err));
+  return std::unexpected(SysError("popup class: ", err));
 }
 
 // The card thread: makes the window, then runs its messages until it is closed.
@@ -324,12 +324,12 @@ void cardLoop(Popup::Impl& impl, std::promise<Status> ready) {
   Window window(CreateWindowExW(kExStyle, kClassName, kTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr));
   if (!window) {
-    ready.set_value(std::unexpected(sysError("popup window: ", GetLastError())));
+    ready.set_value(std::unexpected(SysError("popup window: ", GetLastError())));
     return;
   }
   const HWND hwnd = window.get();
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
-  impl.card->hwnd = fromHwnd(hwnd);
+  impl.card->hwnd = FromHwnd(hwnd);
   SetLayeredWindowAttributes(hwnd, 0, kAlpha, LWA_ALPHA);
   ready.set_value(Status{});
 
@@ -360,7 +360,7 @@ void Popup::Show(const std::vector<std::string>& texts, bool rightToLeft, std::i
   const std::vector<Monitor> mons = monitors();
   int rowH = 0;
   const CardPlace place = PlaceCard(x, y, mons, [&](int dpi) {
-    const measured m = measurePopup(texts, dpi);
+    const Measured m = measurePopup(texts, dpi);
     rowH = m.lineH;
     return std::pair<int, int>{m.w, m.h};
   });
@@ -377,10 +377,10 @@ void Popup::Show(const std::vector<std::string>& texts, bool rightToLeft, std::i
     impl_->lineH = rowH;
     sel = 0;
   }
-  SetWindowPos(toHwnd(hwnd), HWND_TOPMOST, place.rect.Left, place.rect.Top, place.rect.Right - place.rect.Left,
+  SetWindowPos(ToHwnd(hwnd), HWND_TOPMOST, place.rect.Left, place.rect.Top, place.rect.Right - place.rect.Left,
                place.rect.Bottom - place.rect.Top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  InvalidateRect(toHwnd(hwnd), nullptr, TRUE);
-  UpdateWindow(toHwnd(hwnd));
+  InvalidateRect(ToHwnd(hwnd), nullptr, TRUE);
+  UpdateWindow(ToHwnd(hwnd));
 }
 
 void Popup::Hide() {
@@ -388,7 +388,7 @@ void Popup::Hide() {
     std::lock_guard lk(mu);
     visible = false;
   }
-  if (hwnd != 0) ShowWindow(toHwnd(hwnd), SW_HIDE);
+  if (hwnd != 0) ShowWindow(ToHwnd(hwnd), SW_HIDE);
 }
 
 void Popup::Move(int step) {
@@ -399,11 +399,11 @@ void Popup::Move(int step) {
     sel = MoveSelection(sel, step, n);
   }
   // Called from the keyboard hook: never wait for the card thread to paint.
-  if (hwnd != 0) PostMessageW(toHwnd(hwnd), kMsgRepaint, 0, 0);
+  if (hwnd != 0) PostMessageW(ToHwnd(hwnd), kMsgRepaint, 0, 0);
 }
 
 void Popup::Close() {
-  if (hwnd != 0) PostMessageW(toHwnd(hwnd), WM_CLOSE, 0, 0);
+  if (hwnd != 0) PostMessageW(ToHwnd(hwnd), WM_CLOSE, 0, 0);
   // Waiting on the card thread itself would never end.
   if (impl_->threadID.load(std::memory_order_acquire) == GetCurrentThreadId()) return;
   std::lock_guard lk(impl_->joinMu);

@@ -5,7 +5,7 @@
 // and waits for the answer a bounded time, then goes on without it. The same
 // thread subscribes to UI Automation's focus-changed events; each event
 // records whether the newly focused element takes a password and moves
-// focusSerial, so the controller re-checks the focus even when the focus
+// gFocusSerial, so the controller re-checks the focus even when the focus
 // moves between fields of one window (a browser page).
 //
 // The system headers of the cross toolchain declare the UI Automation
@@ -145,12 +145,12 @@ std::optional<Rect> boundsOf(IUiaElement* e) {
 }
 
 // How many focus-changed events UI Automation has reported (FocusSerial).
-std::atomic<std::uint64_t> focusSerial{0};
+std::atomic<std::uint64_t> gFocusSerial{0};
 
 // The answer of the last focus-changed event: which serial it belongs to.
-std::atomic<std::uint64_t> eventSerial{0};
-std::atomic<UiaPassword> eventPassword{UiaPassword::Unknown};
-std::atomic<bool> eventsLive{false};
+std::atomic<std::uint64_t> gEventSerial{0};
+std::atomic<UiaPassword> gEventPassword{UiaPassword::Unknown};
+std::atomic<bool> gEventsLive{false};
 
 class FocusHandler final : public IUiaFocusHandler {
  public:
@@ -174,10 +174,10 @@ class FocusHandler final : public IUiaFocusHandler {
   // serial moves, so whoever sees the new serial finds its answer.
   HRESULT STDMETHODCALLTYPE HandleFocusChangedEvent(IUiaElement* sender) override {
     const UiaPassword pw = passwordOf(sender);
-    const std::uint64_t next = focusSerial.load(std::memory_order_acquire) + 1;
-    eventPassword.store(pw, std::memory_order_release);
-    eventSerial.store(next, std::memory_order_release);
-    focusSerial.store(next, std::memory_order_release);
+    const std::uint64_t next = gFocusSerial.load(std::memory_order_acquire) + 1;
+    gEventPassword.store(pw, std::memory_order_release);
+    gEventSerial.store(next, std::memory_order_release);
+    gFocusSerial.store(next, std::memory_order_release);
     return S_OK;
   }
 
@@ -190,14 +190,14 @@ class Automation {
  public:
   // Made once and never destroyed: its thread may be inside a call into
   // another program when the process ends, and nothing may wait for it then.
-  static Automation& get() {
+  static Automation& Instance() {
     static Automation* a = new Automation();
     return *a;
   }
 
   // Runs job on the automation thread and waits at most wait for it; false
   // when it did not finish in time or another question is still running.
-  bool ask(const std::function<void(IUia*)>& job, std::chrono::milliseconds wait) {
+  bool Ask(const std::function<void(IUia*)>& job, std::chrono::milliseconds wait) {
     auto done = std::make_shared<Done>();
     {
       std::lock_guard lk(mu_);
@@ -235,7 +235,7 @@ class Automation {
     }
     if (uia != nullptr) {
       auto* handler = new FocusHandler();
-      if (SUCCEEDED(uia->AddFocusChangedEventHandler(nullptr, handler))) eventsLive.store(true);
+      if (SUCCEEDED(uia->AddFocusChangedEventHandler(nullptr, handler))) gEventsLive.store(true);
       handler->Release();  // UI Automation keeps its own reference
     }
     {
@@ -266,22 +266,22 @@ class Automation {
 
 }  // namespace
 
-void startAutomation() { (void)Automation::get(); }
+void StartAutomation() { (void)Automation::Instance(); }
 
-std::uint64_t FocusSerial() { return focusSerial.load(std::memory_order_acquire); }
+std::uint64_t FocusSerial() { return gFocusSerial.load(std::memory_order_acquire); }
 
-UiaPassword uiaFocusedPassword(std::chrono::milliseconds wait) {
-  Automation& a = Automation::get();
+UiaPassword UiaFocusedPassword(std::chrono::milliseconds wait) {
+  Automation& a = Automation::Instance();
   // A focus event already answered for the focus as it is now.
-  if (eventsLive.load(std::memory_order_acquire)) {
-    const std::uint64_t serial = focusSerial.load(std::memory_order_acquire);
-    if (serial != 0 && eventSerial.load(std::memory_order_acquire) == serial) {
-      const UiaPassword pw = eventPassword.load(std::memory_order_acquire);
+  if (gEventsLive.load(std::memory_order_acquire)) {
+    const std::uint64_t serial = gFocusSerial.load(std::memory_order_acquire);
+    if (serial != 0 && gEventSerial.load(std::memory_order_acquire) == serial) {
+      const UiaPassword pw = gEventPassword.load(std::memory_order_acquire);
       if (pw != UiaPassword::Unknown) return pw;
     }
   }
   auto answer = std::make_shared<std::atomic<UiaPassword>>(UiaPassword::Unknown);
-  if (!a.ask(
+  if (!a.Ask(
           [answer](IUia* uia) {
             if (uia == nullptr) return;
             Ref<IUiaElement> e;
@@ -293,18 +293,18 @@ UiaPassword uiaFocusedPassword(std::chrono::milliseconds wait) {
   return answer->load();
 }
 
-std::optional<Rect> focusedCaretRect(WindowHandle focus, std::chrono::milliseconds wait) {
-  Automation& a = Automation::get();
+std::optional<Rect> FocusedCaretRect(WindowHandle focus, std::chrono::milliseconds wait) {
+  Automation& a = Automation::Instance();
   auto mu = std::make_shared<std::mutex>();
   auto out = std::make_shared<std::optional<Rect>>();
-  const bool done = a.ask(
+  const bool done = a.Ask(
       [focus, mu, out](IUia* uia) {
         std::optional<Rect> r;
         // MSAA's caret object: browsers and Electron programs keep one
         // although they have no system caret.
         if (focus != 0) {
           Ref<IAccessible> acc;
-          if (SUCCEEDED(AccessibleObjectFromWindow(toHwnd(focus), static_cast<DWORD>(OBJID_CARET), IID_IAccessible,
+          if (SUCCEEDED(AccessibleObjectFromWindow(ToHwnd(focus), static_cast<DWORD>(OBJID_CARET), IID_IAccessible,
                                                    reinterpret_cast<void**>(&acc.p))) &&
               acc.p != nullptr) {
             VARIANT self;

@@ -328,16 +328,16 @@ void testFocus() {
   {
     Editor ed(ES_MULTILINE);
     const FocusInfo f = Foreground();
-    check(f.Hwnd == fromHwnd(ed.top), "Foreground is the test window");
+    check(f.Hwnd == FromHwnd(ed.top), "Foreground is the test window");
     checkEq(f.PID, GetCurrentProcessId(), "Foreground's process");
     checkEq(f.Thread, GetCurrentThreadId(), "Foreground's thread");
     checkEq(f.ProcessName(), std::string("halvex_winlayer.exe"), "ProcessName");
     checkEq(FocusInfo{}.ProcessName(), std::string(), "ProcessName without a process");
-    check(FocusWindow(f.Thread) == fromHwnd(ed.edit), "FocusWindow is the edit");
-    checkEq(ClassName(fromHwnd(ed.edit)), std::string("edit"), "ClassName is lower case");
+    check(FocusWindow(f.Thread) == FromHwnd(ed.edit), "FocusWindow is the edit");
+    checkEq(ClassName(FromHwnd(ed.edit)), std::string("edit"), "ClassName is lower case");
     checkEq(ClassName(0), std::string(), "ClassName of no window");
-    check(!IsPassword(fromHwnd(ed.edit)), "a plain edit takes no password");
-    check(!HasSecureStyle(fromHwnd(ed.edit)), "a plain edit has no secure style");
+    check(!IsPassword(FromHwnd(ed.edit)), "a plain edit takes no password");
+    check(!HasSecureStyle(FromHwnd(ed.edit)), "a plain edit has no secure style");
 
     ed.set("some text");
     const CaretPos c = Caret(f.Thread);
@@ -348,11 +348,11 @@ void testFocus() {
   }
   {
     Editor pw(ES_PASSWORD | ES_AUTOHSCROLL);
-    check(IsPassword(fromHwnd(pw.edit)), "a password edit takes a password");
+    check(IsPassword(FromHwnd(pw.edit)), "a password edit takes a password");
     // UI Automation, as far as Wine has it: a password edit is never
     // reported as an ordinary field, and the question comes back in time.
     const auto t0 = std::chrono::steady_clock::now();
-    const UiaPassword uia = uiaFocusedPassword(std::chrono::milliseconds(2000));
+    const UiaPassword uia = UiaFocusedPassword(std::chrono::milliseconds(2000));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     std::fprintf(stderr, "winlayer: UI Automation on a password edit answers %s in %lld ms\n",
@@ -363,20 +363,20 @@ void testFocus() {
   }
   {
     Editor plain(ES_AUTOHSCROLL);
-    const UiaPassword uia = uiaFocusedPassword(std::chrono::milliseconds(2000));
+    const UiaPassword uia = UiaFocusedPassword(std::chrono::milliseconds(2000));
     check(uia != UiaPassword::Yes, "UI Automation never calls a plain edit a password field");
-    check(!IsPassword(fromHwnd(plain.edit)), "a plain edit passes the whole password check");
+    check(!IsPassword(FromHwnd(plain.edit)), "a plain edit passes the whole password check");
   }
   {
     // The password bit means something else outside edit controls.
     HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | 0x0020, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-    check(list != nullptr && !IsPassword(fromHwnd(list)), "a sorted list box is no password field");
+    check(list != nullptr && !IsPassword(FromHwnd(list)), "a sorted list box is no password field");
     if (list != nullptr) DestroyWindow(list);
   }
   HWND dlg = CreateWindowExW(0, MAKEINTRESOURCEW(0x8002), L"dialog", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
-  check(dlg != nullptr && HasSecureStyle(fromHwnd(dlg)), "a dialog-class window has the secure style");
+  check(dlg != nullptr && HasSecureStyle(FromHwnd(dlg)), "a dialog-class window has the secure style");
   if (dlg != nullptr) DestroyWindow(dlg);
 
   const ScreenRect s = virtualScreen();
@@ -388,7 +388,7 @@ void testFocus() {
 
 RECT windowRect(const Popup& p) {
   RECT r{};
-  GetWindowRect(toHwnd(p.hwnd), &r);
+  GetWindowRect(ToHwnd(p.hwnd), &r);
   return r;
 }
 
@@ -398,7 +398,7 @@ void testPopup() {
   check(static_cast<bool>(ps.err) && ps.popup && ps.popup->Exists(), "StartPopup makes the window");
   if (!ps.err || !ps.popup) return;
   Popup& p = *ps.popup;
-  HWND h = toHwnd(p.hwnd);
+  HWND h = ToHwnd(p.hwnd);
   checkEq(ClassName(p.hwnd), std::string("halvexautocorrectpopup"), "card class");
   checkEq(textOf(h), std::string("Halvex autocorrect"), "card title");
   constexpr std::uint32_t exStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
@@ -495,11 +495,11 @@ struct Child {
 };
 
 void testProcess() {
-  checkEq(errnoText(0), std::string("no error"), "errnoText of 0");
-  check(!errnoText(ERROR_ACCESS_DENIED).empty() && errnoText(ERROR_ACCESS_DENIED).back() != '\n',
-        "errnoText has no trailing line break");
-  check(utf16Ptr("").get() == nullptr, "utf16Ptr of an empty string is null");
-  check(utf16Ptr(std::string("a\0b", 3)).get() == nullptr, "utf16Ptr of a string with a NUL is null");
+  checkEq(ErrnoText(0), std::string("no error"), "ErrnoText of 0");
+  check(!ErrnoText(ERROR_ACCESS_DENIED).empty() && ErrnoText(ERROR_ACCESS_DENIED).back() != '\n',
+        "ErrnoText has no trailing line break");
+  check(Utf16Ptr("").get() == nullptr, "Utf16Ptr of an empty string is null");
+  check(Utf16Ptr(std::string("a\0b", 3)).get() == nullptr, "Utf16Ptr of a string with a NUL is null");
   auto path = ExecutablePath();
   check(path && path->ends_with("halvex_winlayer.exe"), "ExecutablePath names this program");
 

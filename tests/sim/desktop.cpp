@@ -1112,12 +1112,12 @@ bool IsPassword(WindowHandle hwnd) {
     auto it = d.windows.find(hwnd);
     if (it != d.windows.end() && it->second.w.password) return true;
   }
-  return passwordClass(ClassName(hwnd));
+  return PasswordClass(ClassName(hwnd));
 }
 
 bool HasSecureStyle(WindowHandle hwnd) {
   if (hwnd == 0) return false;
-  return secureClass(ClassName(hwnd));
+  return SecureClass(ClassName(hwnd));
 }
 
 std::uint64_t FocusSerial() { return 0; }
