@@ -1,6 +1,6 @@
-// Win32 helpers that every Windows-only file shares: handles that close
-// themselves, UTF-8 <-> UTF-16, the system's text for an error code and the
-// running executable's path. Included only by *_windows.cpp files (and the
+// Win32 helpers that every Windows-only file shares: handles, windows,
+// selected GDI objects and paints that end themselves, UTF-8 <-> UTF-16, the
+// system's text for an error code and the running executable's path. Included only by *_windows.cpp files (and the
 // Windows half of main.cpp).
 #pragma once
 
@@ -82,6 +82,42 @@ using MemoryDc = Handle<NullTraits<HDC, DeleteDC>>;
 using Menu = Handle<NullTraits<HMENU, DestroyMenu>>;
 using Icon = Handle<NullTraits<HICON, DestroyIcon>>;
 using RegKey = Handle<NullTraits<HKEY, RegCloseKey>>;
+
+// A window, destroyed by its owner (on the thread that made it).
+using Window = Handle<NullTraits<HWND, DestroyWindow>>;
+
+// An object selected into a device context, and the one it replaced put back.
+class Selected {
+ public:
+  Selected(HDC dc, HGDIOBJ obj) : dc_(dc), old_(dc != nullptr && obj != nullptr ? SelectObject(dc, obj) : nullptr) {}
+  ~Selected() {
+    if (old_ != nullptr) SelectObject(dc_, old_);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Ends the paint that BeginPaint started, on every way out.
+class Painting {
+ public:
+  explicit Painting(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+  ~Painting() {
+    if (dc_ != nullptr) EndPaint(hwnd_, &ps_);
+  }
+  Painting(const Painting&) = delete;
+  Painting& operator=(const Painting&) = delete;
+  HDC Dc() const { return dc_; }
+  const PAINTSTRUCT& Ps() const { return ps_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
 
 // A window's device context from GetDC, given back with ReleaseDC.
 class WindowDc {

@@ -77,19 +77,17 @@ std::wstring menuText(std::string_view title) {
   return out;
 }
 
-using Window = win32::Handle<win32::NullTraits<HWND, DestroyWindow>>;
-
 struct Tray {
   Menu* m = nullptr;
   HINSTANCE inst = nullptr;
-  Window window;  // given up in its WM_DESTROY
+  win32::Window window;  // given up in its WM_DESTROY
   win32::Icon icon;  // the executable's; empty: the system's application icon
   std::wstring tip;
   bool added = false;
   UINT taskbarCreated = 0;
   win32::Menu popup;           // while the menu is open
   std::vector<Entry> entries;  // as the menu last showed them
-  Window tipWnd;
+  win32::Window tipWnd;
   win32::Font tipFont;  // empty: the stock GUI font
   std::wstring tipText;
 
@@ -202,10 +200,9 @@ void showTip(Tray& t, const std::wstring& text, const RECT& item) {
     win32::WindowDc dc(t.tipWnd.get());
     dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
     r.right = MulDiv(kTipWidth, dpi, 96);
-    HGDIOBJ old = SelectObject(dc.get(), t.TextFont());
+    const win32::Selected font(dc.get(), t.TextFont());
     DrawTextW(dc.get(), t.tipText.c_str(), static_cast<int>(t.tipText.size()), &r,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc.get(), old);
   }
   const int pad = MulDiv(4, dpi, 96);
   const int w = (r.right - r.left) + 2 * pad + 2;
@@ -231,19 +228,17 @@ LRESULT CALLBACK tipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* t = reinterpret_cast<Tray*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
   if (msg == WM_PAINT && t != nullptr) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    const win32::Painting p(hwnd);
+    const HDC dc = p.Dc();
     RECT r;
     GetClientRect(hwnd, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
     const int pad = MulDiv(4, GetDeviceCaps(dc, LOGPIXELSX), 96);
     InflateRect(&r, -pad, -pad);
-    HGDIOBJ old = SelectObject(dc, t->TextFont());
+    const win32::Selected font(dc, t->TextFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     DrawTextW(dc, t->tipText.c_str(), static_cast<int>(t->tipText.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    EndPaint(hwnd, &ps);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);

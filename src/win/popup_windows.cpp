@@ -70,24 +70,6 @@ struct ScriptStringTraits {
 };
 using ScriptString = win32::Handle<ScriptStringTraits>;
 
-// The card's window, destroyed on the card thread that made it.
-using Window = win32::Handle<win32::NullTraits<HWND, DestroyWindow>>;
-
-// An object selected into a device context, and the one it replaced put back.
-class Selected {
- public:
-  Selected(HDC dc, HGDIOBJ obj) : dc_(dc), old_(dc != nullptr && obj != nullptr ? SelectObject(dc, obj) : nullptr) {}
-  ~Selected() {
-    if (old_ != nullptr) SelectObject(dc_, old_);
-  }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 // GetDpiForMonitor (Windows 8.1 and later), looked up once; its library stays
 // loaded for the life of the process.
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
@@ -183,7 +165,7 @@ struct Measured {
 Measured measurePopup(const std::vector<std::string>& texts, int dpi) {
   const win32::Font font = popupFont(dpi);
   const win32::MemoryDc dc(CreateCompatibleDC(nullptr));
-  const Selected sel(dc.get(), font.get());
+  const win32::Selected sel(dc.get(), font.get());
   const int l = PopupFontSize(dpi);
   int w = 0;
   for (const std::string& t : texts) w = std::max(w, textWidth(dc.get(), t, 2 * l) + kPopupPadding);
@@ -207,24 +189,6 @@ void drawText(HDC dc, int x, int y, const std::string& text, bool rtl, COLORREF 
 
 Popup::Impl* implOf(HWND hwnd) { return reinterpret_cast<Popup::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
-// Ends the paint that BeginPaint started, on every way out.
-class Painting {
- public:
-  explicit Painting(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
-  ~Painting() {
-    if (dc_ != nullptr) EndPaint(hwnd_, &ps_);
-  }
-  Painting(const Painting&) = delete;
-  Painting& operator=(const Painting&) = delete;
-  HDC Dc() const { return dc_; }
-  const PAINTSTRUCT& Ps() const { return ps_; }
-
- private:
-  HWND hwnd_;
-  PAINTSTRUCT ps_{};
-  HDC dc_;
-};
-
 void paint(HWND hwnd, Popup::Impl* impl) {
   std::vector<std::string> items;
   bool rtl = false;
@@ -237,13 +201,13 @@ void paint(HWND hwnd, Popup::Impl* impl) {
     lineH = impl->lineH;
     sel = impl->card->sel;
   }
-  const Painting p(hwnd);
+  const win32::Painting p(hwnd);
   const HDC dc = p.Dc();
   if (dc == nullptr || impl == nullptr) return;
   const RECT area{0, 0, p.Ps().rcPaint.right, p.Ps().rcPaint.bottom};
   fill(dc, area, kBackground);
   const win32::Font font = popupFont(impl->dpi.load());
-  const Selected selected(dc, font.get());
+  const win32::Selected selected(dc, font.get());
   SetBkMode(dc, TRANSPARENT);
   const int n = static_cast<int>(items.size());
   if (sel >= 0 && sel < n) {
@@ -321,8 +285,8 @@ void cardLoop(Popup::Impl& impl, std::promise<Status> ready) {
     return;
   }
   SetLastError(0);
-  Window window(CreateWindowExW(kExStyle, kClassName, kTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr));
+  win32::Window window(CreateWindowExW(kExStyle, kClassName, kTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr));
   if (!window) {
     ready.set_value(std::unexpected(SysError("popup window: ", GetLastError())));
     return;
