@@ -56,8 +56,4 @@ class AppendFile {
 // The path as UTF-8 text for messages.
 std::string Display(const std::filesystem::path& p);
 
-// Windows only: the system's text for an error code, without the trailing
-// line break ("Windows error N" when the system has none).
-std::string SystemText(unsigned long code);
-
 }  // namespace halvex::config::files

@@ -9,7 +9,7 @@ namespace halvex::config::files {
 namespace {
 
 std::unexpected<Error> sysFail(std::string_view op, const std::filesystem::path& p, DWORD code) {
-  return Fail(std::string(op) + " " + Display(p) + ": " + SystemText(code));
+  return Fail(std::string(op) + " " + Display(p) + ": " + win32::SystemText(code));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ Status WritePrivate(const std::filesystem::path& p, std::string_view data) {
 
 Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return Fail("rename " + Display(from) + " " + Display(to) + ": " + SystemText(GetLastError()));
+    return Fail("rename " + Display(from) + " " + Display(to) + ": " + win32::SystemText(GetLastError()));
   }
   return {};
 }
@@ -150,7 +150,5 @@ void AppendFile::Close() {
 }
 
 std::string Display(const std::filesystem::path& p) { return win32::Narrow(p.native()); }
-
-std::string SystemText(unsigned long code) { return win32::SystemText(code); }
 
 }  // namespace halvex::config::files

@@ -14,7 +14,7 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 constexpr const wchar_t* kValueName = L"HalvexAutoCorrect";
 
 // The system's text for an error code as an error.
-std::unexpected<Error> systemError(DWORD code) { return Fail(config::files::SystemText(code)); }
+std::unexpected<Error> systemError(DWORD code) { return Fail(win32::SystemText(code)); }
 
 LSTATUS openRun(REGSAM access, win32::RegKey& key) {
   return RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, access, key.Put());

@@ -15,14 +15,4 @@ std::string ErrnoText(DWORD code) { return code == 0 ? "no error" : win32::Syste
 
 Error SysError(std::string_view what, DWORD code) { return HookError(std::string(what) + ErrnoText(code)); }
 
-GetDpiForWindowFn GetDpiForWindowProc() {
-  // Looked up once; a system without it (before Windows 10 1607) answers null.
-  static const GetDpiForWindowFn kFn = [] {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (user32 == nullptr) return static_cast<GetDpiForWindowFn>(nullptr);
-    return reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
-  }();
-  return kFn;
-}
-
 }  // namespace halvex::win

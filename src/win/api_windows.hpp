@@ -38,12 +38,8 @@ std::string ErrnoText(DWORD code);
 // The error of a failed system call: "win: " + what + the system's message.
 Error SysError(std::string_view what, DWORD code);
 
-// GetDpiForWindow when the system has it (looked up once), else null.
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-GetDpiForWindowFn GetDpiForWindowProc();
-
-// The DPI of that window (0: the screen); 96 when the system gives none.
-int Dpi(WindowHandle hwnd);
+// The DPI of the screen; 96 when the system gives none.
+int ScreenDpi();
 
 // UI Automation and MSAA on their own thread (uia_windows.cpp). Each call
 // waits at most `wait` and answers Unknown / nothing when the answer is late.

@@ -96,11 +96,7 @@ bool HasSecureStyle(WindowHandle hwnd) {
   return SecureClass(ClassName(hwnd));
 }
 
-int Dpi(WindowHandle hwnd) {
-  if (GetDpiForWindowFn fn = GetDpiForWindowProc()) {
-    const UINT d = fn(ToHwnd(hwnd));
-    if (d != 0) return static_cast<int>(d);
-  }
+int ScreenDpi() {
   const win32::WindowDc dc(nullptr);
   if (!dc) return kDefaultDpi;
   const int d = GetDeviceCaps(dc.get(), LOGPIXELSY);

@@ -64,7 +64,7 @@ struct KeyEvent {
   bool Extended = false;    // kLlkhfExtended
   bool AltDown = false;     // kLlkhfAltDown
   std::uint32_t Msg = 0;    // the keyboard message
-  std::uintptr_t Extra = 0; // the sender's tag (dwExtraInfo); see ownTag in win/input.hpp
+  std::uintptr_t Extra = 0; // the sender's tag (dwExtraInfo); see OwnTag in win/input.hpp
 
   // An injected event without a virtual key: passed on untouched, never replayed.
   constexpr bool Synthetic() const { return Injected && VK == 0; }

@@ -12,7 +12,7 @@ Popup::~Popup() = default;
 
 PopupStart StartPopup() {
   return PopupStart{std::make_shared<Popup>(nullptr),
-                    std::unexpected(HookError("popup window: suggestion card not supported on this platform"))};
+                    std::unexpected(NotSupported("popup window: suggestion card"))};
 }
 
 void Popup::Show(const std::vector<std::string>&, bool, std::int32_t, std::int32_t) {}

@@ -96,7 +96,7 @@ BOOL CALLBACK addMonitor(HMONITOR m, HDC, LPRECT, LPARAM data) {
                                                    dy != 0) {
     mon.dpi = static_cast<int>(dy);
   } else {
-    mon.dpi = Dpi(0);
+    mon.dpi = ScreenDpi();
   }
   out->push_back(mon);
   return TRUE;

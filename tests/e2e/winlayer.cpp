@@ -381,7 +381,7 @@ void testFocus() {
 
   const ScreenRect s = virtualScreen();
   check(s.Width > 0 && s.Height > 0, "the virtual screen has a size");
-  checkEq(Dpi(0), 96, "Dpi of the screen under the test display");
+  checkEq(ScreenDpi(), 96, "Dpi of the screen under the test display");
 }
 
 // ------------------------------------------------------------ card
@@ -456,9 +456,8 @@ struct Child {
   HANDLE out = nullptr;
 
   explicit Child(const std::string& args) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + halvex::win32::Widen(args);
+    const std::wstring self = halvex::win32::ModulePath().value_or(std::wstring());
+    std::wstring cmd = L"\"" + self + L"\" " + halvex::win32::Widen(args);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE wr = nullptr;
     CreatePipe(&out, &wr, &sa, 0);
@@ -544,7 +543,7 @@ std::vector<std::uint32_t> drawnIcon(HICON icon, int px) {
   win32::MemoryDc dc(CreateCompatibleDC(nullptr));
   win32::Bitmap canvas(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!dc || !canvas || bits == nullptr) return {};
-  HGDIOBJ old = SelectObject(dc.get(), canvas.get());
+  const win32::Selected selected(dc.get(), canvas.get());
   const bool drawn = DrawIconEx(dc.get(), 0, 0, icon, px, px, 0, nullptr, DI_NORMAL) != 0;
   GdiFlush();
   std::vector<std::uint32_t> out;
@@ -552,7 +551,6 @@ std::vector<std::uint32_t> drawnIcon(HICON icon, int px) {
     const auto* p = static_cast<const std::uint32_t*>(bits);
     for (int i = 0; i < px * px; ++i) out.push_back(p[i] & 0xFFFFFFu);
   }
-  SelectObject(dc.get(), old);
   return out;
 }
 
