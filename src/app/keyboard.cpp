@@ -5,8 +5,7 @@ namespace halvex::app {
 void LayoutKeyboard::SetLayout(win::LayoutHandle l) {
   if (l == layout_) return;
   layout_ = l;
-  cache_.clear();
-  miss_.clear();
+  places_.clear();
 }
 
 bool LayoutKeyboard::Adjacent(char32_t a, char32_t b) {
@@ -19,15 +18,8 @@ bool LayoutKeyboard::Adjacent(char32_t a, char32_t b) {
 }
 
 std::optional<win::KeyPos> LayoutKeyboard::Pos(char32_t c) {
-  if (auto it = cache_.find(c); it != cache_.end()) return it->second;
-  if (miss_.contains(c)) return std::nullopt;
-  const std::optional<win::KeyPos> p = win::KeyPlace(c, layout_);
-  if (p) {
-    cache_.emplace(c, *p);
-  } else {
-    miss_.insert(c);
-  }
-  return p;
+  if (auto it = places_.find(c); it != places_.end()) return it->second;
+  return places_.emplace(c, win::KeyPlace(c, layout_)).first->second;
 }
 
 }  // namespace halvex::app

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "correct/correct.hpp"
 #include "win/geometry.hpp"
@@ -14,7 +13,7 @@ namespace halvex::app {
 
 class LayoutKeyboard final : public correct::Keyboard {
  public:
-  // Switches to a layout; a different handle empties the caches.
+  // Switches to a layout; a different handle empties the cache.
   void SetLayout(win::LayoutHandle l);
   win::LayoutHandle Layout() const { return layout_; }
 
@@ -27,8 +26,7 @@ class LayoutKeyboard final : public correct::Keyboard {
 
  private:
   win::LayoutHandle layout_ = 0;
-  std::unordered_map<char32_t, win::KeyPos> cache_;
-  std::unordered_set<char32_t> miss_;
+  std::unordered_map<char32_t, std::optional<win::KeyPos>> places_;  // nullopt: no key types it
 };
 
 }  // namespace halvex::app
