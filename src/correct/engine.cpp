@@ -178,12 +178,19 @@ bool sameStart(std::string_view a, std::string_view b) {
   return !a.empty() && !b.empty() && text::DecodeRune(a).rune == text::DecodeRune(b).rune;
 }
 
+// SilentOK on what a decision has already worked out: the typed word's
+// length in characters and the lookup keys of the word and the candidate.
+bool silentFit(std::int64_t wordLen, std::string_view key, std::string_view candKey, std::int64_t dist,
+               std::int32_t rank) {
+  if (dist <= 1) return true;
+  if (wordLen < 5 || rank > 4000) return false;
+  return sameStart(key, candKey);
+}
+
 }  // namespace
 
 bool Engine::SilentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const {
-  if (dist <= 1) return true;
-  if (text::RuneLen(w) < 5 || rank > 4000) return false;
-  return sameStart(text::LookupKey(w), text::LookupKey(cand));
+  return silentFit(text::RuneLen(w), text::LookupKey(w), text::LookupKey(cand), dist, rank);
 }
 
 void Engine::rankHits(text::Script script, std::string_view key) {
@@ -284,7 +291,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const bool shaped = TypoShaped(tRunes, cRunes);
   const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
   const bool silent =
-      cfg_.AutoMaxDist >= best.Dist && shaped && isShort && SilentOK(w, best.Text, best.Dist, best.Rank);
+      cfg_.AutoMaxDist >= best.Dist && shaped && isShort && silentFit(wLen, key, bestKey, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;
   const bool longEnough = wLen >= cfg_.AutoMinLen && (!shorter || cLen >= cfg_.AutoMinCandidateLen);
 
