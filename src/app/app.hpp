@@ -333,7 +333,7 @@ class App {
   std::mutex editMu;
 
   // Time source; tests replace it before Start.
-  std::function<Time()> clock = Clock::now;
+  std::function<Time()> clock = [] { return Clock::now(); };
   Time Now() const { return clock(); }
   // Period of the heartbeat's "alive" line.
   std::chrono::nanoseconds heartbeatEvery = std::chrono::seconds(60);

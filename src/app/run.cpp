@@ -19,16 +19,14 @@ namespace {
 
 constexpr const char* kInstanceName = "HalvexAutoCorrect";
 
-void say(const std::string& line) { WriteErrLine(line); }
-
 // The exit status when the single-instance guard is refused: 0 when another
 // copy runs (it serves the user), 1 when the check itself failed.
 int refused(const Error& e) {
   if (e.Is(ErrorKind::AlreadyRunning)) {
-    say("HalvexAutoCorrect is already running; check the tray icon");
+    WriteErrLine("HalvexAutoCorrect is already running; check the tray icon");
     return 0;
   }
-  say("startup check failed: " + e.message());
+  WriteErrLine("startup check failed: " + e.message());
   return 1;
 }
 
@@ -121,13 +119,13 @@ int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
         }
         guard.Reset(std::move(*again));
       }
-      say("running without admin rights: programs started as administrator will not be corrected");
+      WriteErrLine("running without admin rights: programs started as administrator will not be corrected");
     }
   }
 
   // Settings, or the defaults.
   config::Loaded loaded = config::Load();
-  if (loaded.error) say("config: " + loaded.error->message());
+  if (loaded.error) WriteErrLine("config: " + loaded.error->message());
   // No record at all means a file that is there but did not load (or no
   // settings folder): it must never be saved over with the defaults.
   const bool holdSaves = !loaded.config;
@@ -140,20 +138,20 @@ int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
   std::shared_ptr<App> app = New(std::move(settings), nullptr, opt);
   if (holdSaves) {
     app->HoldSaves(loaded.error ? loaded.error->message() : std::string("unknown error"));
-    say("settings are not saved until config.json loads again (fix it, then pick Reload settings)");
+    WriteErrLine("settings are not saved until config.json loads again (fix it, then pick Reload settings)");
   }
 
   // The log.
   if (auto path = app->OpenLog(); !path) {
-    say("diagnostics log: " + path.error().message());
+    WriteErrLine("diagnostics log: " + path.error().message());
   } else if (!path->empty()) {
-    say("logging decisions to " + *path);
+    WriteErrLine("logging decisions to " + *path);
   }
   if (holdSaves) app->Logf("settings file did not load, changes are kept in memory and not saved: %s", app->SettingsProblem());
 
   // The engine, in the background.
   std::thread loader([app] {
-    if (auto st = app->LoadEngine(); !st) say("dictionary load failed: " + st.error().message());
+    if (auto st = app->LoadEngine(); !st) WriteErrLine("dictionary load failed: " + st.error().message());
   });
   struct Joiner {
     std::thread& t;
@@ -164,13 +162,13 @@ int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, boo
 
   // Hooks and worker.
   if (auto st = app->Start(); !st) {
-    say(st.error().message());
-    say("the keyboard hook could not be installed; close other input tools and retry");
+    WriteErrLine(st.error().message());
+    WriteErrLine("the keyboard hook could not be installed; close other input tools and retry");
     app->Stop();
     return 1;
   }
 
-  say("running from the system tray");
+  WriteErrLine("running from the system tray");
 
   // Signals stop the controller; the tray runs on this thread.
   {

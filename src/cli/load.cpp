@@ -15,23 +15,27 @@ namespace {
 
 constexpr std::size_t kMaxLine = 1 << 20;
 
+// The mode the tools run in: HALVEX_MODE, "" when unset.
+std::string envMode() {
+  const char* env = std::getenv("HALVEX_MODE");
+  return env != nullptr ? env : "";
+}
+
 }  // namespace
 
 Result<std::shared_ptr<correct::Engine>> LoadEngine() {
-  const char* env = std::getenv("HALVEX_MODE");
-  const std::string mode = env ? env : "";
+  const std::string mode = envMode();
   // Without a mode the tools run on the engine's own defaults.
   if (mode.empty()) return correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultConfig());
-  if (!config::Modes().contains(mode)) {
-    return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
-  }
-  return correct::LoadAndNew(nullptr, nullptr, nullptr, ToolSettings().EngineConfig());
+  config::Config s = config::Defaults();
+  if (!s.SetMode(mode)) return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
+  return correct::LoadAndNew(nullptr, nullptr, nullptr, s.EngineConfig());
 }
 
 std::shared_ptr<correct::Engine> LoadEngineOrReport() {
   auto eng = LoadEngine();
   if (!eng) {
-    WriteErr(eng.error().message() + "\n");
+    WriteErrLine(eng.error().message());
     return nullptr;
   }
   return std::move(*eng);
@@ -39,8 +43,7 @@ std::shared_ptr<correct::Engine> LoadEngineOrReport() {
 
 config::Config ToolSettings() {
   config::Config s = config::Defaults();
-  const char* env = std::getenv("HALVEX_MODE");
-  if (env != nullptr && *env != 0) (void)s.SetMode(env);
+  if (const std::string mode = envMode(); !mode.empty()) (void)s.SetMode(mode);
   return s;
 }
 
