@@ -57,9 +57,9 @@ std::shared_ptr<app::App> liveApp(bool realClock, const std::function<void(confi
   config::Config c = config::Defaults();
   if (tweak) tweak(c);
   auto a = app::New(c, nullptr, app::Options{});
-  if (!realClock) a->clock = [] { return app::Time(std::chrono::seconds(1700000000)); };
-  a->SetEngine(correct::New(sharedDict(), a->kb, &c.Replacements, &c.NeverCorrect, c.EngineConfig()));
-  a->ready.store(true);
+  if (!realClock) a->SetClock([] { return app::Time(std::chrono::seconds(1700000000)); });
+  a->SetEngine(correct::New(sharedDict(), a->Keyboard(), &c.Replacements, &c.NeverCorrect, c.EngineConfig()));
+  a->GoLive();
   return a;
 }
 
@@ -76,14 +76,14 @@ void BM_KeyInWord(benchmark::State& state) {
   auto a = liveApp(state.range(0) != 0);
   const win::KeyEvent down = key('A', true);
   for (int i = 0; i < 64; ++i) a->OnKey(down);  // warm: focus cache, buffer capacity
-  a->buf.Reset();
+  a->EditKeyState([](app::KeyState& k) { k.buf.Reset(); });
   int n = 0;
   const long long before = gAllocs.load();
   for (auto _ : state) {
     benchmark::DoNotOptimize(a->OnKey(down));
     if (++n == 8) {
       n = 0;
-      a->buf.cur.clear();
+      a->EditKeyState([](app::KeyState& k) { k.buf.cur.clear(); });
     }
   }
   state.counters["allocs"] =

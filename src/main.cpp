@@ -9,6 +9,7 @@
 #include "cli/cli.hpp"
 #include "halvex_version.h"
 #include "startup/startup.hpp"
+#include "tray/loop.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -22,6 +23,7 @@ namespace {
 constexpr std::string_view kProgram = "HalvexAutoCorrect";
 constexpr std::string_view kVersion = HALVEX_VERSION;
 
+// The text is checked byte for byte against tests/golden/help.txt.in.
 constexpr std::string_view kUsage =
     " \u2014 tray autocorrector for English and Persian\n"
     "\n"
@@ -35,7 +37,6 @@ constexpr std::string_view kUsage =
     "  startup on|off|status   control whether the app starts at sign-in\n"
     "\n"
     "Settings live in config.json inside the folder opened from the tray menu.\n";
-static_assert(kUsage.size() == 685);
 
 void printHelp() {
   std::string text;
@@ -49,9 +50,9 @@ int Dispatch(const std::vector<std::string>& argv) {
   const std::string verb = argv.size() > 1 ? argv[1] : std::string();
   const std::vector<std::string> rest(argv.size() > 2 ? argv.begin() + 2 : argv.end(), argv.end());
 
-  if (verb.empty()) return halvex::app::RunApp(false, "");
-  if (verb == "watch") return halvex::app::RunApp(true, "");
-  if (verb == halvex::app::kRelaunchMarker) return halvex::app::RunApp(false, "", true);
+  if (verb.empty()) return halvex::app::RunApp(false, "", halvex::tray::RunTray);
+  if (verb == "watch") return halvex::app::RunApp(true, "", halvex::tray::RunTray);
+  if (verb == halvex::app::kRelaunchMarker) return halvex::app::RunApp(false, "", halvex::tray::RunTray, true);
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();

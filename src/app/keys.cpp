@@ -1,38 +1,26 @@
-// The key and mouse handlers: modifiers, the focus check, key-to-character
-// conversion and the word buffer.
+// The key and mouse handlers: the program's own tags and the gate, then the
+// snapshot of what the system says, the key step and its actions.
 #include <string>
 
 #include "app/app.hpp"
-#include "app/typing.hpp"
-#include "text/utf8.hpp"
 #include "win/focus.hpp"
 #include "win/layout.hpp"
 
 namespace halvex::app {
 
-bool ModifierKey(std::uint32_t vk) {
-  switch (vk) {
-    case 0x10: case 0x11: case 0x12: case 0x14: case 0x5B: case 0x5C:
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool App::OnKey(const win::KeyEvent& e) {
-  std::lock_guard lk(handlerMu);
+  std::lock_guard lk(handlerMu_);
   return onKeyLocked(e);
 }
 
 bool App::onKeyLocked(const win::KeyEvent& e) {
-  if (wantReset.load(std::memory_order_relaxed) && wantReset.exchange(false, std::memory_order_acq_rel)) {
-    buf.Reset();
-    undo.active = false;
-    DismissSuggestion();
+  if (wantReset_.load(std::memory_order_relaxed) && wantReset_.exchange(false, std::memory_order_acq_rel)) {
+    keys_.buf.Reset();
+    keys_.undo.active = false;
+    card_.Dismiss();
   }
   if (e.Synthetic()) {
-    TrackModifiers(e);
+    TrackKey(keys_, e);
     return false;
   }
 
@@ -41,177 +29,174 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     const bool end = (e.Extra & win::kTagEnd) != 0;
     if ((e.Extra & win::kTagPass) != 0) {
       // A job's own key: it passes, and the buffer already knows its text.
-      std::lock_guard lk(heldMu);
       if (end) {
-        BatchEnded(seq);
+        gate_.Ended(seq);
       } else {
-        BatchSeen(seq);
+        gate_.Seen(seq);
       }
       return false;
     }
     // A held key sent again. Behind a job that is still to be typed it waits
     // once more; otherwise it is handled as the typed key it is.
-    bool back = false;
-    {
-      std::lock_guard lk(heldMu);
-      if (jobsOut > 0) {
-        reheld.push_back(e);
-        back = true;
-      }
-    }
-    const bool swallow = back || handleKey(e);
-    if (end) {
-      std::lock_guard lk(heldMu);
-      BatchEnded(seq);
-    }
+    const bool swallow = gate_.HoldBack(e) || handleKey(e);
+    if (end) gate_.Ended(seq);
     return swallow;
   }
 
   if (e.Injected) {
     // Another program's input (auto-type, macros, pasted text as keys): the
     // text around the caret is no longer what the buffer saw.
-    TrackModifiers(e);
+    TrackKey(keys_, e);
     if (e.Down) {
-      DropModel("injected input");
-      DismissSuggestion();
+      dropModel("injected input");
+      card_.Dismiss();
     }
     return false;
   }
 
-  if (injecting.load(std::memory_order_acquire) && Hold(e)) return true;
+  if (gate_.Open()) {
+    const HoldOutcome h = gate_.Hold(e, Now());
+    if (h.Reset()) {
+      keys_.buf.Reset();
+      keys_.undo.active = false;
+    }
+    if (h.gaveUp) {
+      Logf("gate timeout: gave up waiting for %d batches, %d held keys follow", h.batchesLost, h.heldKeys);
+    } else if (h.cancelled > 0) {
+      Logf("gate timeout: %d fixes given up, held keys follow", h.cancelled);
+    }
+    if (h.held) return true;
+  }
   return handleKey(e);
 }
 
 bool App::handleKey(const win::KeyEvent& e) {
-  trigger = &e;
-  const bool swallow = handleKeyAs(e);
-  trigger = nullptr;
-  return swallow;
-}
-
-bool App::handleKeyAs(const win::KeyEvent& e) {
-  TrackModifiers(e);
+  TrackKey(keys_, e);
   // Any key but Backspace ends the chance to undo the last fix; a modifier
   // pressed alone types nothing and leaves it.
-  if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) undo.active = false;
-  ConfigPtr c = cfg.load(std::memory_order_acquire);
+  if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) keys_.undo.active = false;
+  ConfigPtr c = store_.Config();
   if (!c || !c->Enabled) return false;
   if (!Ready()) return false;
 
-  const auto [isBlocked, layout] = Security(*c);
-  if (isBlocked) {
-    if (buf.Len() > 0 || sugg.active) DropModel("window excluded: " + focus.name);
-    DismissSuggestion();
-    return false;
-  }
-  if (!e.Down) return false;
-  if (sugg.active && PopupTakeover(e)) return true;
-
-  // Menu keys and chords with Alt (not AltGr) type nothing into the text.
-  if (mods.Alt && !mods.Ctrl && !ModifierKey(e.VK)) {
-    DropModel("alt chord");
-    return false;
-  }
-
-  if (e.VK == win::kVkBack && undo.active) {
-    // Ctrl+Backspace erases a word and Win+Backspace is meant for the shell:
-    // neither undoes.
-    const bool undone = !mods.Ctrl && !winKey && UndoFix(layout);
-    undo.active = false;
-    if (undone) return true;
-  }
-
-  // Backspace edits the word, whatever character the layout gives it (most
-  // give U+0008).
-  const win::Runes runes = e.VK == win::kVkBack ? win::Runes{} : win::RuneOf(e, mods, layout);
-  if (runes.Dead) {
-    DropModel("dead key");
-    return false;
-  }
-  if (runes.N > 0) {
-    for (int i = 0; i < runes.N; ++i) {
-      const char32_t ch = runes.R[i];
-      capture::Classified k = capture::Classify(ch);
-      // A tab or line break typed with its key keeps the key's extended flag for retyping.
-      if (k.kind == capture::Kind::Break && (e.VK == 0x09 || e.VK == 0x0D)) k.ext = e.Extended;
-      std::optional<capture::Closed> cl = buf.Feed(k);
-      if (!cl) continue;
-      if (!cl->Word.Text.empty()) {
-        if (Check(*c, layout, *cl)) return true;
-        continue;
-      }
-      const Plan p = PlanFault(*c, opt.Watch, *cl);
-      if (p.move == Move::Tighten) {
-        win::Replacement r;
-        r.Erase = 1;
-        r.DelimVK = 0;
-        r.DelimChar = ch;
-        r.ExtDelim = false;
-        r.DelimMods = mods;
-        r.Layout = layout;
-        if (Submit(std::move(r))) {
-          stats.fixes.fetch_add(1, std::memory_order_relaxed);
-          buf.Tightened();
-          Logf("tightened punctuation before %q", text::EncodeRune(ch));
-          return true;
-        }
-        continue;
-      }
-      if (p.move == Move::Swallow) {
-        stats.held.fetch_add(1, std::memory_order_relaxed);
-        buf.Swallowed();
-        return true;
-      }
+  // What the step needs from the system and from the other parts.
+  EnginePtr engine = e.Down ? store_.Engine() : nullptr;  // a release closes no word
+  KeySnapshot s;
+  s.cfg = c.get();
+  s.engine = engine.get();
+  s.watch = opt_.Watch;
+  s.logging = LogOn();
+  s.now = Now();
+  s.focus = refreshFocus(*c);
+  Suggestion offer;
+  if (card_.Active()) {
+    offer = card_.Offered();
+    if (offer.active) {
+      s.card = &offer;
+      s.cardShown = card_.Shown();
+      s.cardSelected = card_.Selected();
     }
+  }
+  s.hasCard = card_.Popup() != nullptr;
+  s.gateRoom = !stop_.Closed() && gate_.HasRoom();
+  s.undoLost = keys_.undo.active && gate_.WasLost(keys_.undo.seq);
+
+  KeyStep st = StepKey(keys_, e, s);
+  const bool swallow = carry(st, &e);
+  if (!st.typesText) return swallow;
+  if (!st.cardOffered) s.card = nullptr;
+  // Backspace edits the word, whatever character the layout gives it (most
+  // give U+0008); any other key types what the layout says.
+  const win::Runes runes = e.VK == win::kVkBack ? win::Runes{} : win::RuneOf(e, keys_.mods, s.focus.layout);
+  KeyStep text = StepText(keys_, e, s, runes);
+  return carry(text, &e);
+}
+
+bool App::carry(KeyStep& st, const win::KeyEvent* e) {
+  for (Action& a : st.acts) {
+    switch (a.kind) {
+      case Action::Kind::Log:
+        logLine(a.text);
+        break;
+      case Action::Kind::DismissCard:
+        card_.Dismiss();
+        break;
+      case Action::Kind::MoveCard:
+        card_.Move(a.n);
+        break;
+      case Action::Kind::OfferCard: {
+        const win::CaretPos at = win::Caret(keys_.focus.thread);
+        if (!at.OK) break;
+        if (card_.Offer(std::move(a.card), a.rtl, at.X, at.Y)) stats_.suggests.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
+      case Action::Kind::Submit: {
+        const std::optional<std::uint32_t> seq = submit(std::move(a.job), a.withKey ? e : nullptr);
+        if (seq && a.noteUndo) keys_.undo.seq = *seq;
+        break;
+      }
+      case Action::Kind::Learn:
+        Post([this, w = std::move(a.text), from = a.from] { LearnWord(w, from); });
+        break;
+      case Action::Kind::Flag:
+        NoteFlagged(std::move(a.text));
+        break;
+      case Action::Kind::Count:
+        (stats_.*a.counter).fetch_add(1, std::memory_order_relaxed);
+        break;
+    }
+  }
+  return st.swallow;
+}
+
+std::optional<std::uint32_t> App::submit(win::Replacement r, const win::KeyEvent* e) {
+  if (stop_.Closed()) return std::nullopt;
+  Job j;
+  j.fix = std::move(r);
+  j.trigger = e;
+  j.target = keys_.focus.hwnd;
+  j.targetControl = keys_.focus.control;
+  return gate_.Queue(std::move(j), Now());
+}
+
+bool App::SubmitJob(win::Replacement r) {
+  std::lock_guard lk(handlerMu_);
+  const int watched = keys_.buf.EpisodeChars();
+  if (r.Erase > watched) {
+    Logf("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
+    stats_.skipped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
+  return submit(std::move(r), nullptr).has_value();
+}
 
-  const int n = buf.Len();
-  std::string word;
-  if (opt.Watch) word = buf.Word();
-  FeedVirtual(e);
-  if (opt.Watch && n >= 3 && buf.Len() == 0) Logf("dropped %q: caret or clipboard key (%s)", word, "virtual");
-  return false;
+void App::EditKeyState(const std::function<void(KeyState&)>& fn) {
+  std::lock_guard lk(handlerMu_);
+  fn(keys_);
 }
 
 bool App::OnMouse(const win::MouseEvent&) {
-  std::lock_guard lk(handlerMu);
-  if (injecting.load(std::memory_order_acquire)) {
-    // The click may move the caret: fixes not yet typed would land elsewhere.
-    std::lock_guard hl(heldMu);
-    if (const int n = CancelUnstarted(Time::max()); n > 0) Logf("click: %d fixes given up", n);
-  }
-  DropModel("mouse");
-  DismissSuggestion();
+  std::lock_guard lk(handlerMu_);
+  // The click may move the caret: fixes not yet typed would land elsewhere.
+  if (const int n = gate_.CancelAll(); n > 0) Logf("click: %d fixes given up", n);
+  dropModel("mouse");
+  card_.Dismiss();
   return false;
 }
 
-void App::TrackModifiers(const win::KeyEvent& e) {
-  // Alt+Shift and Ctrl+Shift may switch the layout. Each side key is tracked
-  // on its own, so releasing one Shift leaves the other's Shift in force.
-  const std::uint8_t side = win::ModifierSide(e.VK, e.Scan, e.Extended);
-  if (e.Down && side != 0 && ((side & win::kHeldShift) ? mods.Alt || mods.Ctrl : mods.Shift)) layoutDirty = true;
-  mods.Track(e.VK, e.Scan, e.Extended, e.Down);
-  switch (e.VK) {
-    case 0x5B: case 0x5C:
-      winKey = e.Down;
-      if (e.Down) buf.Reset();
-      break;
-    case 0x14: case 0x5D: case 0x90:
-      if (e.Down) buf.Reset();
-      break;
-    default:
-      break;
-  }
-}
-
-std::pair<bool, std::uintptr_t> App::Security(const config::Config& c) {
+FocusCheck App::refreshFocus(const config::Config& c) {
+  FocusCache& focus = keys_.focus;
+  FocusCheck r;
   const Time t = Now();
   const win::FocusInfo fi = win::Foreground();
-  if (fi.Hwnd == 0) return {true, focus.layout};
+  if (fi.Hwnd == 0) {
+    r.blocked = true;
+    r.layout = focus.layout;
+    return r;
+  }
 
   const std::uintptr_t layout = win::LayoutOfThread(fi.Thread);
-  if (focus.layout != 0 && layout != focus.layout) layoutDirty = true;
+  if (focus.layout != 0 && layout != focus.layout) keys_.layoutDirty = true;
 
   const std::uintptr_t control = win::FocusWindow(fi.Thread);
   const bool changed = fi.Hwnd != focus.hwnd;
@@ -220,93 +205,60 @@ std::pair<bool, std::uintptr_t> App::Security(const config::Config& c) {
   // the text around the caret is then another text.
   const std::uint64_t serial = win::FocusSerial();
   const bool controlMoved = control != focus.control || serial != focus.serial;
-  if (focus.hwnd != 0 && (changed || controlMoved)) {
-    DropModel("focus moved");
-    DismissSuggestion();
-  }
+  r.moved = focus.hwnd != 0 && (changed || controlMoved);
   focus.control = control;
   focus.serial = serial;
-  const bool refill = changed ||
-                      (focusStale.load(std::memory_order_relaxed) &&
-                       focusStale.exchange(false, std::memory_order_acq_rel)) ||
-                      controlMoved || layoutDirty || t - focus.at > kFocusRefresh;
-  if (refill) {
-    layoutDirty = false;
+  r.refilled = changed ||
+               (focusStale_.load(std::memory_order_relaxed) &&
+                focusStale_.exchange(false, std::memory_order_acq_rel)) ||
+               controlMoved || keys_.layoutDirty || t - focus.at > kFocusRefresh;
+  if (r.refilled) {
+    keys_.layoutDirty = false;
     focus.hwnd = fi.Hwnd;
     focus.control = control;
     focus.serial = serial;
     focus.at = t;
     focus.thread = fi.Thread;
     focus.layout = layout;
-    kb->SetLayout(layout);
+    kb_->SetLayout(layout);
     if (changed || focus.name.empty()) {
       focus.name = fi.ProcessName();
-      process.store(std::make_shared<const std::string>(focus.name), std::memory_order_release);
+      NoteProcess(focus.name);
     }
     bool blk = c.Ignored(focus.name);
     if (!blk) blk = control != 0 && (win::IsPassword(control) || win::HasSecureStyle(control));
     if (blk != focus.blocked) {
-      Logf("focus %s: %s (hwnd %x)", blk ? "blocked" : "allowed", focus.name, fi.Hwnd);
-      blocked.store(blk, std::memory_order_release);
+      r.turned = true;
+      r.hwnd = fi.Hwnd;
+      blocked_.store(blk, std::memory_order_release);
     }
     focus.blocked = blk;
-    // The word typed before the focus moved here is dropped (and named in watch mode).
-    if (blk) DropModel("window excluded: " + focus.name);
   }
-  return {focus.blocked, layout};
+  r.blocked = focus.blocked;
+  r.layout = layout;
+  return r;
 }
 
-void App::FeedVirtual(const win::KeyEvent& e) {
-  switch (e.VK) {
-    case 0x08:
-      // Ctrl+Backspace erases the word before the caret, or more.
-      buf.Feed(mods.Ctrl ? capture::Kind::Shortcut : capture::Kind::Backspace, 0, e.VK, e.Extended);
-      return;
-    case 0x09:
-      buf.Feed(capture::Kind::Break, U'\t', 9, e.Extended);
-      return;
-    case 0x0D:
-      buf.Feed(capture::Kind::Break, U'\n', 13, e.Extended);
-      return;
-    case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
-      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
-      return;
-    case 0x2E:
-      buf.Feed(capture::Kind::Delete, 0, e.VK, e.Extended);
-      return;
-    case 0x2D:  // Insert: Shift+Insert pastes, Insert alone switches to overtyping
-      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
-      return;
-    default:
-      if (mods.Ctrl && !mods.Alt) buf.Feed(capture::Kind::Shortcut, 0, e.VK, e.Extended);
-      return;
-  }
-}
-
-void App::DropModel(std::string_view reason) {
-  if (opt.Watch) {
-    const std::string w = buf.Word();
-    if (w.size() >= 2) Logf("dropped %q: %s", w, reason);
-  }
-  buf.Reset();
-  undo.active = false;
-}
-
-void App::DismissSuggestion() {
-  if (!sugg.active) return;
-  sugg = Suggestion{};
-  cardShown.store(0, std::memory_order_release);
-  if (popup) Post([p = popup] { p->Hide(); });
+void App::dropModel(std::string_view reason) {
+  KeyStep st;
+  DropModel(keys_, reason, opt_.Watch, LogOn(), st);
+  carry(st, nullptr);
 }
 
 bool App::Post(std::function<void()> fn) {
   bool ok;
   {
-    std::lock_guard lk(boxMu);
-    ok = ui.push(std::move(fn));
+    std::lock_guard lk(boxMu_);
+    ok = ui_.push(std::move(fn));
   }
-  if (ok) boxCv.notify_one();
+  if (ok) boxCv_.notify_one();
   return ok;
+}
+
+void App::logLine(const std::string& line) {
+  if (!LogOn()) return;
+  std::shared_ptr<Logger> l = logger_.load();
+  if (l && l->On()) l->Line(line);
 }
 
 }  // namespace halvex::app

@@ -90,11 +90,11 @@ class Published {
   Published(const Published&) = delete;
   Published& operator=(const Published&) = delete;
 
-  std::shared_ptr<T> load(std::memory_order = std::memory_order_seq_cst) const {
+  std::shared_ptr<T> load() const {
     std::lock_guard lk(mu_);
     return p_;
   }
-  void store(std::shared_ptr<T> v, std::memory_order = std::memory_order_seq_cst) {
+  void store(std::shared_ptr<T> v) {
     {
       std::lock_guard lk(mu_);
       p_.swap(v);

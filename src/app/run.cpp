@@ -90,11 +90,7 @@ class Guard {
 
 }  // namespace
 
-int RunApp(bool watch, const std::string& logPath, bool relaunched) {
-  return RunAppWith(watch, logPath, RunTray, relaunched);
-}
-
-int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
+int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
   // One instance at a time.
   auto lock = win::SingleInstance(kInstanceName);
   if (!lock) {

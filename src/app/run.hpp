@@ -1,10 +1,10 @@
 // Entry into the tray application.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include "app/tray_hook.hpp"
 
 namespace halvex::app {
 
@@ -13,11 +13,14 @@ namespace halvex::app {
 // giving an elevated token cannot start copies without end.
 inline constexpr std::string_view kRelaunchMarker = "--relaunched-elevated";
 
-// Runs the tray application until the user quits; returns the exit status.
-// relaunched: this is the copy the elevated relaunch started.
-int RunApp(bool watch, const std::string& logPath, bool relaunched = false);
+class App;
 
-// The same with the main thread's loop given; RunApp passes RunTray.
-int RunAppWith(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched = false);
+// What RunApp runs on the main thread once the controller has started; the
+// controller is stopped when it comes back. The program passes tray::RunTray.
+using TrayLoop = std::function<void(const std::shared_ptr<App>&)>;
+
+// Runs the tray application until loop returns; returns the exit status.
+// relaunched: this is the copy the elevated relaunch started.
+int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched = false);
 
 }  // namespace halvex::app

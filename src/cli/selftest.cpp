@@ -2,11 +2,11 @@
 #include <chrono>
 #include <string_view>
 
+#include "app/probe.hpp"
 #include "base/output.hpp"
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
 #include "text/format.hpp"
-#include "win/input.hpp"
 
 namespace halvex::cli {
 
@@ -154,7 +154,7 @@ int Selftest() {
     }
   }
 
-  if (auto probe = win::ProbeInjection(); probe) {
+  if (auto probe = app::ProbeInjection(); probe) {
     WriteOut("ok    SendInput accepted a synthetic event (injection path is live)\n");
   } else if (probe.error().Is(ErrorKind::NotSupported)) {
     // A platform without synthetic input has nothing to probe: not a failure.

@@ -114,32 +114,53 @@ using Field = std::variant<bool Config::*, std::int64_t Config::*, std::int32_t 
                            std::vector<std::string> Config::*, std::set<std::string> Config::*,
                            std::map<std::string, std::string> Config::*>;
 
-// One key of the settings file.
+// How the tray menu shows a setting as a checkbox; a setting without a title
+// has none.
+struct Checkbox {
+  std::string_view title;    // the menu item
+  std::string_view tooltip;  // its tooltip
+  bool engine = false;       // flipping it rebuilds the engine's settings
+};
+
+// One key of the settings file: one row says everything about a setting.
 struct Setting {
   std::string_view key;
   Field field;
-  bool toggle = false;  // a checkbox of the tray menu
+  Checkbox box = {};  // a checkbox of the tray menu when box.title is not empty
 };
 
-// Every key of the settings file, in the order the file is written. Decoding,
-// encoding and the tray's checkboxes all work from this table.
+// Every key of the settings file, in the order the file is written; the
+// checkboxes appear in the tray menu in the same order. Decoding, encoding,
+// the tray's checkboxes and the controller's ToggleField all work from this
+// table: a new setting is one row here and the code that reads it.
 inline constexpr Setting kSettings[] = {
     {"version", &Config::Version},
     {"require_admin", &Config::RequireAdmin},
-    {"enabled", &Config::Enabled, true},
+    {"enabled", &Config::Enabled, {"Enabled", "Turn every correction off without quitting the app"}},
     {"mode", &Config::Mode},
-    {"auto_replace", &Config::AutoReplace, true},
-    {"suggest", &Config::Suggest, true},
-    {"fix_double_space", &Config::FixDoubleSpace, true},
+    {"auto_replace", &Config::AutoReplace,
+     {"Auto-replace clear typos", "Rewrite high-confidence typos the moment the word ends"}},
+    {"suggest", &Config::Suggest,
+     {"Suggest ambiguous fixes",
+      "Show a candidate card beside the caret; Tab or Enter accepts, up/down move, 1-3 pick. "
+      "Esc dismisses and teaches the app to leave that word alone from now on"}},
+    {"fix_double_space", &Config::FixDoubleSpace,
+     {"Remove double spaces", "Swallow a second space typed straight after the first"}},
     {"tighten_punctuation", &Config::TightenPunctuation},
     {"capitalise_sentences", &Config::CapitaliseSentences},
     {"capitalise_proper_nouns", &Config::CapitaliseProper},
     {"remove_doubled_words", &Config::RemoveDoubles},
     {"commit_best_guess", &Config::CommitBest},
-    {"persian_half_space", &Config::EnableHalfSpace, true},
-    {"capitalise_i", &Config::EnableCapitalI, true},
-    {"typo_map", &Config::EnableTypoMap, true},
-    {"log_diagnostics", &Config::LogDiagnostics, true},
+    {"persian_half_space", &Config::EnableHalfSpace,
+     {"Persian half-space (\u0646\u06cc\u0645\u200c\u0641\u0627\u0635\u0644\u0647)",
+      "Join \u0645\u06cc \u0634\u0648\u062f into \u0645\u06cc\u200c\u0634\u0648\u062f and "
+      "\u06a9\u062a\u0627\u0628 \u0647\u0627 into \u06a9\u062a\u0627\u0628\u200c\u0647\u0627",
+      true}},
+    {"capitalise_i", &Config::EnableCapitalI, {"Capitalise I", "Turns a lone \"i\" into \"I\"", true}},
+    {"typo_map", &Config::EnableTypoMap,
+     {"Known typo list", "Apply the curated typo map, which also overrides dictionary words such as dont", true}},
+    {"log_diagnostics", &Config::LogDiagnostics,
+     {"Write diagnostics log", "Record every decision to autocorrect.log for tuning"}},
     {"auto_min_len", &Config::AutoMinLen},
     {"auto_min_candidate_len", &Config::AutoMinCand},
     {"auto_min_score_gap", &Config::AutoMinGap},
@@ -156,15 +177,16 @@ inline constexpr Setting kSettings[] = {
 struct Toggle {
   std::string_view key;
   bool Config::*field = nullptr;
+  Checkbox box;
 };
 
 // The checkbox settings of kSettings, in its order (which is the menu's).
 inline constexpr auto kToggles = [] {
-  constexpr std::size_t kCount = std::ranges::count_if(kSettings, &Setting::toggle);
+  constexpr std::size_t kCount = std::ranges::count_if(kSettings, [](const Setting& s) { return !s.box.title.empty(); });
   std::array<Toggle, kCount> out{};
   std::size_t k = 0;
   for (const Setting& s : kSettings) {
-    if (s.toggle) out[k++] = {s.key, std::get<bool Config::*>(s.field)};
+    if (!s.box.title.empty()) out[k++] = {s.key, std::get<bool Config::*>(s.field), s.box};
   }
   return out;
 }();

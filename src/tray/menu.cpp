@@ -11,29 +11,6 @@ namespace halvex::tray {
 
 namespace {
 
-// The checkbox items, in menu order: each shows and flips the setting of
-// config::kToggles at its position, through App::FieldOn and App::ToggleField.
-struct Checkbox {
-  std::string_view title;
-  std::string_view tooltip;
-};
-
-constexpr Checkbox kCheckboxes[] = {
-    {"Enabled", "Turn every correction off without quitting the app"},
-    {"Auto-replace clear typos", "Rewrite high-confidence typos the moment the word ends"},
-    {"Suggest ambiguous fixes",
-     "Show a candidate card beside the caret; Tab or Enter accepts, up/down move, 1-3 pick. "
-     "Esc dismisses and teaches the app to leave that word alone from now on"},
-    {"Remove double spaces", "Swallow a second space typed straight after the first"},
-    {"Persian half-space (\u0646\u06cc\u0645\u200c\u0641\u0627\u0635\u0644\u0647)",
-     "Join \u0645\u06cc \u0634\u0648\u062f into \u0645\u06cc\u200c\u0634\u0648\u062f and "
-     "\u06a9\u062a\u0627\u0628 \u0647\u0627 into \u06a9\u062a\u0627\u0628\u200c\u0647\u0627"},
-    {"Capitalise I", "Turns a lone \"i\" into \"I\""},
-    {"Known typo list", "Apply the curated typo map, which also overrides dictionary words such as dont"},
-    {"Write diagnostics log", "Record every decision to autocorrect.log for tuning"},
-};
-static_assert(std::size(kCheckboxes) == config::kToggles.size());
-
 // Tooltips of the mode items, in menu order.
 constexpr std::string_view kModeTips[] = {
     "Rewrite spelling, capitalise sentences and always-capital words like english or saturday, "
@@ -78,9 +55,10 @@ std::vector<Entry> Menu::Entries() {
   std::vector<Entry> out;
   out.push_back(item(status(ready, *c, proc), "Loading dictionaries and building the candidate index"));
   out.push_back(separator());
-  for (std::size_t k = 0; k < std::size(kCheckboxes); ++k) {
-    const std::string_view key = config::kToggles[k].key;
-    out.push_back(Entry{Entry::Kind::Checkbox, std::string(kCheckboxes[k].title), std::string(kCheckboxes[k].tooltip),
+  // The checkboxes: one for each row of config::kSettings that has a title.
+  for (const config::Toggle& t : config::kToggles) {
+    const std::string_view key = t.key;
+    out.push_back(Entry{Entry::Kind::Checkbox, std::string(t.box.title), std::string(t.box.tooltip),
                         app_->FieldOn(key), true, [this, key] { app_->ToggleField(key); }});
   }
   out.push_back(separator());

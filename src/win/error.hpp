@@ -1,6 +1,6 @@
 // The errors of the platform layer. Every one has the kind HookError (the
 // single-instance guard: AlreadyRunning; refused synthetic input:
-// InjectionError) and a text that starts with "win: ", except system error
+// InjectionError; a facility the platform lacks: NotSupported) and a text that starts with "win: ", except system error
 // texts passed on as they are.
 #pragma once
 
@@ -29,7 +29,7 @@ inline Error InjectionError(int n, int sent) {
 
 // What a platform without the facility answers: "win: <what> not supported on this platform".
 inline Error NotSupported(std::string_view what) {
-  return HookError(std::string(what) + " not supported on this platform");
+  return Error("win: " + std::string(what) + " not supported on this platform", ErrorKind::NotSupported);
 }
 
 }  // namespace halvex::win

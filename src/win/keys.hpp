@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kVkLeft = 0x25;
 inline constexpr std::uint32_t kVkUp = 0x26;
 inline constexpr std::uint32_t kVkRight = 0x27;
 inline constexpr std::uint32_t kVkDown = 0x28;
+inline constexpr std::uint32_t kVkInsert = 0x2D;
 inline constexpr std::uint32_t kVkDelete = 0x2E;
 inline constexpr std::uint32_t kVkLWin = 0x5B;
 inline constexpr std::uint32_t kVkRWin = 0x5C;

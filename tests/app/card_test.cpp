@@ -23,8 +23,7 @@ class Card : public Controller {
   }
   std::vector<std::string> items;
   bool offered() {
-    std::lock_guard lk(a->handlerMu);
-    return a->sugg.active;
+    return a->Card().Active();
   }
 };
 
@@ -53,7 +52,7 @@ TEST_F(Card, KeysPickACandidate) {
     EXPECT_EQ(sim::Text(), item + " ");
     EXPECT_FALSE(sim::CardState().visible);
     EXPECT_FALSE(offered());
-    EXPECT_EQ(a->stats.accepted.load(), 1);
+    EXPECT_EQ(a->Count().accepted.load(), 1);
     EXPECT_TRUE(logged("accepted \"" + item + "\" for \"helo\""));
     EXPECT_TRUE(logged("inject erase=5 text=\"" + item + "\" delim=' ' delimVK=0 for \"helo\""));
     // The word and its space are erased, the candidate and the space typed as Unicode events.
@@ -84,7 +83,7 @@ TEST_F(Card, OtherKeysDismissAndAreTyped) {
     EXPECT_EQ(sim::Text(), c.want);
     EXPECT_FALSE(sim::CardState().visible);
     EXPECT_FALSE(offered());
-    EXPECT_EQ(a->stats.accepted.load(), 0);
+    EXPECT_EQ(a->Count().accepted.load(), 0);
     a->Stop();
   }
 }
@@ -119,7 +118,7 @@ TEST_F(Card, AnyKeyAfterFourSecondsDismissesTheCard) {
     EXPECT_EQ(sim::Text(), c.want);
     EXPECT_FALSE(sim::CardState().visible);
     EXPECT_FALSE(offered());
-    EXPECT_EQ(a->stats.accepted.load(), 0);
+    EXPECT_EQ(a->Count().accepted.load(), 0);
     EXPECT_FALSE(a->Config()->IsNeverCorrect("helo"));
     a->Stop();
   }
@@ -140,7 +139,7 @@ TEST_F(Card, EscLearnsTheWord) {
   EXPECT_NE(json.find("\"never_correct\""), std::string::npos) << json;
   // The same word is left alone from now on, without a card.
   type("Helo ");
-  EXPECT_EQ(a->stats.suggests.load(), 1);
+  EXPECT_EQ(a->Count().suggests.load(), 1);
   EXPECT_FALSE(sim::CardState().visible);
   EXPECT_EQ(sim::Text(), "helo Helo ");
 }
@@ -161,7 +160,7 @@ TEST_F(Card, EscOnAPersianWordLearnsItsFoldedKey) {
   // The same word typed again is left alone without a card.
   ASSERT_TRUE(sim::Type(typed + " ").has_value());
   drain();
-  EXPECT_EQ(a->stats.suggests.load(), 1);
+  EXPECT_EQ(a->Count().suggests.load(), 1);
   EXPECT_EQ(sim::Text(), typed + " " + typed + " ");
 }
 
@@ -187,7 +186,7 @@ TEST_F(Card, NoCardWithoutACardWindow) {
   start();
   EXPECT_EQ(logStarting("popup unavailable, ambiguous words will be skipped: win: popup window: ").size(), 1u);
   type("helo teh ");
-  EXPECT_EQ(a->stats.suggests.load(), 0);
+  EXPECT_EQ(a->Count().suggests.load(), 0);
   EXPECT_EQ(sim::Text(), "helo the ") << "fixes still work";
 }
 

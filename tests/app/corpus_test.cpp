@@ -82,7 +82,7 @@ TEST_P(Corpus, TypedTextEndsUpExactlyAsPredicted) {
   }
   drain();
   EXPECT_EQ(sim::Text(), want);
-  EXPECT_EQ(a->stats.gateAbort.load(), 0);
+  EXPECT_EQ(a->Count().gateAbort.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(English, Corpus,

@@ -93,7 +93,7 @@ class Controller : public ::testing::Test {
     o.Watch = watch;
     o.LogPath = logPath().string();
     a = New(c, nullptr, o);
-    a->clock = [this] { return Time(std::chrono::nanoseconds(fakeNow.load())); };
+    a->SetClock([this] { return Time(std::chrono::nanoseconds(fakeNow.load())); });
     ASSERT_TRUE(a->OpenLog().has_value());
     if (withEngine) giveEngine();
     ASSERT_TRUE(a->Start().has_value());
@@ -102,7 +102,7 @@ class Controller : public ::testing::Test {
   // An engine built on the shared dictionary with the controller's keyboard.
   void giveEngine() {
     ConfigPtr c = a->Config();
-    a->SetEngine(correct::New(sharedDict(), a->kb, &c->Replacements, &c->NeverCorrect, c->EngineConfig()));
+    a->SetEngine(correct::New(sharedDict(), a->Keyboard(), &c->Replacements, &c->NeverCorrect, c->EngineConfig()));
   }
 
   std::filesystem::path logPath() const { return dir.path / "autocorrect.log"; }
@@ -152,8 +152,7 @@ class Controller : public ::testing::Test {
   // Waits until the typist has nothing queued and is not sending.
   void drain_typist() {
     ASSERT_TRUE(sim::WaitUntil([&] {
-      std::lock_guard lk(a->typeMu);
-      return !a->typing && a->batches.empty();
+      return a->TypistIdle();
     }));
     sim::Settle();
   }

@@ -6,12 +6,11 @@ namespace {
 
 // Queues a fix as the key handler would, behind whatever the typist is doing.
 bool queueFix(App& a, std::int64_t erase, std::string text, char32_t delim) {
-  std::lock_guard lk(a.handlerMu);
   win::Replacement r;
   r.Erase = erase;
   r.Text = std::move(text);
   r.DelimChar = delim;
-  return a.Submit(std::move(r));
+  return a.SubmitJob(std::move(r));
 }
 
 // Waits until the typist is inside the (stalled) system call.
@@ -23,13 +22,13 @@ TEST_F(Controller, KeysTypedDuringAFixAreHeldAndReplayedInOrder) {
   ASSERT_TRUE(sim::Type("teh ab").has_value());
   waitStalledSender();
   EXPECT_EQ(sim::Text(), "teh") << "the space and the letters are held";
-  EXPECT_TRUE(a->injecting.load());
+  EXPECT_TRUE(a->Gate().Open());
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the ab");
   // The space's release and a and b pressed and released.
-  EXPECT_EQ(a->stats.held.load(), 5);
-  EXPECT_EQ(a->stats.injects.load(), 1);
+  EXPECT_EQ(a->Count().held.load(), 5);
+  EXPECT_EQ(a->Count().injects.load(), 1);
 }
 
 TEST_F(Controller, ReplayedKeysAreWatchedAndMayLeadToTheNextFix) {
@@ -43,9 +42,9 @@ TEST_F(Controller, ReplayedKeysAreWatchedAndMayLeadToTheNextFix) {
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the the xy");
-  EXPECT_EQ(a->stats.fixes.load(), 2);
-  EXPECT_EQ(a->stats.injects.load(), 2);
-  EXPECT_EQ(a->stats.words.load(), 2);
+  EXPECT_EQ(a->Count().fixes.load(), 2);
+  EXPECT_EQ(a->Count().injects.load(), 2);
+  EXPECT_EQ(a->Count().words.load(), 2);
 }
 
 TEST_F(Controller, AStalledFixThatHasStartedFinishesAndItsKeysFollow) {
@@ -59,7 +58,7 @@ TEST_F(Controller, AStalledFixThatHasStartedFinishesAndItsKeysFollow) {
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the xyz ok");
-  EXPECT_EQ(a->stats.held.load(), 13) << "space up, x y z, space, o k: pressed and released";
+  EXPECT_EQ(a->Count().held.load(), 13) << "space up, x y z, space, o k: pressed and released";
 }
 
 TEST_F(Controller, AFixNotYetStartedWhenTheGateTimesOutIsGivenUp) {
@@ -71,7 +70,7 @@ TEST_F(Controller, AFixNotYetStartedWhenTheGateTimesOutIsGivenUp) {
   advance(251);
   ASSERT_TRUE(sim::Type("x").has_value());
   EXPECT_TRUE(logged("gate timeout: 1 fixes given up, held keys follow"));
-  EXPECT_EQ(a->stats.gateAbort.load(), 1);
+  EXPECT_EQ(a->Count().gateAbort.load(), 1);
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the !x") << "the given-up fix types only its delimiter, then the held key";
@@ -84,8 +83,8 @@ TEST_F(Controller, GateWithin250msStillHolds) {
   waitStalledSender();
   advance(250);
   ASSERT_TRUE(sim::Type("x").has_value());
-  EXPECT_TRUE(a->injecting.load());
-  EXPECT_EQ(a->stats.gateAbort.load(), 0);
+  EXPECT_TRUE(a->Gate().Open());
+  EXPECT_EQ(a->Count().gateAbort.load(), 0);
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the x");
@@ -98,7 +97,7 @@ TEST_F(Controller, AFixStalledInsideTheSystemIsWaitedForHoweverLong) {
   waitStalledSender();
   advance(5000);
   ASSERT_TRUE(sim::Type("x").has_value());
-  EXPECT_TRUE(a->injecting.load());
+  EXPECT_TRUE(a->Gate().Open());
   EXPECT_EQ(sim::Text(), "teh");
   resume();
   drain();
@@ -112,13 +111,13 @@ TEST_F(Controller, AGateWhoseKeysNeverCameBackIsGivenUpWithoutLosingKeys) {
   sim::DropInjected(true);
   ASSERT_TRUE(sim::Type("teh ab").has_value());
   drain_typist();
-  EXPECT_TRUE(a->injecting.load());
+  EXPECT_TRUE(a->Gate().Open());
   EXPECT_EQ(sim::Text(), "teh");
   sim::DropInjected(false);
   advance(2001);
   ASSERT_TRUE(sim::Type("x").has_value());
   drain();
-  EXPECT_FALSE(a->injecting.load());
+  EXPECT_FALSE(a->Gate().Open());
   EXPECT_EQ(sim::Text(), "teh abx") << "the lost delimiter, the held keys and the late one, in order";
   EXPECT_TRUE(logged("gate timeout: gave up waiting for 1 batches, 7 held keys follow"));
 }
@@ -132,22 +131,21 @@ TEST_F(Controller, HeldKeysBeyondTheLimitAreLost) {
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the " + std::string(2048, 'a')) << "4096 events: the space's release and 2047.5 letters";
-  EXPECT_EQ(a->stats.held.load(), 4096);
+  EXPECT_EQ(a->Count().held.load(), 4096);
 }
 
 TEST_F(Controller, FullJobQueueRefusesTheNextFix) {
   start();
   auto resume = stallInjection();
-  std::lock_guard lk(a->handlerMu);
   for (int i = 0; i < 8; ++i) {
     win::Replacement r;
     r.Text = "x";
-    EXPECT_TRUE(a->Submit(std::move(r))) << i;
+    EXPECT_TRUE(a->SubmitJob(std::move(r))) << i;
   }
   win::Replacement r;
   r.Text = "y";
-  EXPECT_FALSE(a->Submit(std::move(r)));
-  EXPECT_TRUE(a->injecting.load()) << "the eight jobs still own the gate";
+  EXPECT_FALSE(a->SubmitJob(std::move(r)));
+  EXPECT_TRUE(a->Gate().Open()) << "the eight jobs still own the gate";
   resume();
 }
 
@@ -159,10 +157,10 @@ TEST_F(Controller, FailedInjectionStillTypesTheDelimiter) {
   type("teh ");
   sim::FailInjection(-1);
   EXPECT_TRUE(logged("inject failed: Access is denied."));
-  EXPECT_EQ(a->stats.injects.load(), 0);
-  EXPECT_EQ(a->stats.fixes.load(), 1);
+  EXPECT_EQ(a->Count().injects.load(), 0);
+  EXPECT_EQ(a->Count().fixes.load(), 1);
   EXPECT_EQ(sim::Text(), "te ");
-  EXPECT_FALSE(a->injecting.load());
+  EXPECT_FALSE(a->Gate().Open());
 }
 
 TEST_F(Controller, OwnKeysPassUnfedAndCarryTheirTag) {
@@ -174,7 +172,7 @@ TEST_F(Controller, OwnKeysPassUnfedAndCarryTheirTag) {
       EXPECT_TRUE(win::OwnTag(d.key.Extra));
     }
   }
-  EXPECT_EQ(a->stats.words.load(), 1) << "the retyped word is not checked again";
+  EXPECT_EQ(a->Count().words.load(), 1) << "the retyped word is not checked again";
 }
 
 TEST_F(Controller, OtherProgramsInputResetsTheBufferAndIsNeverFixed) {
@@ -188,7 +186,7 @@ TEST_F(Controller, OtherProgramsInputResetsTheBufferAndIsNeverFixed) {
   type("x ");
   drain();
   EXPECT_EQ(sim::Text(), "teh teh x ");
-  EXPECT_EQ(a->stats.fixes.load(), 0);
+  EXPECT_EQ(a->Count().fixes.load(), 0);
 }
 
 TEST_F(Controller, FocusMovesBetweenWindowsAndControls) {
@@ -205,7 +203,7 @@ TEST_F(Controller, FocusMovesBetweenWindowsAndControls) {
   sim::FocusControl(b.hwnd + 1);
   type("h ");
   EXPECT_EQ(sim::Text(), "hello wo teh ");
-  EXPECT_EQ(a->stats.fixes.load(), 0);
+  EXPECT_EQ(a->Count().fixes.load(), 0);
 }
 
 TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesOnlyItsDelimiter) {

@@ -24,9 +24,9 @@ TEST_F(Controller, KeysThatTypeWhatTheBufferCannotSeeStartAfresh) {
     type("te");
     keys(c.keys);
     type("h ");
-    EXPECT_EQ(a->stats.fixes.load(), 0) << "the tail of a word whose head was not watched";
+    EXPECT_EQ(a->Count().fixes.load(), 0) << "the tail of a word whose head was not watched";
     type("teh ");
-    EXPECT_EQ(a->stats.fixes.load(), 1) << "the next whole word is watched again";
+    EXPECT_EQ(a->Count().fixes.load(), 1) << "the next whole word is watched again";
     a->Stop();
   }
 }
@@ -48,7 +48,7 @@ TEST_F(Controller, ChordsPassThroughAnOfferedCard) {
   ASSERT_TRUE(sim::CardState().visible);
   keys(sim::Chord({win::kVkLMenu}, win::kVkTab));
   EXPECT_EQ(sim::Text(), "helo ") << "Alt+Tab chose nothing";
-  EXPECT_EQ(a->stats.accepted.load(), 0);
+  EXPECT_EQ(a->Count().accepted.load(), 0);
   drain();
   EXPECT_FALSE(sim::CardState().visible);
 }

@@ -12,8 +12,8 @@ TEST_F(Controller, FreshControllerDoesNothingYet) {
   EXPECT_FALSE(a->Ready());
   EXPECT_EQ(a->CurrentProcess(), "");
   EXPECT_EQ(a->LastFlagged(), "");
-  EXPECT_EQ(a->hookKey, nullptr);
-  EXPECT_FALSE(a->logOn.load()) << "the discarding logger";
+  EXPECT_EQ(a->KeyHook(), nullptr);
+  EXPECT_FALSE(a->LogOn()) << "the discarding logger";
   a->Stop();  // without Start: nothing to wait for
   a->Stop();
 }
@@ -53,7 +53,7 @@ TEST_F(Controller, LogThatCannotBeOpenedKeepsTheOldLogger) {
   a = New(settings(), nullptr, o);
   auto path = a->OpenLog();
   EXPECT_FALSE(path.has_value());
-  EXPECT_FALSE(a->logOn.load());
+  EXPECT_FALSE(a->LogOn());
 }
 
 TEST_F(Controller, HeartbeatLogsWhileRunning) {
@@ -62,7 +62,7 @@ TEST_F(Controller, HeartbeatLogsWhileRunning) {
   a = New(settings(), nullptr, o);
   ASSERT_TRUE(a->OpenLog().has_value());
   giveEngine();
-  a->heartbeatEvery = std::chrono::milliseconds(10);
+  a->SetHeartbeat(std::chrono::milliseconds(10));
   ASSERT_TRUE(a->Start().has_value());
   type("x");
   ASSERT_TRUE(sim::WaitUntil([&] { return logStarting("alive: ").size() >= 2; }));
@@ -78,14 +78,14 @@ TEST_F(Controller, HeartbeatLogsWhileRunning) {
 
 TEST_F(Controller, StartLogsTheHookThreadsAndStopRemovesTheHooks) {
   start();
-  EXPECT_TRUE(logged(text::Format("hooks installed: keyboard thread %d, mouse thread %d", a->hookKey->ThreadID(),
-                                  a->hookMouse->ThreadID())));
+  EXPECT_TRUE(logged(text::Format("hooks installed: keyboard thread %d, mouse thread %d", a->KeyHook()->ThreadID(),
+                                  a->MouseHook()->ThreadID())));
   EXPECT_TRUE(a->Ready());
   std::thread other([&] { a->Stop(); });
   a->Stop();
   other.join();
   EXPECT_FALSE(a->Ready());
-  EXPECT_TRUE(a->stopped.Closed());
+  EXPECT_TRUE(a->WorkerEnded());
   EXPECT_TRUE(sim::CardState().closed);
   ASSERT_TRUE(sim::Type("teh ").has_value());
   EXPECT_EQ(sim::Text(), "teh ") << "no hook any more";
@@ -95,12 +95,11 @@ TEST_F(Controller, StartLogsTheHookThreadsAndStopRemovesTheHooks) {
 TEST_F(Controller, StoppingRefusesNewJobs) {
   start();
   a->Stop();
-  std::lock_guard lk(a->handlerMu);
-  a->buf.Feed(capture::Kind::Word, U'a', 0, false);
+  a->EditKeyState([](KeyState& k) { k.buf.Feed(capture::Kind::Word, U'a', 0, false); });
   win::Replacement r;
   r.Erase = 1;
-  EXPECT_FALSE(a->Submit(r));
-  EXPECT_FALSE(a->injecting.load());
+  EXPECT_FALSE(a->SubmitJob(r));
+  EXPECT_FALSE(a->Gate().Open());
 }
 
 }  // namespace

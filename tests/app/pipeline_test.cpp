@@ -15,12 +15,12 @@ TEST_F(Controller, TypoClosedBySpaceIsRetyped) {
   start();
   type("teh cat ");
   EXPECT_EQ(sim::Text(), "the cat ");
-  EXPECT_EQ(count(a->stats.words), 2);
-  EXPECT_EQ(count(a->stats.fixes), 1);
-  EXPECT_EQ(count(a->stats.injects), 1);
+  EXPECT_EQ(count(a->Count().words), 2);
+  EXPECT_EQ(count(a->Count().fixes), 1);
+  EXPECT_EQ(count(a->Count().injects), 1);
   // The space's release and the next word may arrive while the fix is typed: held.
   EXPECT_EQ(a->Stats(), "words 2 · fixed 1 · offered 0 · accepted 0 · typed 1 · held " +
-                            std::to_string(a->stats.held.load()));
+                            std::to_string(a->Count().held.load()));
   EXPECT_TRUE(logged("fix \"teh\" -> \"the\" erase=3 delim=' '"));
   EXPECT_EQ(logStarting("teh ").size(), 1u) << "the decision line";
   EXPECT_EQ(a->LastFlagged(), "teh");
@@ -54,11 +54,11 @@ TEST_F(Controller, SuggestionIsOfferedOnTheCard) {
   EXPECT_EQ(card.items[0], "help");
   EXPECT_FALSE(card.rtl);
   EXPECT_EQ(card.y, 402) << "two pixels below the caret";
-  EXPECT_EQ(count(a->stats.suggests), 1);
-  std::lock_guard lk(a->handlerMu);
-  EXPECT_TRUE(a->sugg.active);
-  EXPECT_EQ(a->sugg.erase, 5);
-  EXPECT_EQ(a->sugg.source, "helo");
+  EXPECT_EQ(count(a->Count().suggests), 1);
+  const Suggestion s = a->Card().Offered();
+  EXPECT_TRUE(s.active);
+  EXPECT_EQ(s.erase, 5);
+  EXPECT_EQ(s.source, "helo");
 }
 
 TEST_F(Controller, NoCardWithoutCaretOrForAWordClosedByTab) {
@@ -71,7 +71,7 @@ TEST_F(Controller, NoCardWithoutCaretOrForAWordClosedByTab) {
   sim::SetCursor(win::CaretPos{0, 0, false});
   type("helo ");
   EXPECT_FALSE(sim::CardState().visible);
-  EXPECT_EQ(count(a->stats.suggests), 0);
+  EXPECT_EQ(count(a->Count().suggests), 0);
 }
 
 TEST_F(Controller, AutoReplaceOffTurnsAFixIntoAOneItemCard) {
@@ -80,8 +80,7 @@ TEST_F(Controller, AutoReplaceOffTurnsAFixIntoAOneItemCard) {
   EXPECT_EQ(sim::Text(), "teh ");
   EXPECT_EQ(sim::CardState().items, std::vector<std::string>{"the"});
   {
-    std::lock_guard lk(a->handlerMu);
-    EXPECT_EQ(a->sugg.erase, 4) << "span + 1";
+    EXPECT_EQ(a->Card().Offered().erase, 4) << "span + 1";
   }
   keys(sim::Tap(win::kVkTab));
   EXPECT_EQ(sim::Text(), "the ");
@@ -95,8 +94,8 @@ TEST_F(Controller, WatchModeLogsEveryWordAndTypesNothing) {
   EXPECT_FALSE(sim::CardState().visible);
   for (const char* w : {"teh ", "helo ", "the ", "cat "}) EXPECT_EQ(logStarting(w).size(), 1u) << w;
   EXPECT_EQ(a->LastFlagged(), "helo");
-  EXPECT_EQ(count(a->stats.words), 4);
-  EXPECT_EQ(count(a->stats.fixes), 0);
+  EXPECT_EQ(count(a->Count().words), 4);
+  EXPECT_EQ(count(a->Count().fixes), 0);
   EXPECT_EQ(log().front().rfind("start watch=true pid=", 0), 0u);
 }
 
@@ -132,7 +131,7 @@ TEST_F(Controller, UnwatchedWindowsAreNeverWatched) {
     sim::Focus(c.w);
     type("h teh teh ");
     EXPECT_EQ(sim::Text(), "h teh teh ");
-    EXPECT_EQ(count(a->stats.words), 0);
+    EXPECT_EQ(count(a->Count().words), 0);
     sim::Focus(sim::Window{});
     type("x ");
     const std::string hwnd = text::Format("%x", c.w.hwnd);
@@ -141,7 +140,7 @@ TEST_F(Controller, UnwatchedWindowsAreNeverWatched) {
     EXPECT_TRUE(logged("focus blocked: " + name + " (hwnd " + hwnd + ")"));
     EXPECT_TRUE(logged("focus allowed: notepad.exe (hwnd 10010)"));
     EXPECT_TRUE(logged("dropped \"te\": focus moved")) << "the word typed before the move";
-    EXPECT_EQ(count(a->stats.words), 1) << "x";
+    EXPECT_EQ(count(a->Count().words), 1) << "x";
     a->Stop();
   }
 }
@@ -176,10 +175,10 @@ TEST_F(Controller, InterruptedWordIsNeverFixed) {
     c.interrupt();
     type("teh ");
     EXPECT_TRUE(logged("skipped fix \"teh\" -> \"the\": the start of this word was not watched"));
-    EXPECT_EQ(count(a->stats.skipped), 1);
-    EXPECT_EQ(count(a->stats.fixes), 0);
+    EXPECT_EQ(count(a->Count().skipped), 1);
+    EXPECT_EQ(count(a->Count().fixes), 0);
     type("teh ");
-    EXPECT_EQ(count(a->stats.fixes), 1) << "the next word is watched whole";
+    EXPECT_EQ(count(a->Count().fixes), 1) << "the next word is watched whole";
     a->Stop();
   }
 }
@@ -193,7 +192,7 @@ TEST_F(Controller, BackspaceEditsTheWord) {
   type("xx");
   keys(sim::Chord({win::kVkLControl}, win::kVkBack));
   type("teh ");
-  EXPECT_EQ(a->stats.skipped.load(), 1);
+  EXPECT_EQ(a->Count().skipped.load(), 1);
   // Ctrl+Backspace right after a fix is no undo.
   type("teh ");
   keys(sim::Chord({win::kVkLControl}, win::kVkBack));
@@ -229,9 +228,9 @@ TEST_F(Controller, SpacesAndPunctuation) {
     type(c.typed);
     EXPECT_EQ(sim::Text(), c.want);
     if (c.held >= 0) {
-      EXPECT_EQ(count(a->stats.held), c.held);
+      EXPECT_EQ(count(a->Count().held), c.held);
     }
-    EXPECT_EQ(count(a->stats.fixes), c.fixes);
+    EXPECT_EQ(count(a->Count().fixes), c.fixes);
     if (c.fixes == 1) {
       const std::string mark(1, std::string(c.typed).back());
       EXPECT_EQ(logStarting("tightened punctuation before ").size(), 1u);
@@ -268,8 +267,8 @@ TEST_F(Controller, PersianWordsUseTheFocusedLayout) {
   sim::SetLayout(sim::kPersian);
   type("سلام ");
   EXPECT_EQ(sim::Text(), "سلام ");
-  EXPECT_EQ(count(a->stats.words), 1);
-  EXPECT_EQ(a->kb->Layout(), sim::kPersian);
+  EXPECT_EQ(count(a->Count().words), 1);
+  EXPECT_EQ(a->Keyboard()->Layout(), sim::kPersian);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "app/run.hpp"
+#include "tray/loop.hpp"
 #include "fixture.hpp"
 #include "win/process.hpp"
 
@@ -22,13 +23,13 @@ class RunApp : public ::testing::Test {
   // what it printed on standard error.
   std::pair<int, std::string> run(bool watch, const std::string& logPath, const TrayLoop& loop) {
     ::testing::internal::CaptureStderr();
-    const int rc = RunAppWith(watch, logPath, loop);
+    const int rc = app::RunApp(watch, logPath, loop);
     return {rc, ::testing::internal::GetCapturedStderr()};
   }
 
   std::pair<int, std::string> runRelaunched(const TrayLoop& loop) {
     ::testing::internal::CaptureStderr();
-    const int rc = RunAppWith(false, "", loop, true);
+    const int rc = app::RunApp(false, "", loop, true);
     return {rc, ::testing::internal::GetCapturedStderr()};
   }
 
@@ -38,7 +39,7 @@ class RunApp : public ::testing::Test {
       if (seen) *seen = app;
       EXPECT_TRUE(sim::WaitUntil([&] { return app->Ready(); }, std::chrono::seconds(60)));
       EXPECT_TRUE(sim::Type("teh ").has_value());
-      EXPECT_TRUE(sim::WaitUntil([&] { return app->stats.words.load() == 1 && !app->injecting.load(); }));
+      EXPECT_TRUE(sim::WaitUntil([&] { return app->Count().words.load() == 1 && !app->Gate().Open(); }));
       typed = sim::Text();
     };
   }
@@ -198,7 +199,7 @@ TEST_F(RunApp, SignalStopsTheControllerAndTheTraylessLoop) {
     sim::Reset();
     auto [rc, err] = run(false, "", [sig](const std::shared_ptr<App>& app) {
       std::raise(sig);
-      RunTray(app);
+      tray::RunTray(app);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(err, "running from the system tray\n");

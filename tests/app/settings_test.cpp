@@ -34,7 +34,7 @@ TEST_F(Controller, EachToggleFlipsSavesAndReads) {
     EXPECT_EQ(a->ToggleField(c.key), !before);
     EXPECT_EQ(a->FieldOn(c.key), !before);
     EXPECT_EQ(saved(dir).*c.field, !before);
-    EXPECT_TRUE(a->wantReset.load());
+    EXPECT_TRUE(a->ResetPending());
   }
   const auto file = std::filesystem::last_write_time(configPath());
   const config::Config rec = *a->Config();
@@ -51,7 +51,7 @@ TEST_F(Controller, TogglesTakeEffectAtTheNextKey) {
   a->ToggleField("enabled");
   type("teh ");
   EXPECT_EQ(sim::Text(), "teh ");
-  EXPECT_EQ(a->stats.words.load(), 0);
+  EXPECT_EQ(a->Count().words.load(), 0);
   a->ToggleField("enabled");
   type("teh ");
   EXPECT_EQ(sim::Text(), "teh the ");
@@ -75,22 +75,22 @@ TEST_F(Controller, EngineTogglesRebuildTheEngineSharingTheDictionary) {
   start();
   for (const char* key : {"typo_map", "capitalise_i", "persian_half_space"}) {
     SCOPED_TRACE(key);
-    EnginePtr before = a->eng.load();
+    EnginePtr before = a->Settings().Engine();
     a->ToggleField(key);
-    EnginePtr after = a->eng.load();
+    EnginePtr after = a->Settings().Engine();
     ASSERT_NE(after, before);
     EXPECT_EQ(&after->Dictionary(), &before->Dictionary());
     EXPECT_EQ(after->Settings().EnableTypoMap, a->Config()->EnableTypoMap);
     EXPECT_EQ(after->Settings().EnableCapital, a->Config()->EnableCapitalI);
     EXPECT_EQ(after->Settings().EnableJoin, a->Config()->EnableHalfSpace);
   }
-  EnginePtr before = a->eng.load();
+  EnginePtr before = a->Settings().Engine();
   a->ToggleField("fix_double_space");
-  EXPECT_EQ(a->eng.load(), before) << "not an engine setting";
+  EXPECT_EQ(a->Settings().Engine(), before) << "not an engine setting";
   ASSERT_TRUE(a->SetMode("careful"));
-  EXPECT_NE(a->eng.load(), before);
-  EXPECT_EQ(&a->eng.load()->Dictionary(), &before->Dictionary());
-  EXPECT_EQ(a->eng.load()->Settings().AutoMinGap, 200);
+  EXPECT_NE(a->Settings().Engine(), before);
+  EXPECT_EQ(&a->Settings().Engine()->Dictionary(), &before->Dictionary());
+  EXPECT_EQ(a->Settings().Engine()->Settings().AutoMinGap, 200);
 }
 
 TEST_F(Controller, SwitchingTheLogOnOpensIt) {
@@ -103,7 +103,7 @@ TEST_F(Controller, SwitchingTheLogOnOpensIt) {
   type("teh ");
   EXPECT_TRUE(logged("fix \"teh\" -> \"the\" erase=3 delim=' '"));
   EXPECT_FALSE(a->ToggleField("log_diagnostics"));
-  EXPECT_FALSE(a->logOn.load());
+  EXPECT_FALSE(a->LogOn());
   type("teh ");
   EXPECT_EQ(logStarting("fix ").size(), 1u) << "switching the log off closes it";
   // On again: the same file grows.
@@ -121,7 +121,7 @@ TEST_F(Controller, ChoosingAModeTurnsAutoReplaceOn) {
   EXPECT_TRUE(a->FieldOn("auto_replace"));
   EXPECT_EQ(saved(dir).Mode, "careful");
   EXPECT_TRUE(saved(dir).AutoReplace);
-  EXPECT_TRUE(a->wantReset.load());
+  EXPECT_TRUE(a->ResetPending());
 
   const config::Config rec = *a->Config();
   for (const char* bad : {"Fluent", "turbo", ""}) EXPECT_FALSE(a->SetMode(bad)) << bad;
@@ -144,7 +144,7 @@ TEST_F(Controller, IgnoreAndReadmitTheFocusedProgram) {
   EXPECT_TRUE(saved(dir).Ignored("notepad.exe"));
   type("teh ");
   EXPECT_EQ(sim::Text(), "the teh ") << "excluded at the next key";
-  EXPECT_TRUE(a->blocked.load());
+  EXPECT_TRUE(a->Blocked());
   EXPECT_EQ(a->ToggleIgnoreCurrent(), (std::pair<std::string, bool>{"notepad.exe", false}));
   EXPECT_FALSE(saved(dir).Ignored("notepad.exe"));
   type("teh ");
@@ -164,9 +164,9 @@ TEST_F(Controller, NeverCorrectKeepsAWord) {
   type("becuase ");
   EXPECT_EQ(sim::Text(), "because ");
   EXPECT_EQ(a->LastFlagged(), "becuase");
-  const bool reset = a->wantReset.load();
+  const bool reset = a->ResetPending();
   a->NeverCorrect("BECUASE");
-  EXPECT_EQ(a->wantReset.load(), reset) << "no invalidation";
+  EXPECT_EQ(a->ResetPending(), reset) << "no invalidation";
   EXPECT_EQ(saved(dir).NeverCorrect, std::set<std::string>{"becuase"});
   type("becuase ");
   EXPECT_EQ(sim::Text(), "because becuase ");
@@ -190,7 +190,7 @@ TEST_F(Controller, ReloadedSettingsApply) {
   rec.EnableTypoMap = false;
   rec.Replacements = {{"cat", "dog"}};
   a->ApplyConfig(rec);
-  EXPECT_FALSE(a->eng.load()->Settings().EnableTypoMap);
+  EXPECT_FALSE(a->Settings().Engine()->Settings().EnableTypoMap);
   type("cat ");
   EXPECT_EQ(sim::Text(), "teh dog ");
   EXPECT_GT(log().size(), logBefore) << "the log stays open";
@@ -202,12 +202,12 @@ TEST_F(Controller, SettingsBeforeTheEngineIsLiveReachTheEngine) {
   config::Config rec = *a->Config();
   rec.Replacements = {{"cat", "dog"}};
   a->ApplyConfig(rec);
-  EXPECT_EQ(a->eng.load(), nullptr);
+  EXPECT_EQ(a->Settings().Engine(), nullptr);
   ASSERT_TRUE(a->SetMode("careful"));
   giveEngine();
   type("cat ");
   EXPECT_EQ(sim::Text(), "dog ");
-  EXPECT_EQ(a->eng.load()->Settings().AutoMinGap, 200);
+  EXPECT_EQ(a->Settings().Engine()->Settings().AutoMinGap, 200);
 }
 
 TEST_F(Controller, SaveFailureIsReportedAndTheChangeStays) {

@@ -140,7 +140,7 @@ TEST_F(Controller, KeysTypedAroundAnUndoKeepTheirOrder) {
   drain();
   EXPECT_EQ(sim::Text(), "teh12 teh34");
   EXPECT_EQ(logStarting("undo: ").size(), 2u);
-  EXPECT_EQ(a->stats.gateAbort.load(), 0);
+  EXPECT_EQ(a->Count().gateAbort.load(), 0);
 }
 
 TEST_F(Controller, AFixThatWasNotTypedIsNotUndone) {

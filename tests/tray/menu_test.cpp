@@ -60,7 +60,7 @@ app::EnginePtr sharedEngine() {
     auto a = app::New(config::Defaults(), nullptr, {});
     auto st = a->LoadEngine();
     EXPECT_TRUE(st) << st.error().message();
-    return a->eng.load();
+    return a->Settings().Engine();
   }();
   return eng;
 }
@@ -86,10 +86,10 @@ class MenuTest : public ::testing::Test {
   }
   void makeLive() {
     a->SetEngine(sharedEngine());
-    a->ready.store(true);
+    a->GoLive();
   }
-  void setProcess(std::string name) { a->process.store(std::make_shared<const std::string>(std::move(name))); }
-  void setFlagged(std::string word) { a->lastFlagged.store(std::make_shared<const std::string>(std::move(word))); }
+  void setProcess(std::string name) { a->NoteProcess(std::move(name)); }
+  void setFlagged(std::string word) { a->NoteFlagged(std::move(word)); }
 
   // The menu as it would open now.
   std::vector<Entry> entries() { return menu->Entries(); }

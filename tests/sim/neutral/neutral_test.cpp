@@ -37,7 +37,7 @@ TEST(Neutral, ActionsFailAsNotSupported) {
   for (const auto& c : cases) {
     ASSERT_FALSE(c.st.has_value()) << c.name;
     EXPECT_EQ(c.st.error().message(), c.want) << c.name;
-    EXPECT_TRUE(c.st.error().Is(ErrorKind::HookError)) << c.name;
+    EXPECT_TRUE(c.st.error().Is(ErrorKind::NotSupported)) << c.name;
   }
   ASSERT_NE(key, nullptr);
   key->Close();

@@ -1,25 +1,24 @@
-#include "app/tray_hook.hpp"
+#include "tray/loop.hpp"
 
-#include "app/app.hpp"
 #include "tray/menu.hpp"
 
-namespace halvex::app {
+namespace halvex::tray {
 
-void RunTray(const std::shared_ptr<App>& app) {
-  if (auto st = tray::Start(app); !st) {
+void RunTray(const std::shared_ptr<app::App>& app) {
+  if (auto st = Start(app); !st) {
     if (st.error().Is(ErrorKind::NotSupported)) {
       // A platform without a notification area (run from a terminal): a
       // tray-less corrector until a signal stops the controller.
       app->Logf("tray unavailable, running without it: %v", st.error());
-      app->stop.Wait();
+      app->WaitStopped();
       return;
     }
     // The tray is the only way to quit: without it the program would run on
     // invisibly. Say so and end.
     app->Logf("tray could not start, quitting: %v", st.error());
-    tray::Alert("Halvex AutoCorrect", "The tray icon could not be created, so Halvex AutoCorrect is quitting: " +
-                                          st.error().message());
+    Alert("Halvex AutoCorrect",
+          "The tray icon could not be created, so Halvex AutoCorrect is quitting: " + st.error().message());
   }
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::tray

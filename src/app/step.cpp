@@ -1,0 +1,428 @@
+// The key step: modifiers, the card's keys, undo, the word buffer and the
+// word check, as actions for App to carry out.
+#include "app/step.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/typing.hpp"
+#include "diag/diag.hpp"
+#include "text/format.hpp"
+#include "text/text.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::app {
+
+namespace {
+
+// Collects the actions of one step.
+struct Steps {
+  const KeySnapshot& s;
+  KeyStep& out;
+  bool card;  // a card is on offer (until this step dismisses it)
+
+  template <typename... Ts>
+  void log(std::string_view fmt, const Ts&... args) {
+    if (!s.logging) return;
+    Action a;
+    a.kind = Action::Kind::Log;
+    a.text = text::Format(fmt, args...);
+    out.acts.push_back(std::move(a));
+  }
+  void count(std::atomic<std::int64_t> Counters::* c) {
+    Action a;
+    a.kind = Action::Kind::Count;
+    a.counter = c;
+    out.acts.push_back(std::move(a));
+  }
+  void dismiss() {
+    if (!card) return;
+    card = false;
+    Action a;
+    a.kind = Action::Kind::DismissCard;
+    out.acts.push_back(std::move(a));
+  }
+  void learn(std::string word, std::string_view from) {
+    Action a;
+    a.kind = Action::Kind::Learn;
+    a.text = std::move(word);
+    a.from = from;
+    out.acts.push_back(std::move(a));
+  }
+};
+
+// Queues job r when the gate takes it and every character it erases was
+// watched; withKey: it stands in for the key (which is swallowed).
+bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteUndo = false) {
+  const int watched = k.buf.EpisodeChars();
+  if (r.Erase > watched) {
+    st.log("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
+    st.count(&Counters::skipped);
+    return false;
+  }
+  if (!st.s.gateRoom) return false;
+  Action a;
+  a.kind = Action::Kind::Submit;
+  a.job = std::move(r);
+  a.withKey = withKey;
+  a.noteUndo = noteUndo;
+  st.out.acts.push_back(std::move(a));
+  return true;
+}
+
+// Keeps what Backspace needs to undo the fix just queued for cl; the seq of
+// its job is filled in when it is queued.
+void noteFix(KeyState& k, const capture::Closed& cl, std::int64_t erase, const std::string& typed, int seen) {
+  UndoChance& undo = k.undo;
+  undo.active = false;
+  // What the fix erased, as typed: the end of the word, and for a fix that
+  // spans it, the spaces and the previous word before it.
+  std::u32string was = text::ToRunes(cl.Word.Prev);
+  was.append(static_cast<std::size_t>(std::max(cl.Word.Gap, 0)), U' ');
+  const auto own = static_cast<std::size_t>(text::RuneLen(cl.Word.Text) + text::RuneLen(cl.After));
+  was += text::ToRunes(cl.Word.Text);
+  was += text::ToRunes(cl.After);
+  if (erase < 0 || static_cast<std::size_t>(erase) > was.size()) return;
+  // Beyond the word itself the buffer must know the previous word.
+  if (static_cast<std::size_t>(erase) > own && cl.Word.Prev.empty()) return;
+  undo.active = true;
+  undo.erase = text::RuneLen(typed) + 1;
+  undo.restore = text::FromRunes(std::u32string_view(was).substr(was.size() - static_cast<std::size_t>(erase)));
+  undo.fixed = typed;
+  undo.closed = cl;
+  undo.seen = seen;
+  undo.seq = 0;
+}
+
+// Backspace right after an automatic fix: queues the job that puts back what
+// was typed, without the delimiter; true when it is queued.
+bool undoFix(KeyState& k, Steps& st) {
+  const UndoChance u = k.undo;
+  if (!u.active) return false;
+  if (st.s.undoLost) {
+    st.log("no undo: the fix was not typed");
+    return false;
+  }
+  win::Replacement r;
+  r.Erase = u.erase;
+  r.Text = u.restore;
+  r.DelimMods = k.mods;
+  r.Layout = st.s.focus.layout;
+  if (!submit(k, st, std::move(r), true)) return false;
+  k.buf.Reopened(u.closed, u.seen);
+  st.log("undo: restored %q in place of %q", u.restore, u.fixed);
+  const auto key = std::make_pair(u.restore, u.fixed);
+  if (k.undoneFixes.size() >= 1024 && !k.undoneFixes.contains(key)) k.undoneFixes.clear();
+  if (++k.undoneFixes[key] == 2) st.learn(text::LookupKey(u.closed.Word.Text), "a fix undone twice");
+  return true;
+}
+
+// A candidate of the card chosen: its job replaces the word; true when queued.
+bool accept(KeyState& k, Steps& st, int i) {
+  const Suggestion& s = *st.s.card;
+  st.dismiss();
+  if (i < 0 || static_cast<std::size_t>(i) >= s.items.size() || s.source.empty()) return false;
+  const std::string& item = s.items[static_cast<std::size_t>(i)];
+  // The modifiers held now, not when the card appeared, are the ones to restore.
+  win::Replacement r = Replacement(s.closed, item + s.closed.After, s.erase, k.mods);
+  const std::int64_t erase = r.Erase;
+  const char32_t delim = r.DelimChar;
+  const std::uint32_t delimVK = r.DelimVK;
+  // The card's key chose a candidate; it is no delimiter to type again.
+  if (!submit(k, st, std::move(r), false)) return false;
+  // The delimiter stays on screen after the candidate; what stood before it changed.
+  NoteReplaced(k.buf, s.closed, erase - 1, item + s.closed.After);
+  st.log("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
+  st.count(&Counters::accepted);
+  st.log("accepted %q for %q", item, s.source);
+  return true;
+}
+
+// A key while a card is on offer; true when the card took it.
+bool cardKey(KeyState& k, Steps& st, const win::KeyEvent& e) {
+  const CardKey c = DecideCardKey(*st.s.card, st.s.cardShown, e, k.mods, k.winKey, st.s.now);
+  Action a;
+  switch (c.move) {
+    case CardMove::Pass:
+      return false;
+    case CardMove::Dismiss:
+      st.dismiss();
+      return false;
+    case CardMove::Reject: {
+      const std::string& source = st.s.card->source;
+      st.dismiss();
+      if (!source.empty()) st.learn(text::LookupKey(source), "a dismissed card");
+      return true;
+    }
+    case CardMove::Next:
+    case CardMove::Previous:
+      a.kind = Action::Kind::MoveCard;
+      a.n = c.move == CardMove::Next ? 1 : -1;
+      st.out.acts.push_back(std::move(a));
+      return true;
+    case CardMove::AcceptSelected:
+      return accept(k, st, st.s.cardSelected);
+    case CardMove::AcceptIndex:
+      return accept(k, st, c.index);
+  }
+  return false;
+}
+
+// A closed word: the engine's decision and what it leads to; true when the
+// key is swallowed (a fix was queued in its place).
+bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
+  const KeySnapshot& s = st.s;
+  if (s.engine == nullptr) return false;
+  st.count(&Counters::words);
+  if (cl.Undone) {
+    // The user took this word's fix back: it stays as typed this time.
+    st.log("left %q alone: its fix was undone", cl.Word.Text);
+    return false;
+  }
+  const correct::Decision d = s.engine->Check(TokenOf(cl));
+  if (d.Action != correct::Action::None) {
+    Action a;
+    a.kind = Action::Kind::Flag;
+    a.text = cl.Word.Text;
+    st.out.acts.push_back(std::move(a));
+  }
+  if (s.watch) {
+    st.log("%s", diag::Format(d));
+    return false;
+  }
+  if (d.Action == correct::Action::None) return false;
+  const Plan p = PlanWord(*s.cfg, s.watch, cl, d);
+  if (p.suspect) {
+    st.log("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
+    st.count(&Counters::skipped);
+    return false;
+  }
+  st.log("%s", diag::Format(d));
+
+  switch (p.move) {
+    case Move::Fix: {
+      st.dismiss();
+      win::Replacement r = Replacement(cl, p.text, p.erase, k.mods);
+      r.Layout = s.focus.layout;
+      st.log("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
+      if (submit(k, st, std::move(r), true, true)) {
+        st.count(&Counters::fixes);
+        // The delimiter that closed the word was the last character watched.
+        const int seen = k.buf.EpisodeChars() - 1;
+        NoteReplaced(k.buf, cl, p.erase, p.text);
+        noteFix(k, cl, p.erase, p.text, seen);
+        return true;
+      }
+      st.log("dropped %s: injection queue busy", d.Word);
+      return false;
+    }
+    case Move::Card: {
+      if (!s.hasCard || cl.DelimVK != 0 || p.items.empty()) return false;
+      Action a;
+      a.kind = Action::Kind::OfferCard;
+      a.card.at = s.now;
+      a.card.items = p.items;
+      a.card.closed = cl;
+      a.card.source = d.Word;
+      a.card.mods = k.mods;
+      a.card.erase = p.erase;
+      a.rtl = IsRtl(d.Word);
+      st.out.acts.push_back(std::move(a));
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// A key that types no character: caret keys, editing keys and shortcuts.
+void feedVirtual(KeyState& k, const win::KeyEvent& e) {
+  capture::Buffer& buf = k.buf;
+  switch (e.VK) {
+    case win::kVkBack:
+      // Ctrl+Backspace erases the word before the caret, or more.
+      buf.Feed(k.mods.Ctrl ? capture::Kind::Shortcut : capture::Kind::Backspace, 0, e.VK, e.Extended);
+      return;
+    case win::kVkTab:
+      buf.Feed(capture::Kind::Break, U'\t', win::kVkTab, e.Extended);
+      return;
+    case win::kVkReturn:
+      buf.Feed(capture::Kind::Break, U'\n', win::kVkReturn, e.Extended);
+      return;
+    case win::kVkPrior: case win::kVkNext: case win::kVkEnd: case win::kVkHome:
+    case win::kVkLeft: case win::kVkUp: case win::kVkRight: case win::kVkDown:
+      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
+      return;
+    case win::kVkDelete:
+      buf.Feed(capture::Kind::Delete, 0, e.VK, e.Extended);
+      return;
+    case win::kVkInsert:  // Shift+Insert pastes, Insert alone switches to overtyping
+      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
+      return;
+    default:
+      if (k.mods.Ctrl && !k.mods.Alt) buf.Feed(capture::Kind::Shortcut, 0, e.VK, e.Extended);
+      return;
+  }
+}
+
+void dropModel(KeyState& k, Steps& st, std::string_view reason) { DropModel(k, reason, st.s.watch, st.s.logging, st.out); }
+
+}  // namespace
+
+void TrackKey(KeyState& k, const win::KeyEvent& e) {
+  // Alt+Shift and Ctrl+Shift may switch the layout. Each side key is tracked
+  // on its own, so releasing one Shift leaves the other's Shift in force.
+  win::Modifiers& mods = k.mods;
+  const std::uint8_t side = win::ModifierSide(e.VK, e.Scan, e.Extended);
+  if (e.Down && side != 0 && ((side & win::kHeldShift) ? mods.Alt || mods.Ctrl : mods.Shift)) k.layoutDirty = true;
+  mods.Track(e.VK, e.Scan, e.Extended, e.Down);
+  switch (e.VK) {
+    case win::kVkLWin: case win::kVkRWin:
+      k.winKey = e.Down;
+      if (e.Down) k.buf.Reset();
+      break;
+    case win::kVkCapital: case win::kVkApps: case win::kVkNumLock:
+      if (e.Down) k.buf.Reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, KeyStep& out) {
+  if (watch && logging) {
+    const std::string w = k.buf.Word();
+    if (w.size() >= 2) {
+      Action a;
+      a.kind = Action::Kind::Log;
+      a.text = text::Format("dropped %q: %s", w, reason);
+      out.acts.push_back(std::move(a));
+    }
+  }
+  k.buf.Reset();
+  k.undo.active = false;
+}
+
+KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
+  KeyStep out;
+  Steps st{s, out, s.card != nullptr};
+  const FocusCheck& f = s.focus;
+  if (f.moved) {
+    dropModel(k, st, "focus moved");
+    st.dismiss();
+  }
+  if (f.refilled) {
+    if (f.turned) st.log("focus %s: %s (hwnd %x)", f.blocked ? "blocked" : "allowed", k.focus.name, f.hwnd);
+    // The word typed before the focus moved here is dropped (and named in watch mode).
+    if (f.blocked) dropModel(k, st, "window excluded: " + k.focus.name);
+  }
+  if (f.blocked) {
+    if (k.buf.Len() > 0 || st.card) dropModel(k, st, "window excluded: " + k.focus.name);
+    st.dismiss();
+    return out;
+  }
+  if (!e.Down) return out;
+  if (st.card && cardKey(k, st, e)) {
+    out.swallow = true;
+    return out;
+  }
+
+  // Menu keys and chords with Alt (not AltGr) type nothing into the text.
+  if (k.mods.Alt && !k.mods.Ctrl && !ModifierKey(e.VK)) {
+    dropModel(k, st, "alt chord");
+    return out;
+  }
+
+  if (e.VK == win::kVkBack && k.undo.active) {
+    // Ctrl+Backspace erases a word and Win+Backspace is meant for the shell:
+    // neither undoes.
+    const bool undone = !k.mods.Ctrl && !k.winKey && undoFix(k, st);
+    k.undo.active = false;
+    if (undone) {
+      out.swallow = true;
+      return out;
+    }
+  }
+  out.typesText = true;
+  out.cardOffered = st.card;
+  return out;
+}
+
+KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, const win::Runes& runes) {
+  KeyStep out;
+  Steps st{s, out, s.card != nullptr};
+  if (runes.Dead) {
+    dropModel(k, st, "dead key");
+    return out;
+  }
+  if (runes.N > 0) {
+    for (const char32_t ch : runes) {
+      capture::Classified c = capture::Classify(ch);
+      // A tab or line break typed with its key keeps the key's extended flag for retyping.
+      if (c.kind == capture::Kind::Break && (e.VK == win::kVkTab || e.VK == win::kVkReturn)) c.ext = e.Extended;
+      std::optional<capture::Closed> cl = k.buf.Feed(c);
+      if (!cl) continue;
+      if (!cl->Word.Text.empty()) {
+        if (checkWord(k, st, *cl)) {
+          out.swallow = true;
+          return out;
+        }
+        continue;
+      }
+      const Plan p = PlanFault(*s.cfg, s.watch, *cl);
+      if (p.move == Move::Tighten) {
+        win::Replacement r;
+        r.Erase = 1;
+        r.DelimVK = 0;
+        r.DelimChar = ch;
+        r.ExtDelim = false;
+        r.DelimMods = k.mods;
+        r.Layout = s.focus.layout;
+        if (submit(k, st, std::move(r), true)) {
+          st.count(&Counters::fixes);
+          k.buf.Tightened();
+          st.log("tightened punctuation before %q", text::EncodeRune(ch));
+          out.swallow = true;
+          return out;
+        }
+        continue;
+      }
+      if (p.move == Move::Swallow) {
+        st.count(&Counters::held);
+        k.buf.Swallowed();
+        out.swallow = true;
+        return out;
+      }
+    }
+    return out;
+  }
+
+  const int n = k.buf.Len();
+  std::string word;
+  if (s.watch) word = k.buf.Word();
+  feedVirtual(k, e);
+  if (s.watch && n >= 3 && k.buf.Len() == 0) st.log("dropped %q: caret or clipboard key (%s)", word, "virtual");
+  return out;
+}
+
+win::Replacement Replacement(const capture::Closed& c, std::string text, std::int64_t erase, win::Modifiers mods) {
+  win::Replacement r;
+  r.Erase = erase;
+  r.Text = std::move(text);
+  r.DelimMods = mods;
+  if (c.DelimVK != 0) {
+    r.DelimVK = c.DelimVK;
+    r.ExtDelim = c.Ext;
+    r.DelimChar = 0;
+  } else {
+    r.DelimChar = c.Delim;
+    r.DelimVK = 0;
+    r.ExtDelim = false;
+  }
+  r.Layout = 0;
+  return r;
+}
+
+bool IsRtl(std::string_view s) { return text::ScriptOf(s) == text::Script::Persian; }
+
+}  // namespace halvex::app
