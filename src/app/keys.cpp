@@ -141,11 +141,17 @@ bool App::carry(KeyStep& st, const win::KeyEvent* e) {
       case Action::Kind::Flag:
         NoteFlagged(std::move(a.text));
         break;
-      case Action::Kind::Count:
-        (stats_.*a.counter).fetch_add(1, std::memory_order_relaxed);
-        break;
     }
   }
+  const Tally& t = st.tally;
+  const auto add = [](std::atomic<std::int64_t>& c, int n) {
+    if (n != 0) c.fetch_add(n, std::memory_order_relaxed);
+  };
+  add(stats_.words, t.words);
+  add(stats_.fixes, t.fixes);
+  add(stats_.accepted, t.accepted);
+  add(stats_.held, t.held);
+  add(stats_.skipped, t.skipped);
   return st.swallow;
 }
 

@@ -29,12 +29,7 @@ struct Steps {
     a.text = text::Format(fmt, args...);
     out.acts.push_back(std::move(a));
   }
-  void count(std::atomic<std::int64_t> Counters::* c) {
-    Action a;
-    a.kind = Action::Kind::Count;
-    a.counter = c;
-    out.acts.push_back(std::move(a));
-  }
+  void count(int Tally::* c) { ++(out.tally.*c); }
   void dismiss() {
     if (!card) return;
     card = false;
@@ -57,7 +52,7 @@ bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteU
   const int watched = k.buf.EpisodeChars();
   if (r.Erase > watched) {
     st.log("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
-    st.count(&Counters::skipped);
+    st.count(&Tally::skipped);
     return false;
   }
   if (!st.s.gateRoom) return false;
@@ -133,7 +128,7 @@ bool accept(KeyState& k, Steps& st, int i) {
   // The delimiter stays on screen after the candidate; what stood before it changed.
   NoteReplaced(k.buf, s.closed, erase - 1, item + s.closed.After);
   st.log("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
-  st.count(&Counters::accepted);
+  st.count(&Tally::accepted);
   st.log("accepted %q for %q", item, s.source);
   return true;
 }
@@ -173,7 +168,7 @@ bool cardKey(KeyState& k, Steps& st, const win::KeyEvent& e) {
 bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
   const KeySnapshot& s = st.s;
   if (s.engine == nullptr) return false;
-  st.count(&Counters::words);
+  st.count(&Tally::words);
   if (cl.Undone) {
     // The user took this word's fix back: it stays as typed this time.
     st.log("left %q alone: its fix was undone", cl.Word.Text);
@@ -194,7 +189,7 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
   const Plan p = PlanWord(*s.cfg, s.watch, cl, d);
   if (p.suspect) {
     st.log("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
-    st.count(&Counters::skipped);
+    st.count(&Tally::skipped);
     return false;
   }
   st.log("%s", diag::Format(d));
@@ -206,7 +201,7 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
       r.Layout = s.focus.layout;
       st.log("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
       if (submit(k, st, std::move(r), true, true)) {
-        st.count(&Counters::fixes);
+        st.count(&Tally::fixes);
         // The delimiter that closed the word was the last character watched.
         const int seen = k.buf.EpisodeChars() - 1;
         NoteReplaced(k.buf, cl, p.erase, p.text);
@@ -379,7 +374,7 @@ KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, cons
         r.DelimMods = k.mods;
         r.Layout = s.focus.layout;
         if (submit(k, st, std::move(r), true)) {
-          st.count(&Counters::fixes);
+          st.count(&Tally::fixes);
           k.buf.Tightened();
           st.log("tightened punctuation before %q", text::EncodeRune(ch));
           out.swallow = true;
@@ -388,7 +383,7 @@ KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, cons
         continue;
       }
       if (p.move == Move::Swallow) {
-        st.count(&Counters::held);
+        st.count(&Tally::held);
         k.buf.Swallowed();
         out.swallow = true;
         return out;

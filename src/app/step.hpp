@@ -105,7 +105,6 @@ struct Action {
     Submit,       // job: queue it; withKey: it stands in for the key; noteUndo: the undo chance keeps its seq
     Learn,        // text: learn the word on the worker; from: where it was learned
     Flag,         // text: the last word the engine flagged
-    Count,        // counter: one more
   };
   Kind kind = Kind::Log;
   std::string text;
@@ -116,7 +115,15 @@ struct Action {
   bool noteUndo = false;
   Suggestion card;
   bool rtl = false;
-  std::atomic<std::int64_t> Counters::* counter = nullptr;
+};
+
+// What a step adds to the statistics counters.
+struct Tally {
+  int words = 0;
+  int fixes = 0;
+  int accepted = 0;
+  int held = 0;
+  int skipped = 0;
 };
 
 struct KeyStep {
@@ -124,6 +131,7 @@ struct KeyStep {
   bool typesText = false;     // StepKey only: the key may type text; StepText decides it
   bool cardOffered = false;   // StepKey only: the card is still on offer after it
   std::vector<Action> acts;
+  Tally tally;
 };
 
 // Modifiers, the Windows key and the keys that end the word in progress,

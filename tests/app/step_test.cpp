@@ -77,7 +77,9 @@ TEST(CardKeys, WhatEachKeyDoesToTheCard) {
     SCOPED_TRACE(c.name);
     const CardKey k = DecideCardKey(s, c.shown, down(c.vk), c.mods, c.winKey, c.now);
     EXPECT_EQ(k.move, c.move);
-    if (c.move == CardMove::AcceptIndex) EXPECT_EQ(k.index, c.index);
+    if (c.move == CardMove::AcceptIndex) {
+      EXPECT_EQ(k.index, c.index);
+    }
   }
 }
 
@@ -111,6 +113,10 @@ class Step : public ::testing::Test {
     KeyStep second = StepText(k, e, s, r);
     first.acts.insert(first.acts.end(), second.acts.begin(), second.acts.end());
     first.swallow = second.swallow;
+    first.tally.words += second.tally.words;
+    first.tally.fixes += second.tally.fixes;
+    first.tally.held += second.tally.held;
+    first.tally.skipped += second.tally.skipped;
     return first;
   }
   KeyStep typeChar(char ch) {
@@ -152,6 +158,8 @@ TEST_F(Step, AClearTypoIsFixedInPlaceOfItsDelimiter) {
   EXPECT_EQ(sub->job.Text, "the");
   EXPECT_EQ(sub->job.DelimChar, U' ');
   EXPECT_NE(find(st, Kind::Flag), nullptr);
+  EXPECT_EQ(st.tally.words, 1);
+  EXPECT_EQ(st.tally.fixes, 1);
   EXPECT_TRUE(k.undo.active);
   EXPECT_EQ(k.undo.restore, "teh");
 
@@ -252,7 +260,8 @@ TEST_F(Step, ASecondSpaceIsSwallowed) {
   type("word ");
   const KeyStep st = typeChar(' ');
   EXPECT_TRUE(st.swallow);
-  EXPECT_EQ(kinds(st), std::vector<Kind>{Kind::Count});
+  EXPECT_TRUE(st.acts.empty());
+  EXPECT_EQ(st.tally.held, 1);
 }
 
 TEST_F(Step, TheCardTakesItsKeys) {
