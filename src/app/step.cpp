@@ -22,22 +22,22 @@ struct Steps {
   bool card;  // a card is on offer (until this step dismisses it)
 
   template <typename... Ts>
-  void log(std::string_view fmt, const Ts&... args) {
+  void Log(std::string_view fmt, const Ts&... args) {
     if (!s.logging) return;
     Action a;
     a.kind = Action::Kind::Log;
     a.text = text::Format(fmt, args...);
     out.acts.push_back(std::move(a));
   }
-  void count(int Tally::* c) { ++(out.tally.*c); }
-  void dismiss() {
+  void Count(int Tally::* c) { ++(out.tally.*c); }
+  void Dismiss() {
     if (!card) return;
     card = false;
     Action a;
     a.kind = Action::Kind::DismissCard;
     out.acts.push_back(std::move(a));
   }
-  void learn(std::string word, std::string_view from) {
+  void Learn(std::string word, std::string_view from) {
     Action a;
     a.kind = Action::Kind::Learn;
     a.text = std::move(word);
@@ -51,8 +51,8 @@ struct Steps {
 bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteUndo = false) {
   const int watched = k.buf.EpisodeChars();
   if (r.Erase > watched) {
-    st.log("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
-    st.count(&Tally::skipped);
+    st.Log("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
+    st.Count(&Tally::skipped);
     return false;
   }
   if (!st.s.gateRoom) return false;
@@ -95,7 +95,7 @@ bool undoFix(KeyState& k, Steps& st) {
   const UndoChance u = k.undo;
   if (!u.active) return false;
   if (st.s.undoLost) {
-    st.log("no undo: the fix was not typed");
+    st.Log("no undo: the fix was not typed");
     return false;
   }
   win::Replacement r;
@@ -105,17 +105,17 @@ bool undoFix(KeyState& k, Steps& st) {
   r.Layout = st.s.focus.layout;
   if (!submit(k, st, std::move(r), true)) return false;
   k.buf.Reopened(u.closed, u.seen);
-  st.log("undo: restored %q in place of %q", u.restore, u.fixed);
+  st.Log("undo: restored %q in place of %q", u.restore, u.fixed);
   const auto key = std::make_pair(u.restore, u.fixed);
   if (k.undoneFixes.size() >= 1024 && !k.undoneFixes.contains(key)) k.undoneFixes.clear();
-  if (++k.undoneFixes[key] == 2) st.learn(text::LookupKey(u.closed.Word.Text), "a fix undone twice");
+  if (++k.undoneFixes[key] == 2) st.Learn(text::LookupKey(u.closed.Word.Text), "a fix undone twice");
   return true;
 }
 
 // A candidate of the card chosen: its job replaces the word; true when queued.
 bool accept(KeyState& k, Steps& st, int i) {
   const Suggestion& s = *st.s.card;
-  st.dismiss();
+  st.Dismiss();
   if (i < 0 || static_cast<std::size_t>(i) >= s.items.size() || s.source.empty()) return false;
   const std::string& item = s.items[static_cast<std::size_t>(i)];
   // The modifiers held now, not when the card appeared, are the ones to restore.
@@ -127,9 +127,9 @@ bool accept(KeyState& k, Steps& st, int i) {
   if (!submit(k, st, std::move(r), false)) return false;
   // The delimiter stays on screen after the candidate; what stood before it changed.
   NoteReplaced(k.buf, s.closed, erase - 1, item + s.closed.After);
-  st.log("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
-  st.count(&Tally::accepted);
-  st.log("accepted %q for %q", item, s.source);
+  st.Log("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
+  st.Count(&Tally::accepted);
+  st.Log("accepted %q for %q", item, s.source);
   return true;
 }
 
@@ -141,12 +141,12 @@ bool cardKey(KeyState& k, Steps& st, const win::KeyEvent& e) {
     case CardMove::Pass:
       return false;
     case CardMove::Dismiss:
-      st.dismiss();
+      st.Dismiss();
       return false;
     case CardMove::Reject: {
       const std::string& source = st.s.card->source;
-      st.dismiss();
-      if (!source.empty()) st.learn(text::LookupKey(source), "a dismissed card");
+      st.Dismiss();
+      if (!source.empty()) st.Learn(text::LookupKey(source), "a dismissed card");
       return true;
     }
     case CardMove::Next:
@@ -168,10 +168,10 @@ bool cardKey(KeyState& k, Steps& st, const win::KeyEvent& e) {
 bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
   const KeySnapshot& s = st.s;
   if (s.engine == nullptr) return false;
-  st.count(&Tally::words);
+  st.Count(&Tally::words);
   if (cl.Undone) {
     // The user took this word's fix back: it stays as typed this time.
-    st.log("left %q alone: its fix was undone", cl.Word.Text);
+    st.Log("left %q alone: its fix was undone", cl.Word.Text);
     return false;
   }
   const correct::Decision d = s.engine->Check(TokenOf(cl));
@@ -182,33 +182,33 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
     st.out.acts.push_back(std::move(a));
   }
   if (s.watch) {
-    st.log("%s", diag::Format(d));
+    st.Log("%s", diag::Format(d));
     return false;
   }
   if (d.Action == correct::Action::None) return false;
   const Plan p = PlanWord(*s.cfg, s.watch, cl, d);
   if (p.suspect) {
-    st.log("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
-    st.count(&Tally::skipped);
+    st.Log("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
+    st.Count(&Tally::skipped);
     return false;
   }
-  st.log("%s", diag::Format(d));
+  st.Log("%s", diag::Format(d));
 
   switch (p.move) {
     case Move::Fix: {
-      st.dismiss();
+      st.Dismiss();
       win::Replacement r = Replacement(cl, p.text, p.erase, k.mods);
       r.Layout = s.focus.layout;
-      st.log("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
+      st.Log("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
       if (submit(k, st, std::move(r), true, true)) {
-        st.count(&Tally::fixes);
+        st.Count(&Tally::fixes);
         // The delimiter that closed the word was the last character watched.
         const int seen = k.buf.EpisodeChars() - 1;
         NoteReplaced(k.buf, cl, p.erase, p.text);
         noteFix(k, cl, p.erase, p.text, seen);
         return true;
       }
-      st.log("dropped %s: injection queue busy", d.Word);
+      st.Log("dropped %s: injection queue busy", d.Word);
       return false;
     }
     case Move::Card: {
@@ -304,16 +304,16 @@ KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
   const FocusCheck& f = s.focus;
   if (f.moved) {
     dropModel(k, st, "focus moved");
-    st.dismiss();
+    st.Dismiss();
   }
   if (f.refilled) {
-    if (f.turned) st.log("focus %s: %s (hwnd %x)", f.blocked ? "blocked" : "allowed", k.focus.name, f.hwnd);
+    if (f.turned) st.Log("focus %s: %s (hwnd %x)", f.blocked ? "blocked" : "allowed", k.focus.name, f.hwnd);
     // The word typed before the focus moved here is dropped (and named in watch mode).
     if (f.blocked) dropModel(k, st, "window excluded: " + k.focus.name);
   }
   if (f.blocked) {
     if (k.buf.Len() > 0 || st.card) dropModel(k, st, "window excluded: " + k.focus.name);
-    st.dismiss();
+    st.Dismiss();
     return out;
   }
   if (!e.Down) return out;
@@ -374,16 +374,16 @@ KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, cons
         r.DelimMods = k.mods;
         r.Layout = s.focus.layout;
         if (submit(k, st, std::move(r), true)) {
-          st.count(&Tally::fixes);
+          st.Count(&Tally::fixes);
           k.buf.Tightened();
-          st.log("tightened punctuation before %q", text::EncodeRune(ch));
+          st.Log("tightened punctuation before %q", text::EncodeRune(ch));
           out.swallow = true;
           return out;
         }
         continue;
       }
       if (p.move == Move::Swallow) {
-        st.count(&Tally::held);
+        st.Count(&Tally::held);
         k.buf.Swallowed();
         out.swallow = true;
         return out;
@@ -396,7 +396,7 @@ KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, cons
   std::string word;
   if (s.watch) word = k.buf.Word();
   feedVirtual(k, e);
-  if (s.watch && n >= 3 && k.buf.Len() == 0) st.log("dropped %q: caret or clipboard key (%s)", word, "virtual");
+  if (s.watch && n >= 3 && k.buf.Len() == 0) st.Log("dropped %q: caret or clipboard key (%s)", word, "virtual");
   return out;
 }
 
