@@ -79,7 +79,7 @@ void App::closeLog() {
 Status App::LoadEngine() {
   ConfigPtr c = Config();
   config::Config rec = c ? *c : config::Config{};
-  auto e = correct::LoadAndNew(kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+  auto e = correct::LoadAndNew(kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineTuning());
   if (!e) return std::unexpected(e.error());
   SetEngine(std::move(*e));
   return {};
@@ -92,7 +92,7 @@ void App::SetEngine(EnginePtr e) {
     std::lock_guard lk(editMu);
     ConfigPtr c = Config();
     config::Config rec = c ? *c : config::Config{};
-    EnginePtr live = e->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+    EnginePtr live = e->WithTuning(&rec.Replacements, &rec.NeverCorrect, rec.EngineTuning());
     words = live->Dictionary().TotalWords();
     eng.store(std::move(live), std::memory_order_release);
   }

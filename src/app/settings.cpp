@@ -31,7 +31,7 @@ std::string App::LastFlagged() const {
 void App::RetuneLocked(const config::Config& rec) {
   EnginePtr cur = eng.load(std::memory_order_acquire);
   if (!cur) return;
-  eng.store(cur->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig()), std::memory_order_release);
+  eng.store(cur->WithTuning(&rec.Replacements, &rec.NeverCorrect, rec.EngineTuning()), std::memory_order_release);
 }
 
 void App::Retune() {
