@@ -9,6 +9,8 @@
 // (never cutting); a minus sign left-aligns; a zero pads numbers with zeros
 // (%02d). An argument that does not fit its verb, a missing one and a
 // left-over one show up in the text (%!d(abc), %!s(MISSING), %!(EXTRA 5)).
+// Being replaced by {fmt} (text/fmt.hpp): what is left of src/app and src/tray
+// still writes its messages with it.
 #pragma once
 
 #include <chrono>
@@ -20,17 +22,9 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "text/fmt.hpp"
 
 namespace halvex::text {
-
-// Quotes s in double quotes with backslash escapes for quotes, backslashes and
-// characters that are not printable (U+200C becomes \u200c).
-std::string Quote(std::string_view s);
-// Quotes one code point in single quotes.
-std::string QuoteRune(char32_t r);
-
-// Duration in the compact notation: 0s, 850ns, 12µs, 1.5ms, 1.234s, 1m2.5s, 1h0m0s.
-std::string Duration(std::chrono::nanoseconds d);
 
 namespace detail {
 using Arg = std::variant<long long, unsigned long long, double, bool, std::string_view, char32_t,
@@ -72,9 +66,5 @@ template <typename... Ts>
 std::string Format(std::string_view fmt, const Ts&... args) {
   return detail::FormatArgs(fmt, std::vector<detail::Arg>{detail::ToArg(args)...});
 }
-
-// Pads s with spaces to width code points: on the right when left is true,
-// otherwise on the left. Never cuts.
-std::string Pad(std::string_view s, int width, bool left);
 
 }  // namespace halvex::text
