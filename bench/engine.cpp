@@ -30,8 +30,8 @@ std::shared_ptr<const dict::Dict> sharedDict() {
 
 correct::Engine& engine(bool fluent) {
   static std::shared_ptr<correct::Engine> def =
-      correct::New(sharedDict(), nullptr, nullptr, nullptr, correct::DefaultConfig());
-  static std::shared_ptr<correct::Engine> flu = def->WithConfig(nullptr, nullptr, correct::FluentConfig());
+      correct::New(sharedDict(), nullptr, nullptr, nullptr, correct::DefaultTuning());
+  static std::shared_ptr<correct::Engine> flu = def->WithTuning(nullptr, nullptr, correct::FluentTuning());
   return fluent ? *flu : *def;
 }
 
@@ -63,7 +63,7 @@ BENCHMARK(BM_ResidentMemory)->Iterations(1);
 // ready engine, as the program does it (the two overlapped).
 void BM_LoadAndNew(benchmark::State& state) {
   for (auto _ : state) {
-    auto e = correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultConfig());
+    auto e = correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultTuning());
     if (!e) {
       state.SkipWithError(e.error().message().c_str());
       return;
@@ -78,7 +78,7 @@ void BM_LoadThenNew(benchmark::State& state) {
   for (auto _ : state) {
     auto d = dict::Load();
     auto e = correct::New(std::make_shared<const dict::Dict>(std::move(*d)), nullptr, nullptr, nullptr,
-                          correct::DefaultConfig());
+                          correct::DefaultTuning());
     benchmark::DoNotOptimize(e.get());
   }
 }
@@ -88,7 +88,7 @@ BENCHMARK(BM_LoadThenNew)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_New(benchmark::State& state) {
   auto d = sharedDict();
   for (auto _ : state) {
-    auto e = correct::New(d, nullptr, nullptr, nullptr, correct::DefaultConfig());
+    auto e = correct::New(d, nullptr, nullptr, nullptr, correct::DefaultTuning());
     benchmark::DoNotOptimize(e.get());
   }
 }

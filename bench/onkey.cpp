@@ -58,7 +58,7 @@ std::shared_ptr<app::App> liveApp(bool realClock, const std::function<void(confi
   if (tweak) tweak(c);
   auto a = app::New(c, nullptr, app::Options{});
   if (!realClock) a->SetClock([] { return app::Time(std::chrono::seconds(1700000000)); });
-  a->SetEngine(correct::New(sharedDict(), a->Keyboard(), &c.Replacements, &c.NeverCorrect, c.EngineConfig()));
+  a->SetEngine(correct::New(sharedDict(), a->Keyboard(), &c.Replacements, &c.NeverCorrect, c.EngineTuning()));
   a->GoLive();
   return a;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto again = halvex::config::Decode(halvex::config::Encode(*cfg));
   if (!again || !(*again == *cfg)) std::abort();
-  (void)cfg->EngineConfig();
+  (void)cfg->EngineTuning();
   (void)cfg->Ignored(text);
   return 0;
 }

@@ -25,19 +25,19 @@ Engines& engines() {
     if (!d) std::abort();
     Engines out;
     out.def = correct::New(std::make_shared<const dict::Dict>(std::move(*d)), nullptr, nullptr, nullptr,
-                           correct::DefaultConfig());
-    out.fluent = out.def->WithConfig(nullptr, nullptr, correct::FluentConfig());
+                           correct::DefaultTuning());
+    out.fluent = out.def->WithTuning(nullptr, nullptr, correct::FluentTuning());
     const correct::Replacements custom = {{"Brb", "be right back"}, {"x\u200C", "\u200C"}, {"", "y"}};
     const correct::KeepWords keep = {"Teh", "\u0643\u062A\u0627\u0628", ""};
     // Odd but reachable settings: no candidates shown, a short deep probe
     // and every threshold at its loosest.
-    correct::Config odd = correct::FluentConfig();
+    correct::Tuning odd = correct::FluentTuning();
     odd.SuggestCount = 0;
     odd.DeepScanWords = 300;
     odd.AutoMinLen = 0;
     odd.MinLenSuggest = 0;
     odd.AutoMinCandidateLen = 0;
-    out.user = out.def->WithConfig(&custom, &keep, odd);
+    out.user = out.def->WithTuning(&custom, &keep, odd);
     return out;
   }();
   return e;

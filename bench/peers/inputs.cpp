@@ -4,7 +4,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 #include "text/text.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -15,10 +15,10 @@ namespace {
 
 Result<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(text::Format("cannot read %q", path));
+  if (!in) return Fail(fmt::format("cannot read {}", text::Quoted(path)));
   std::ostringstream s;
   s << in.rdbuf();
-  if (in.bad()) return Fail(text::Format("cannot read %q", path));
+  if (in.bad()) return Fail(fmt::format("cannot read {}", text::Quoted(path)));
   return s.str();
 }
 
@@ -137,10 +137,10 @@ Result<std::vector<Item>> ReadMisspellings(const std::string& path, const std::s
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) {
       if (splitSpace(line).empty()) continue;
-      return Fail(text::Format("%s:%d: no colon", path, n));
+      return Fail(fmt::format("{}:{}: no colon", path, n));
     }
     const auto head = splitSpace(std::string_view(line).substr(0, colon));
-    if (head.size() != 1) return Fail(text::Format("%s:%d: expected one right word before the colon", path, n));
+    if (head.size() != 1) return Fail(fmt::format("{}:{}: expected one right word before the colon", path, n));
     const std::string target(head.front());
     for (std::string_view miss : splitSpace(std::string_view(line).substr(colon + 1))) {
       Item it;

@@ -23,7 +23,7 @@
 #include "correct/correct.hpp"
 #include "dict/dict.hpp"
 #include "inputs.hpp"
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 #include "text/text.hpp"
 #include "app/keyboard.hpp"
 
@@ -148,10 +148,10 @@ Result<std::vector<Checker>> engineCheckers() {
   std::vector<Checker> out;
   for (const char* mode : {"direct", "balanced", "careful", "fluent"}) {
     config::Config rec = config::Defaults();
-    if (!rec.SetMode(mode)) return Fail(text::Format("unknown mode %q", std::string(mode)));
+    if (!rec.SetMode(mode)) return Fail(fmt::format("unknown mode {}", text::Quoted(mode)));
     rec.AutoReplace = true;
-    if (!base) base = correct::New(shared, kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
-    out.push_back(engineChecker(mode, base->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig())));
+    if (!base) base = correct::New(shared, kb, &rec.Replacements, &rec.NeverCorrect, rec.EngineTuning());
+    out.push_back(engineChecker(mode, base->WithTuning(&rec.Replacements, &rec.NeverCorrect, rec.EngineTuning())));
   }
   return out;
 }
@@ -397,7 +397,7 @@ void report(const Results& r, const Groups& g, int repeat) {
 
   line("## Misspellings");
   line();
-  line(text::Format("All %d misspellings of both sets; each cell is per thousand misspellings, the count in "
+  line(fmt::format("All {} misspellings of both sets; each cell is per thousand misspellings, the count in "
                     "brackets.",
                     static_cast<long long>(g.typos.size())));
   line();
@@ -431,7 +431,7 @@ void report(const Results& r, const Groups& g, int repeat) {
 
   line("## Time per word");
   line();
-  line(text::Format("Each word's time is the fastest of up to %d calls, each timed with a steady clock around it (a "
+  line(fmt::format("Each word's time is the fastest of up to {} calls, each timed with a steady clock around it (a "
                     "call over 50 ms is not repeated); p99 is the 99th percentile over the words.",
                     static_cast<long long>(repeat)));
   line();
@@ -497,8 +497,8 @@ void report(const Results& r, const Groups& g, int repeat) {
          fmt("%.1f", k.total ? 1000.0 * k.changed / k.total : 0) + " | " + ratio(hAll.mean, mine.mean) + " |");
   }
   line();
-  line(text::Format("Correct words here are the %d right words and the %d prose words together; all words adds "
-                    "the %d misspellings.",
+  line(fmt::format("Correct words here are the {} right words and the {} prose words together; all words adds "
+                    "the {} misspellings.",
                     static_cast<long long>(g.targets.size()), static_cast<long long>(g.prose.size()),
                     static_cast<long long>(g.typos.size())));
 }
@@ -512,7 +512,7 @@ std::string tsvField(std::string s) {
 
 Status writeWords(const std::string& path, const Results& r) {
   std::ofstream out(path, std::ios::binary);
-  if (!out) return Fail(text::Format("cannot write %q", path));
+  if (!out) return Fail(fmt::format("cannot write {}", text::Quoted(path)));
   out << "group\ttyped\ttarget\tprev\tgap\tnew_sentence";
   for (const Checker& c : r.checkers) out << '\t' << c.name << "\t" << c.name << "_reason\t" << c.name << "_ns";
   out << '\n';
@@ -526,7 +526,7 @@ Status writeWords(const std::string& path, const Results& r) {
     }
     out << '\n';
   }
-  if (!out) return Fail(text::Format("cannot write %q", path));
+  if (!out) return Fail(fmt::format("cannot write {}", text::Quoted(path)));
   return {};
 }
 

@@ -39,9 +39,7 @@ App::~App() {
 }
 
 std::string App::Stats() const {
-  return text::Format("words %d · fixed %d · offered %d · accepted %d · typed %d · held %d",
-                      stats_.words.load(), stats_.fixes.load(), stats_.suggests.load(), stats_.accepted.load(),
-                      stats_.injects.load(), stats_.held.load());
+  return fmt::format("words {} · fixed {} · offered {} · accepted {} · typed {} · held {}", stats_.words.load(), stats_.fixes.load(), stats_.suggests.load(), stats_.accepted.load(), stats_.injects.load(), stats_.held.load());
 }
 
 bool App::Ready() const { return ready_.load(std::memory_order_acquire) && store_.Engine() != nullptr; }
@@ -65,7 +63,7 @@ Result<std::string> App::openLog(const config::Config& c) {
   logOn_.store(true, std::memory_order_release);
   // A log opened earlier (log_diagnostics switched on again) ends here.
   if (old) old->Close();
-  Logf("start watch=%v pid=%d", opt_.Watch, static_cast<long long>(::getpid()));
+  Logf("start watch={} pid={}", opt_.Watch, static_cast<long long>(::getpid()));
   return config::files::Display(path);
 }
 
@@ -81,7 +79,7 @@ void App::closeLog() {
 Status App::LoadEngine() {
   ConfigPtr c = Config();
   config::Config rec = c ? *c : config::Config{};
-  auto e = correct::LoadAndNew(kb_, &rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+  auto e = correct::LoadAndNew(kb_, &rec.Replacements, &rec.NeverCorrect, rec.EngineTuning());
   if (!e) return std::unexpected(e.error());
   SetEngine(std::move(*e));
   return {};
@@ -91,7 +89,7 @@ void App::SetEngine(EnginePtr e) {
   if (!e) return;
   const std::size_t words = store_.SetEngine(std::move(e));
   Invalidate();
-  Logf("engine live with %d dictionary entries", words);
+  Logf("engine live with {} dictionary entries", words);
 }
 
 Status App::Start() {
@@ -100,14 +98,14 @@ Status App::Start() {
 
   win::PopupStart ps = win::StartPopup();
   if (!ps.err) {
-    Logf("popup unavailable, ambiguous words will be skipped: %v", ps.err.error());
+    Logf("popup unavailable, ambiguous words will be skipped: {}", ps.err.error());
   } else {
     card_.SetPopup(std::move(ps.popup));
   }
 
   // The handlers hold no reference: the controller outlives its hooks (the
   // destructor ends them first), and is never destroyed on a hook thread.
-  const win::HookNotice notice = [this](const std::string& msg) { Logf("%s", msg); };
+  const win::HookNotice notice = [this](const std::string& msg) { Logf("{}", msg); };
   win::HookStart hm = win::StartMouseHook([this](const win::MouseEvent& e) { return OnMouse(e); }, notice);
   hookMouse_ = std::move(hm.hook);
   if (!hm.err) return std::unexpected(Error::Wrap("mouse hook: ", hm.err.error()));
@@ -124,8 +122,7 @@ Status App::Start() {
   }
 
   ready_.store(true, std::memory_order_release);
-  Logf("hooks installed: keyboard thread %d, mouse thread %d", hookKey_ ? hookKey_->ThreadID() : 0u,
-       hookMouse_ ? hookMouse_->ThreadID() : 0u);
+  Logf("hooks installed: keyboard thread {}, mouse thread {}", hookKey_ ? hookKey_->ThreadID() : 0u, hookMouse_ ? hookMouse_->ThreadID() : 0u);
   return {};
 }
 
@@ -157,7 +154,7 @@ void App::Stop() {
     gate_.Close();
     const std::shared_ptr<win::Popup>& popup = card_.Popup();
     if (popup && popup->Exists()) popup->Close();
-    Logf("stopped %s", Stats());
+    Logf("stopped {}", Stats());
     FlushLog();
   });
 }
@@ -165,7 +162,7 @@ void App::Stop() {
 void App::worker() {
   heartbeatThread_ = std::jthread([this] {
     while (!stop_.WaitFor(heartbeatEvery_)) {
-      Logf("alive: %s | focus=%s blocked=%v", Stats(), CurrentProcess(), Blocked());
+      Logf("alive: {} | focus={} blocked={}", Stats(), CurrentProcess(), Blocked());
     }
   });
 
@@ -206,7 +203,7 @@ void App::typist() {
       if (in.empty()) {
         // nothing to send
       } else if (auto st = win::SendInputs(in); !st) {
-        Logf("inject failed: %v", st.error());
+        Logf("inject failed: {}", st.error());
         if (fix) gate_.Lost(b.seq);
         win::Replacement delim = b.job;
         KeepOnlyDelimiter(delim);
@@ -224,7 +221,7 @@ void App::typist() {
       if (in.empty()) {
         // nothing to send
       } else if (auto st = win::SendInputs(in); !st) {
-        Logf("replay of %d held keys failed: %v", b.keys.size(), st.error());
+        Logf("replay of {} held keys failed: {}", b.keys.size(), st.error());
       } else {
         ended = true;
       }

@@ -49,7 +49,7 @@
 #include "base/error.hpp"
 #include "config/config.hpp"
 #include "correct/correct.hpp"
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 #include "win/card.hpp"
 #include "win/hook.hpp"
 #include "win/input.hpp"
@@ -100,10 +100,10 @@ class App {
 
   // One line in the diagnostics log; nothing is formatted while the log is off.
   template <typename... Ts>
-  void Logf(std::string_view fmt, const Ts&... args) {
+  void Logf(fmt::format_string<const Ts&...> format, const Ts&... args) {
     if (!LogOn()) return;
     std::shared_ptr<Logger> l = logger_.load();
-    if (l && l->On()) l->Line(text::Format(fmt, args...));
+    if (l && l->On()) l->Line(fmt::format(format, args...));
   }
   bool LogOn() const { return logOn_.load(std::memory_order_acquire); }
   // Waits until every log line written so far is in the file.

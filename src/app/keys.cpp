@@ -61,9 +61,9 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
       keys_.undo.active = false;
     }
     if (h.gaveUp) {
-      Logf("gate timeout: gave up waiting for %d batches, %d held keys follow", h.batchesLost, h.heldKeys);
+      Logf("gate timeout: gave up waiting for {} batches, {} held keys follow", h.batchesLost, h.heldKeys);
     } else if (h.cancelled > 0) {
-      Logf("gate timeout: %d fixes given up, held keys follow", h.cancelled);
+      Logf("gate timeout: {} fixes given up, held keys follow", h.cancelled);
     }
     if (h.held) return true;
   }
@@ -169,7 +169,7 @@ bool App::SubmitJob(win::Replacement r) {
   std::lock_guard lk(handlerMu_);
   const int watched = keys_.buf.EpisodeChars();
   if (r.Erase > watched) {
-    Logf("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
+    Logf("skipped fix: wants to erase {} but only {} characters were watched ({})", r.Erase, watched, text::Quoted(r.Text));
     stats_.skipped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
@@ -184,7 +184,7 @@ void App::EditKeyState(const std::function<void(KeyState&)>& fn) {
 bool App::OnMouse(const win::MouseEvent&) {
   std::lock_guard lk(handlerMu_);
   // The click may move the caret: fixes not yet typed would land elsewhere.
-  if (const int n = gate_.CancelAll(); n > 0) Logf("click: %d fixes given up", n);
+  if (const int n = gate_.CancelAll(); n > 0) Logf("click: {} fixes given up", n);
   dropModel("mouse");
   card_.Dismiss();
   return false;

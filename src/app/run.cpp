@@ -143,7 +143,7 @@ int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, bool re
   } else if (!path->empty()) {
     WriteErrLine("logging decisions to " + *path);
   }
-  if (holdSaves) app->Logf("settings file did not load, changes are kept in memory and not saved: %s", app->SettingsProblem());
+  if (holdSaves) app->Logf("settings file did not load, changes are kept in memory and not saved: {}", app->SettingsProblem());
 
   // The engine, in the background.
   std::thread loader([app] {

@@ -22,7 +22,7 @@ void App::Retune() {
 
 void App::HoldSaves(std::string reason) {
   store_.HoldSaves(std::move(reason));
-  Logf("settings file did not load, changes are kept in memory and not saved: %s", SettingsProblem());
+  Logf("settings file did not load, changes are kept in memory and not saved: {}", SettingsProblem());
 }
 
 bool App::ToggleField(std::string_view key) {
@@ -51,7 +51,7 @@ void App::NeverCorrect(std::string_view word) { store_.NeverCorrect(word); }
 
 void App::LearnWord(const std::string& w, std::string_view from) {
   if (!store_.Learn(w)) return;
-  Logf("learned %q from %s; it will be left alone from now on", w, from);
+  Logf("learned {} from {}; it will be left alone from now on", text::Quoted(w), from);
 }
 
 std::pair<std::string, bool> App::ToggleIgnoreCurrent() {

@@ -7,7 +7,7 @@
 
 #include "app/typing.hpp"
 #include "diag/diag.hpp"
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
 
@@ -22,11 +22,11 @@ struct Steps {
   bool card;  // a card is on offer (until this step dismisses it)
 
   template <typename... Ts>
-  void Log(std::string_view fmt, const Ts&... args) {
+  void Log(fmt::format_string<const Ts&...> format, const Ts&... args) {
     if (!s.logging) return;
     Action a;
     a.kind = Action::Kind::Log;
-    a.text = text::Format(fmt, args...);
+    a.text = fmt::format(format, args...);
     out.acts.push_back(std::move(a));
   }
   void Count(int Tally::* c) { ++(out.tally.*c); }
@@ -51,7 +51,7 @@ struct Steps {
 bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteUndo = false) {
   const int watched = k.buf.EpisodeChars();
   if (r.Erase > watched) {
-    st.Log("skipped fix: wants to erase %d but only %d characters were watched (%q)", r.Erase, watched, r.Text);
+    st.Log("skipped fix: wants to erase {} but only {} characters were watched ({})", r.Erase, watched, text::Quoted(r.Text));
     st.Count(&Tally::skipped);
     return false;
   }
@@ -105,7 +105,7 @@ bool undoFix(KeyState& k, Steps& st) {
   r.Layout = st.s.focus.layout;
   if (!submit(k, st, std::move(r), true)) return false;
   k.buf.Reopened(u.closed, u.seen);
-  st.Log("undo: restored %q in place of %q", u.restore, u.fixed);
+  st.Log("undo: restored {} in place of {}", text::Quoted(u.restore), text::Quoted(u.fixed));
   const auto key = std::make_pair(u.restore, u.fixed);
   if (k.undoneFixes.size() >= 1024 && !k.undoneFixes.contains(key)) k.undoneFixes.clear();
   if (++k.undoneFixes[key] == 2) st.Learn(text::LookupKey(u.closed.Word.Text), "a fix undone twice");
@@ -127,9 +127,9 @@ bool accept(KeyState& k, Steps& st, int i) {
   if (!submit(k, st, std::move(r), false)) return false;
   // The delimiter stays on screen after the candidate; what stood before it changed.
   NoteReplaced(k.buf, s.closed, erase - 1, item + s.closed.After);
-  st.Log("inject erase=%d text=%q delim=%q delimVK=%d for %q", erase, item, delim, delimVK, s.source);
+  st.Log("inject erase={} text={} delim={} delimVK={} for {}", erase, text::Quoted(item), text::QuotedRune(delim), delimVK, text::Quoted(s.source));
   st.Count(&Tally::accepted);
-  st.Log("accepted %q for %q", item, s.source);
+  st.Log("accepted {} for {}", text::Quoted(item), text::Quoted(s.source));
   return true;
 }
 
@@ -171,7 +171,7 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
   st.Count(&Tally::words);
   if (cl.Undone) {
     // The user took this word's fix back: it stays as typed this time.
-    st.Log("left %q alone: its fix was undone", cl.Word.Text);
+    st.Log("left {} alone: its fix was undone", text::Quoted(cl.Word.Text));
     return false;
   }
   const correct::Decision d = s.engine->Check(TokenOf(cl));
@@ -182,24 +182,24 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
     st.out.acts.push_back(std::move(a));
   }
   if (s.watch) {
-    st.Log("%s", diag::Format(d));
+    st.Log("{}", diag::Format(d));
     return false;
   }
   if (d.Action == correct::Action::None) return false;
   const Plan p = PlanWord(*s.cfg, s.watch, cl, d);
   if (p.suspect) {
-    st.Log("skipped fix %q -> %q: the start of this word was not watched", d.Word, d.Fix);
+    st.Log("skipped fix {} -> {}: the start of this word was not watched", text::Quoted(d.Word), text::Quoted(d.Fix));
     st.Count(&Tally::skipped);
     return false;
   }
-  st.Log("%s", diag::Format(d));
+  st.Log("{}", diag::Format(d));
 
   switch (p.move) {
     case Move::Fix: {
       st.Dismiss();
       win::Replacement r = Replacement(cl, p.text, p.erase, k.mods);
       r.Layout = s.focus.layout;
-      st.Log("fix %q -> %q erase=%d delim=%q", d.Word, d.Fix, r.Erase, r.DelimChar);
+      st.Log("fix {} -> {} erase={} delim={}", text::Quoted(d.Word), text::Quoted(d.Fix), r.Erase, text::QuotedRune(r.DelimChar));
       if (submit(k, st, std::move(r), true, true)) {
         st.Count(&Tally::fixes);
         // The delimiter that closed the word was the last character watched.
@@ -208,7 +208,7 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
         noteFix(k, cl, p.erase, p.text, seen);
         return true;
       }
-      st.Log("dropped %s: injection queue busy", d.Word);
+      st.Log("dropped {}: injection queue busy", d.Word);
       return false;
     }
     case Move::Card: {
@@ -290,7 +290,7 @@ void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, K
     if (w.size() >= 2) {
       Action a;
       a.kind = Action::Kind::Log;
-      a.text = text::Format("dropped %q: %s", w, reason);
+      a.text = fmt::format("dropped {}: {}", text::Quoted(w), reason);
       out.acts.push_back(std::move(a));
     }
   }
@@ -307,7 +307,7 @@ KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
     st.Dismiss();
   }
   if (f.refilled) {
-    if (f.turned) st.Log("focus %s: %s (hwnd %x)", f.blocked ? "blocked" : "allowed", k.focus.name, f.hwnd);
+    if (f.turned) st.Log("focus {}: {} (hwnd {:x})", f.blocked ? "blocked" : "allowed", k.focus.name, f.hwnd);
     // The word typed before the focus moved here is dropped (and named in watch mode).
     if (f.blocked) dropModel(k, st, "window excluded: " + k.focus.name);
   }
@@ -376,7 +376,7 @@ KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, cons
         if (submit(k, st, std::move(r), true)) {
           st.Count(&Tally::fixes);
           k.buf.Tightened();
-          st.Log("tightened punctuation before %q", text::EncodeRune(ch));
+          st.Log("tightened punctuation before {}", text::Quoted(text::EncodeRune(ch)));
           out.swallow = true;
           return out;
         }
@@ -396,7 +396,7 @@ KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, cons
   std::string word;
   if (s.watch) word = k.buf.Word();
   feedVirtual(k, e);
-  if (s.watch && n >= 3 && k.buf.Len() == 0) st.Log("dropped %q: caret or clipboard key (%s)", word, "virtual");
+  if (s.watch && n >= 3 && k.buf.Len() == 0) st.Log("dropped {}: caret or clipboard key ({})", text::Quoted(word), "virtual");
   return out;
 }
 

@@ -31,7 +31,7 @@ std::size_t SettingsStore::SetEngine(EnginePtr e) {
   if (!e) return 0;
   std::lock_guard lk(mu_);
   const config::Config rec = copy();
-  EnginePtr live = e->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
+  EnginePtr live = e->WithTuning(&rec.Replacements, &rec.NeverCorrect, rec.EngineTuning());
   const std::size_t words = live->Dictionary().TotalWords();
   eng_.store(std::move(live));
   return words;
@@ -40,7 +40,7 @@ std::size_t SettingsStore::SetEngine(EnginePtr e) {
 void SettingsStore::retuneLocked(const config::Config& rec) {
   EnginePtr cur = eng_.load();
   if (!cur) return;
-  eng_.store(cur->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig()));
+  eng_.store(cur->WithTuning(&rec.Replacements, &rec.NeverCorrect, rec.EngineTuning()));
 }
 
 bool SettingsStore::Retune() {

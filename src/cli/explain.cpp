@@ -5,7 +5,7 @@
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
 #include "diag/diag.hpp"
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 
 namespace halvex::cli {
 
@@ -17,7 +17,7 @@ int Explain(const std::vector<std::string>& args) {
   for (const std::string& arg : words) {
     for (const app::TypedWord& w : app::TypeText(*eng, s, arg).words) {
       const double ms = static_cast<double>(w.nanos / 1000) / 1000.0;
-      WriteOut(text::Format("%s  %.3fms\n", diag::Format(w.decision), ms));
+      WriteOut(fmt::format("{}  {:.3f}ms\n", diag::Format(w.decision), ms));
     }
   }
   return 0;
@@ -32,7 +32,7 @@ int Sentence(const std::vector<std::string>& args) {
   if (!eng) return 1;
   const config::Config s = ToolSettings();
   for (const std::string& arg : args) {
-    WriteOut(text::Format("in   %s\nout  %s\n\n", arg, app::TypeText(*eng, s, arg).screen));
+    WriteOut(fmt::format("in   {}\nout  {}\n\n", arg, app::TypeText(*eng, s, arg).screen));
   }
   return 0;
 }

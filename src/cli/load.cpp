@@ -6,7 +6,7 @@
 #include "base/output.hpp"
 #include "config/config.hpp"
 #include "dict/dict.hpp"
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 #include "text/text.hpp"
 
 namespace halvex::cli {
@@ -26,10 +26,12 @@ std::string envMode() {
 Result<std::shared_ptr<correct::Engine>> LoadEngine() {
   const std::string mode = envMode();
   // Without a mode the tools run on the engine's own defaults.
-  if (mode.empty()) return correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultConfig());
+  if (mode.empty()) return correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultTuning());
   config::Config s = config::Defaults();
-  if (!s.SetMode(mode)) return Fail(text::Format("unknown mode %q (use direct, balanced or careful)", mode));
-  return correct::LoadAndNew(nullptr, nullptr, nullptr, s.EngineConfig());
+  if (!s.SetMode(mode)) {
+    return Fail(fmt::format("unknown mode {} (use direct, balanced or careful)", text::Quoted(mode)));
+  }
+  return correct::LoadAndNew(nullptr, nullptr, nullptr, s.EngineTuning());
 }
 
 std::shared_ptr<correct::Engine> LoadEngineOrReport() {

@@ -6,7 +6,7 @@
 #include "base/output.hpp"
 #include "cli/cli.hpp"
 #include "cli/load.hpp"
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 
 namespace halvex::cli {
 
@@ -106,8 +106,8 @@ std::string latency(correct::Engine& e) {
   const nanoseconds mean = total / n;
   const auto us = std::chrono::microseconds(1);
   const double rate = static_cast<double>(n) / std::chrono::duration<double>(total).count();
-  return text::Format("best %v, mean %v, worst %v (%.0f decisions per second)", text::Duration(roundTo(best, us)),
-                      text::Duration(roundTo(mean, us)), text::Duration(roundTo(worst, us)), rate);
+  return fmt::format("best {}, mean {}, worst {} ({:.0f} decisions per second)", text::Elapsed(roundTo(best, us)),
+                     text::Elapsed(roundTo(mean, us)), text::Elapsed(roundTo(worst, us)), rate);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ int Selftest() {
   const std::shared_ptr<correct::Engine> eng = LoadEngineOrReport();
   if (!eng) return 1;
   correct::Engine& e = *eng;
-  WriteOut(text::Format("engine ready in %s\n\n", text::Duration(roundTo(Clock::now() - start, std::chrono::milliseconds(1)))));
+  WriteOut(fmt::format("engine ready in {}\n\n", text::Elapsed(roundTo(Clock::now() - start, std::chrono::milliseconds(1)))));
 
   int cases = 0, failures = 0;
   for (const Fix& c : kTypos) {
@@ -125,7 +125,8 @@ int Selftest() {
     const correct::Decision d = e.Check(word(c.typed));
     if (d.Action != correct::Action::Auto || d.Fix != c.want) {
       ++failures;
-      WriteOut(text::Format("MISS   %-16s -> %-8s %-18q want %q\n", c.typed, correct::String(d.Action), d.Fix, c.want));
+      WriteOut(fmt::format("MISS   {:<16} -> {:<8} {:<18} want {}\n", text::Padded(c.typed),
+                           text::Padded(correct::String(d.Action)), text::Quoted(d.Fix), text::Quoted(c.want)));
     }
   }
   for (std::string_view w : kKeep) {
@@ -133,7 +134,7 @@ int Selftest() {
     const correct::Decision d = e.Check(word(w));
     if (d.Action == correct::Action::Auto) {
       ++failures;
-      WriteOut(text::Format("FALSE  %-16s -> %q (%s)\n", w, d.Fix, d.Reason));
+      WriteOut(fmt::format("FALSE  {:<16} -> {} ({})\n", text::Padded(w), text::Quoted(d.Fix), d.Reason));
     }
   }
   for (const Join& c : kJoins) {
@@ -141,8 +142,8 @@ int Selftest() {
     const correct::Decision d = e.Check({std::string(c.word), std::string(c.prev), 1, false});
     if (d.Action != correct::Action::Auto || d.Fix != c.want) {
       ++failures;
-      WriteOut(text::Format("JOIN   %q + %q -> %-8s %-14q want %q\n", c.prev, c.word, correct::String(d.Action), d.Fix,
-                       c.want));
+      WriteOut(fmt::format("JOIN   {} + {} -> {:<8} {:<14} want {}\n", text::Quoted(c.prev), text::Quoted(c.word),
+                           text::Padded(correct::String(d.Action)), text::Quoted(d.Fix), text::Quoted(c.want)));
     }
   }
   for (const Fix& c : kFolds) {
@@ -150,7 +151,8 @@ int Selftest() {
     const correct::Decision d = e.Check(word(c.typed));
     if (d.Action != correct::Action::Auto || d.Fix != c.want) {
       ++failures;
-      WriteOut(text::Format("FOLD   %-12q -> %-8s %-14q want %q\n", c.typed, correct::String(d.Action), d.Fix, c.want));
+      WriteOut(fmt::format("FOLD   {:<12} -> {:<8} {:<14} want {}\n", text::Quoted(c.typed),
+                           text::Padded(correct::String(d.Action)), text::Quoted(d.Fix), text::Quoted(c.want)));
     }
   }
 
@@ -158,13 +160,13 @@ int Selftest() {
     WriteOut("ok    SendInput accepted a synthetic event (injection path is live)\n");
   } else if (probe.error().Is(ErrorKind::NotSupported)) {
     // A platform without synthetic input has nothing to probe: not a failure.
-    WriteOut(text::Format("skip  SendInput probe skipped: %v\n", probe.error()));
+    WriteOut(fmt::format("skip  SendInput probe skipped: {}\n", probe.error()));
   } else {
     ++failures;
-    WriteOut(text::Format("FAIL  SendInput rejected our INPUT records: %v\n", probe.error()));
+    WriteOut(fmt::format("FAIL  SendInput rejected our INPUT records: {}\n", probe.error()));
   }
-  WriteOut(text::Format("\n%d cases, %d failures\n", cases, failures));
-  WriteOut(text::Format("latency: %s\n", latency(e)));
+  WriteOut(fmt::format("\n{} cases, {} failures\n", cases, failures));
+  WriteOut(fmt::format("latency: {}\n", latency(e)));
   return failures == 0 ? 0 : 1;
 }
 

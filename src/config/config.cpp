@@ -23,29 +23,29 @@ std::string_view cutExe(std::string_view s) {
 template <typename T>
 struct EngineLink {
   T Thresholds::*own;
-  T correct::Config::*engine;
+  T correct::Tuning::*engine;
 };
 // Spelled out for compilers without deduction for aggregates (clang 16).
 template <typename T>
-EngineLink(T Thresholds::*, T correct::Config::*) -> EngineLink<T>;
+EngineLink(T Thresholds::*, T correct::Tuning::*) -> EngineLink<T>;
 
 constexpr std::tuple kEngineLinks{
-    EngineLink{&Thresholds::AutoMinLen, &correct::Config::AutoMinLen},
-    EngineLink{&Thresholds::AutoMinGap, &correct::Config::AutoMinGap},
-    EngineLink{&Thresholds::AutoMinCand, &correct::Config::AutoMinCandidateLen},
-    EngineLink{&Thresholds::AutoMaxDist, &correct::Config::AutoMaxDist},
-    EngineLink{&Thresholds::AutoDeepScan, &correct::Config::DeepScanWords},
-    EngineLink{&Thresholds::AutoMaxRankEn, &correct::Config::AutoMaxRankEn},
-    EngineLink{&Thresholds::AutoMaxRankFa, &correct::Config::AutoMaxRankFa},
+    EngineLink{&Thresholds::AutoMinLen, &correct::Tuning::AutoMinLen},
+    EngineLink{&Thresholds::AutoMinGap, &correct::Tuning::AutoMinGap},
+    EngineLink{&Thresholds::AutoMinCand, &correct::Tuning::AutoMinCandidateLen},
+    EngineLink{&Thresholds::AutoMaxDist, &correct::Tuning::AutoMaxDist},
+    EngineLink{&Thresholds::AutoDeepScan, &correct::Tuning::DeepScanWords},
+    EngineLink{&Thresholds::AutoMaxRankEn, &correct::Tuning::AutoMaxRankEn},
+    EngineLink{&Thresholds::AutoMaxRankFa, &correct::Tuning::AutoMaxRankFa},
 };
 
-Thresholds fromEngine(const correct::Config& e) {
+Thresholds fromEngine(const correct::Tuning& e) {
   Thresholds t;
   std::apply([&](const auto&... link) { ((t.*link.own = e.*link.engine), ...); }, kEngineLinks);
   return t;
 }
 
-void toEngine(const Thresholds& t, correct::Config& e) {
+void toEngine(const Thresholds& t, correct::Tuning& e) {
   std::apply([&](const auto&... link) { ((e.*link.engine = t.*link.own), ...); }, kEngineLinks);
 }
 
@@ -157,7 +157,7 @@ const std::map<std::string, Preset, std::less<>>& Modes() {
       {"balanced", {{4, 110, 5, 1, 6000, 30000, 30000}, false}},
       {"careful", {{5, 200, 5, 1, 6000, 8000, 8000}, false}},
       // The fluent preset takes its thresholds from the engine's fluent settings.
-      {"fluent", {fromEngine(correct::FluentConfig()), true}},
+      {"fluent", {fromEngine(correct::FluentTuning()), true}},
   };
   return kModes;
 }
@@ -260,9 +260,9 @@ bool Config::IsNeverCorrect(std::string_view word) const {
 
 void Config::AddNeverCorrect(std::string_view word) { NeverCorrect.insert(text::ToLower(word)); }
 
-correct::Config Config::EngineConfig() const {
+correct::Tuning Config::EngineTuning() const {
   // What the settings file does not cover keeps the engine's default.
-  correct::Config e = correct::DefaultConfig();
+  correct::Tuning e = correct::DefaultTuning();
   toEngine(*this, e);
   e.MinLenSuggest = AutoMinLen > 4 ? AutoMinLen - 1 : 3;
   e.CapitaliseSentences = CapitaliseSentences;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "correct/config.hpp"
+#include "correct/tuning.hpp"
 
 namespace halvex::config {
 
@@ -106,7 +106,7 @@ struct Config : Thresholds {
   void AddNeverCorrect(std::string_view word);
 
   // The engine's settings derived from this record.
-  correct::Config EngineConfig() const;
+  correct::Tuning EngineTuning() const;
 };
 
 // The field of the record that holds one key of the settings file.

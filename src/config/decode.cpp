@@ -1,14 +1,15 @@
 // Reading the settings file: nlohmann's SAX parser reads the JSON, and the
 // decoder applies the file's rules key by key as the values go by.
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <charconv>
 #include <concepts>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "config/config.hpp"
+#include "text/fmt.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
 
@@ -165,14 +166,30 @@ Prepared prepare(std::string_view in) {
 std::unexpected<Error> unexpected(std::string_view in, std::size_t offset, std::string_view where) {
   if (offset >= in.size()) return Fail("unexpected end of JSON input");
   const auto c = static_cast<unsigned char>(in[offset]);
-  char what[32];
-  if (c >= 0x20 && c < 0x7F) {
-    std::snprintf(what, sizeof what, "character '%c'", c);
-  } else {
-    std::snprintf(what, sizeof what, "byte 0x%02x", c);
-  }
-  return Fail("invalid JSON: unexpected " + std::string(what) + " " + std::string(where) + " (offset " +
-              std::to_string(offset) + ")");
+  const std::string what =
+      c >= 0x20 && c < 0x7F ? fmt::format("character '{}'", static_cast<char>(c)) : fmt::format("byte 0x{:02x}", c);
+  return Fail(fmt::format("invalid JSON: unexpected {} {} (offset {})", what, where, offset));
+}
+
+// Where the parser stood when it met a token it could not take, as the SAX
+// events so far show it. Inside an object or array, whether the separator
+// before the token was read is seen in the text: only blanks lie between
+// tokens.
+enum class Place {
+  Value,         // a value: the whole text, an element, a member's value
+  Key,           // an object key: after '{' or a member's ','
+  Colon,         // the ':' after an object key
+  AfterMember,   // ',' or '}' after a member's value
+  AfterElement,  // ',' or ']' after an array element
+  AfterTop,      // the end of the text after the top-level value
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The last byte before at that is not a blank ('\0' at the start).
+char lastBefore(std::string_view s, std::size_t at) {
+  while (at > 0 && isBlank(s[at - 1])) --at;
+  return at > 0 ? s[at - 1] : '\0';
 }
 
 // How many bytes of true, false or null end just before pos, where the lexer
@@ -188,74 +205,137 @@ std::size_t literalBefore(std::string_view s, std::size_t pos) {
   return 0;
 }
 
+// The end of the string or number that starts at i, read as nlohmann's lexer
+// reads it; nullopt when the lexer would stop inside it.
+std::optional<std::size_t> stringOrNumberEnd(std::string_view s, std::size_t i) {
+  const auto digit = [&](std::size_t at) { return at < s.size() && isDigit(s[at]); };
+  if (s[i] != '"') {
+    if (s[i] == '-') ++i;
+    if (!digit(i)) return std::nullopt;
+    if (s[i] == '0') {
+      ++i;
+    } else {
+      while (digit(i)) ++i;
+    }
+    if (i < s.size() && s[i] == '.') {
+      if (!digit(++i)) return std::nullopt;
+      while (digit(i)) ++i;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      if (!digit(i)) return std::nullopt;
+      while (digit(i)) ++i;
+    }
+    return i;
+  }
+  for (++i; i < s.size();) {
+    const char c = s[i];
+    if (c == '"') return i + 1;
+    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    if (c != '\\') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= s.size()) return std::nullopt;
+    const char e = s[i + 1];
+    if (e == 'u') {
+      for (std::size_t k = i + 2; k < i + 6; ++k) {
+        if (k >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[k]))) return std::nullopt;
+      }
+      i += 6;
+    } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first byte of the token the lexer was reading when it stopped at pos
+// (the count of bytes it read, one past the end when the text ended).
+// nlohmann's token text runs from the start of the last string or number (or
+// of the text) up to pos, with every control byte written out as "<U+00XX>":
+// matched against the text from pos backwards, it says where that string or
+// number began. The token at fault is that one, when the lexer stopped in it
+// or it ends at pos; else a mark, a word or a stray byte after it.
+std::size_t tokenStart(std::string_view s, std::size_t pos, std::string_view token) {
+  std::size_t k = std::min(pos, s.size());
+  std::size_t j = token.size();
+  while (j > 0 && k > 0) {
+    j -= static_cast<unsigned char>(s[k - 1]) < 0x20 ? std::min<std::size_t>(j, 8) : 1;
+    --k;
+  }
+  if (k < s.size() && (s[k] == '"' || s[k] == '-' || isDigit(s[k]))) {
+    const std::optional<std::size_t> end = stringOrNumberEnd(s, k);
+    if (!end || *end >= pos) return k;
+  }
+  const std::size_t stop = pos - 1;
+  if (const std::size_t m = literalBefore(s, stop); m > 0) return stop - m;  // a word broken off
+  if (stop >= s.size()) return s.size();
+  for (const std::string_view word : {"true", "false", "null"}) {
+    if (pos >= word.size() && s.substr(pos - word.size(), word.size()) == word) return pos - word.size();
+  }
+  return stop;  // a mark or a stray byte
+}
+
+// What broke off a string that starts at start and could not be read at stop:
+// a \u escape without four hex digits, a backslash before a byte that does
+// not follow one, or else the string itself (a control byte, the end of the
+// text).
+std::string_view stringBreak(std::string_view s, std::size_t start, std::size_t stop) {
+  std::size_t i = start + 1;
+  while (i < stop) {
+    if (s[i] != '\\') {
+      ++i;
+      continue;
+    }
+    if (i + 1 == stop) return "in a string escape";
+    if (s[i + 1] != 'u') {
+      i += 2;
+      continue;
+    }
+    if (stop <= i + 5) return "in a \\u escape";
+    i += 6;
+  }
+  return "in a string literal";
+}
+
 // nlohmann's parse error, in the words of the file's messages: the first byte
 // that cannot be read and what was being read there. nlohmann says where its
-// lexer stopped, the token it was reading (with a control byte written out as
-// "<U+00XX>") and, in its message, the place in the grammar ("while parsing
-// object key") and either the unexpected token or the lexer's complaint.
+// lexer stopped (pos) and the token it was reading; the place in the grammar
+// comes from the SAX events before it.
 std::unexpected<Error> syntaxError(std::string_view in, const Prepared& p, std::size_t pos, std::string_view token,
-                                   std::string_view message) {
+                                   Place place) {
   const std::string_view s = p.text;
-  const std::size_t at = message.find("while parsing ");
-  const std::size_t dash = message.find(" - ", at);
-  if (at == std::string_view::npos || dash == std::string_view::npos) return Fail("invalid JSON: " + std::string(message));
-  const std::string_view context = message.substr(at + 14, dash - at - 14);
-  // "unexpected <token>; expected <token>", or "<complaint>; last read: '<text>'..."
-  std::string_view detail = message.substr(dash + 3);
-  const bool wholeToken = detail.starts_with("unexpected ");
-  if (!wholeToken) detail = detail.substr(0, detail.find("; last read: '"));
-
-  // The token's first byte and the byte where reading stopped.
-  const std::size_t consumed = std::min(pos, s.size());
-  std::size_t start = consumed;
-  std::size_t stop = pos - 1;  // s.size() when the text ended
-  if (wholeToken) {
-    // A complete token in the wrong place: a punctuation mark ("'['"), a
-    // word ("true literal"), or a string or number, which is exactly the
-    // token text.
-    const std::string_view name = detail.substr(11, detail.find(';') - 11);
-    if (name == "end of input") {
-      start = s.size();
-    } else if (name.starts_with('\'')) {
-      start = consumed - 1;
-    } else if (name.ends_with(" literal") && name != "string literal" && name != "number literal") {
-      start = consumed - (name.size() - 8);
-    } else {
-      start = consumed - token.size();
-    }
-    stop = start;
-  } else if (detail == "invalid literal") {
-    start = stop - literalBefore(s, stop);
-  } else {
-    // A string or number that broke off; its text runs up to the failing byte.
-    std::size_t length = token.size();
-    if (stop < s.size() && static_cast<unsigned char>(s[stop]) < 0x20) length -= 7;
-    start = consumed - length;
-  }
+  const std::size_t start = tokenStart(s, pos, token);
+  const std::size_t stop = pos - 1;  // the byte the lexer stopped at; s.size() when the text ended
+  // The separator before the token says whether the parser was past it.
+  const char before = lastBefore(s, start);
+  if (place == Place::Colon && before == ':') place = Place::Value;
+  if (place == Place::AfterMember && before == ',') place = Place::Key;
+  if (place == Place::AfterElement && before == ',') place = Place::Value;
 
   std::size_t offset = start;
   std::string_view where;
   const char first = start < s.size() ? s[start] : '\0';
-  if (context == "object separator") {
+  if (place == Place::Colon) {
     where = "after an object key";
-  } else if (context == "object") {
+  } else if (place == Place::AfterMember) {
     where = "after an object value";
-  } else if (context == "array") {
+  } else if (place == Place::AfterElement) {
     where = "after an array element";
-  } else if (message.ends_with("; expected end of input")) {
+  } else if (place == Place::AfterTop) {
     where = "after the top-level value";
   } else if (first == '"') {
-    // A string that broke off, as a key or a value.
+    // A string that broke off, as a key or a value (a whole string fits both).
     offset = stop;
-    if (detail.starts_with("invalid string: '\\u'")) {
-      where = "in a \\u escape";
+    where = stringBreak(s, start, stop);
+    if (where == "in a \\u escape") {
       while (offset > start && std::isxdigit(static_cast<unsigned char>(s[offset - 1]))) --offset;
-    } else if (detail.starts_with("invalid string: forbidden character after backslash")) {
-      where = "in a string escape";
-    } else {
-      where = "in a string literal";
     }
-  } else if (context == "object key") {
+  } else if (place == Place::Key) {
     where = "looking for the beginning of an object key";
   } else if (first == 't') {
     where = "in literal true";
@@ -264,11 +344,12 @@ std::unexpected<Error> syntaxError(std::string_view in, const Prepared& p, std::
   } else if (first == 'n') {
     where = "in literal null";
   } else if (first == '-' || isDigit(first)) {
+    // A number that broke off (a whole one fits where a value goes).
     offset = stop;
-    const char before = s[stop - 1];
-    if (before == '.') {
+    const char last = s[stop - 1];
+    if (last == '.') {
       where = "after a decimal point";
-    } else if (before == 'e' || before == 'E' || before == '+' || (before == '-' && stop - 1 > start)) {
+    } else if (last == 'e' || last == 'E' || last == '+' || (last == '-' && stop - 1 > start)) {
       where = "in a number's exponent";
     } else {
       where = "in a number";
@@ -303,9 +384,9 @@ struct Value {
 };
 
 Error typeError(std::string_view key, const Value& v, std::string_view want) {
-  std::string got(kindName(v.kind));
-  if (v.kind == Kind::Number) got += " " + std::string(v.text);
-  return Error("json: cannot use " + got + " as the " + std::string(want) + " of \"" + std::string(key) + "\"");
+  const std::string got =
+      v.kind == Kind::Number ? fmt::format("{} {}", kindName(v.kind), v.text) : std::string(kindName(v.kind));
+  return Error(fmt::format("json: cannot use {} as the {} of \"{}\"", got, want, key));
 }
 
 // Folds a key's code point for the loose key match: ASCII letters to lower
@@ -375,6 +456,7 @@ class Reader {
   bool end_array() { return close(); }
 
   bool key(std::string& k) {
+    last_ = Last::Key;
     if (depth_ == 1) {
       setting_ = findSetting(k);
     } else if (depth_ == 2 && collecting_) {
@@ -383,8 +465,8 @@ class Reader {
     return true;
   }
 
-  bool parse_error(std::size_t pos, const std::string& token, const Json::exception& e) {
-    failed_ = syntaxError(in_, p_, pos, token, e.what()).error();
+  bool parse_error(std::size_t pos, const std::string& token, const Json::exception&) {
+    failed_ = syntaxError(in_, p_, pos, token, place()).error();
     return false;
   }
 
@@ -394,6 +476,8 @@ class Reader {
   }
 
  private:
+  enum class Last { None, Open, Key, Value };
+
   bool number() {
     const std::string_view text = next_ < p_.numbers.size() ? p_.numbers[next_] : std::string_view();
     ++next_;
@@ -402,6 +486,7 @@ class Reader {
 
   bool scalar(const Value& v) {
     take(v);
+    last_ = Last::Value;
     return true;
   }
 
@@ -411,20 +496,37 @@ class Reader {
       failed_ = Error("invalid JSON: nested too deeply");
       return false;
     }
+    inObject_[depth_] = k == Kind::Object;
     ++depth_;
+    last_ = Last::Open;
     return true;
   }
 
   bool close() {
     if (--depth_ == 1) collecting_ = false;
+    last_ = Last::Value;
     return true;
+  }
+
+  // Where the parser stands after the events so far, before any separator
+  // that followed them (syntaxError looks at the text for that).
+  Place place() const {
+    const bool object = depth_ > 0 && inObject_[depth_ - 1];
+    switch (last_) {
+      case Last::None: return Place::Value;
+      case Last::Open: return object ? Place::Key : Place::Value;
+      case Last::Key: return Place::Colon;
+      case Last::Value: break;
+    }
+    if (depth_ == 0) return Place::AfterTop;
+    return object ? Place::AfterMember : Place::AfterElement;
   }
 
   void take(const Value& v) {
     if (failed_) return;
     if (depth_ == 0) {
       if (v.kind != Kind::Object && v.kind != Kind::Null) {
-        failed_ = Error("json: cannot use " + std::string(kindName(v.kind)) + " as the settings record");
+        failed_ = Error(fmt::format("json: cannot use {} as the settings record", kindName(v.kind)));
       }
     } else if (depth_ == 1 && setting_ != nullptr) {
       std::visit([&](auto field) { decode(rec_.*field, start_.*field, v); }, setting_->field);
@@ -508,6 +610,8 @@ class Reader {
   Config start_;
   Config rec_;
   std::size_t depth_ = 0;                // containers open
+  std::bitset<kMaxDepth> inObject_;      // whether each open container is an object
+  Last last_ = Last::None;               // the last event
   const Setting* setting_ = nullptr;     // the setting of the current top-level key
   bool collecting_ = false;              // inside that setting's list or map
   std::string mapKey_;                   // the current key inside the replacements

@@ -4,7 +4,7 @@
 // Threading: the tables are read-only after the first New. Check writes the
 // engine's probe buffer and the scratch state of the indexes it shares with
 // every engine derived from the same New, so one family of engines must be
-// asked from one thread at a time. WithConfig may run on any thread.
+// asked from one thread at a time. WithTuning may run on any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "correct/config.hpp"
+#include "correct/tuning.hpp"
 #include "dict/dict.hpp"
 #include "fa/fa.hpp"
 
@@ -71,7 +71,7 @@ using KeepWords = std::set<std::string>;
 
 class Index;
 
-// Decides on words. Created by New or WithConfig and never changed afterwards,
+// Decides on words. Created by New or WithTuning and never changed afterwards,
 // except for the scratch state that Check reuses.
 class Engine {
  public:
@@ -79,11 +79,11 @@ class Engine {
   Decision Check(const Token& t);
   // A sibling engine with new settings and user lists that shares the
   // dictionary, keyboard, indexes and stem set. Absent maps give none.
-  std::shared_ptr<Engine> WithConfig(const Replacements* custom, const KeepWords* keep, const Config& cfg) const;
+  std::shared_ptr<Engine> WithTuning(const Replacements* custom, const KeepWords* keep, const Tuning& cfg) const;
   // Total number of words in the dictionary's lists.
   std::size_t Words() const;
 
-  const Config& Settings() const { return cfg_; }
+  const Tuning& Settings() const { return cfg_; }
   const dict::Dict& Dictionary() const { return *d_; }
 
   // ---- building blocks of Check, public for tests ----
@@ -107,7 +107,7 @@ class Engine {
 
  private:
   friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
-                                     const Replacements*, const KeepWords*, const Config&);
+                                     const Replacements*, const KeepWords*, const Tuning&);
   Decision choose(const Token& t, const std::string& w, const std::string& key, text::Script script);
   // Scores the index hits of the key into scored_, best first.
   void rankHits(text::Script script, std::string_view key);
@@ -121,7 +121,7 @@ class Engine {
   };
 
   std::shared_ptr<const dict::Dict> d_;
-  Config cfg_;
+  Tuning cfg_;
   std::shared_ptr<Keyboard> kb_;
   std::shared_ptr<Index> idx_[3];
   std::vector<std::int32_t> deep_;
@@ -136,13 +136,13 @@ class Engine {
 // Builds an engine from a dictionary. The keyboard may be null; the maps may
 // be null (absent) and are stored with their keys unchanged.
 std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
-                            const Replacements* custom, const KeepWords* keep, const Config& cfg);
+                            const Replacements* custom, const KeepWords* keep, const Tuning& cfg);
 
 // Loads the dictionary and builds an engine over it: what dict::Load and New
 // do one after the other, with the engine's indexes built while the large
 // word lists are still being read. Fails with the dictionary's error.
 Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const Replacements* custom,
-                                           const KeepWords* keep, const Config& cfg);
+                                           const KeepWords* keep, const Tuning& cfg);
 
 // Fills the process-wide gazetteer of proper names once (the first call with
 // names wins).

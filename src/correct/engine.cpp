@@ -10,7 +10,6 @@
 #endif
 
 #include "correct/internal.hpp"
-#include "text/format.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
 
@@ -28,7 +27,7 @@ std::string_view String(Action a) {
 }
 
 std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
-                            const Replacements* custom, const KeepWords* keep, const Config& cfg) {
+                            const Replacements* custom, const KeepWords* keep, const Tuning& cfg) {
   auto e = std::make_shared<Engine>();
   e->d_ = std::move(d);
   e->cfg_ = cfg;
@@ -74,7 +73,7 @@ std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr
 }
 
 Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const Replacements* custom,
-                                           const KeepWords* keep, const Config& cfg) {
+                                           const KeepWords* keep, const Tuning& cfg) {
   // The dictionary gets its final address first: the indexes refer to its
   // ranking lists while the valid-word lists are still being filled in.
   auto d = std::make_shared<dict::Dict>();
@@ -84,8 +83,8 @@ Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const R
   return e;
 }
 
-std::shared_ptr<Engine> Engine::WithConfig(const Replacements* newCustom, const KeepWords* newKeep,
-                                           const Config& newCfg) const {
+std::shared_ptr<Engine> Engine::WithTuning(const Replacements* newCustom, const KeepWords* newKeep,
+                                           const Tuning& newCfg) const {
   auto e = std::make_shared<Engine>();
   e->d_ = d_;
   e->kb_ = kb_;

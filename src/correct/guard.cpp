@@ -61,7 +61,7 @@ Verdict notProse(const Word& w) {
 }
 
 // The same Latin word typed twice in a row: the second copy goes.
-Verdict typedTwice(const Config& cfg, const Word& w) {
+Verdict typedTwice(const Tuning& cfg, const Word& w) {
   const Token& t = w.token;
   if (!cfg.RemoveDoubles || w.script != text::Script::Latin || t.Gap != 1 || t.Prev.empty() ||
       text::LookupKey(t.Prev) != w.key) {
@@ -101,7 +101,7 @@ Verdict userReplacement(const std::unordered_map<std::string, std::string>* cust
 }
 
 // The built-in typo table.
-Verdict typoTable(const Config& cfg, const Word& w) {
+Verdict typoTable(const Tuning& cfg, const Word& w) {
   if (!cfg.EnableTypoMap) return std::nullopt;
   const std::string* fix = TypoFix(w.key);
   if (!fix || text::ScriptOf(*fix) != w.script) return std::nullopt;
@@ -109,7 +109,7 @@ Verdict typoTable(const Config& cfg, const Word& w) {
 }
 
 // A lone "i" becomes "I".
-Verdict loneI(const Config& cfg, const Word& w) {
+Verdict loneI(const Tuning& cfg, const Word& w) {
   if (!cfg.EnableCapital || w.text != "i") return std::nullopt;
   return AutoDecision(w.token.Text, w.text, "I", "capital-i");
 }

@@ -1,6 +1,6 @@
 #include "diag/diag.hpp"
 
-#include "text/format.hpp"
+#include "text/fmt.hpp"
 
 namespace halvex::diag {
 
@@ -20,23 +20,23 @@ std::string joined(const std::vector<correct::Candidate>& cands) {
 std::vector<std::string> Describe(const std::vector<correct::Candidate>& cands) {
   std::vector<std::string> out;
   out.reserve(cands.size());
-  for (const auto& c : cands) out.push_back(text::Format("%s(d=%d s=%d r=%d)", c.Text, c.Dist, c.Score, c.Rank));
+  for (const auto& c : cands) out.push_back(fmt::format("{}(d={} s={} r={})", c.Text, c.Dist, c.Score, c.Rank));
   return out;
 }
 
 std::string Format(correct::Action action, const std::string& word, const std::string& fix, std::int64_t span,
                    const std::vector<correct::Candidate>& cands, const std::string& reason) {
-  std::string line = text::Format("%-22s %-8s", word, correct::String(action));
+  std::string line = fmt::format("{:<22} {:<8}", text::Padded(word), text::Padded(correct::String(action)));
   if (action == correct::Action::Auto) {
     if (fix == word) {
       line += " unchanged";
     } else {
-      line += text::Format(" -> %-20s span=%d", fix, span);
+      line += fmt::format(" -> {:<20} span={}", text::Padded(fix), span);
     }
   } else if (action == correct::Action::Suggest) {
     line += " -> " + joined(cands);
   }
-  line += text::Format("  [%s]", reason);
+  line += fmt::format("  [{}]", reason);
   if (action == correct::Action::Auto && !cands.empty()) line += "  " + joined(cands);
   return line;
 }

@@ -70,7 +70,7 @@ TEST_P(Corpus, TypedTextEndsUpExactlyAsPredicted) {
   ASSERT_FALSE(text.empty());
   start();
   const config::Config c = *a->Config();
-  auto e = correct::New(sharedDict(), nullptr, &c.Replacements, &c.NeverCorrect, c.EngineConfig());
+  auto e = correct::New(sharedDict(), nullptr, &c.Replacements, &c.NeverCorrect, c.EngineTuning());
   const std::string want = TypeText(*e, c, text).screen;
   ASSERT_NE(want, text) << "the corpus holds typos to fix";
 

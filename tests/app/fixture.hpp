@@ -102,7 +102,7 @@ class Controller : public ::testing::Test {
   // An engine built on the shared dictionary with the controller's keyboard.
   void giveEngine() {
     ConfigPtr c = a->Config();
-    a->SetEngine(correct::New(sharedDict(), a->Keyboard(), &c->Replacements, &c->NeverCorrect, c->EngineConfig()));
+    a->SetEngine(correct::New(sharedDict(), a->Keyboard(), &c->Replacements, &c->NeverCorrect, c->EngineTuning()));
   }
 
   std::filesystem::path logPath() const { return dir.path / "autocorrect.log"; }

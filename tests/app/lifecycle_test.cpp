@@ -39,7 +39,7 @@ TEST_F(Controller, LogIsOpenedOnlyWhenAskedFor) {
       a->FlushLog();
       const auto lines = logLines(want);
       ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(lines.back(), text::Format("start watch=%v pid=%d", c.watch, static_cast<long long>(getpid())));
+      EXPECT_EQ(lines.back(), fmt::format("start watch={} pid={}", c.watch, static_cast<long long>(getpid())));
       EXPECT_EQ(std::filesystem::status(dir.path / "HalvexAutoCorrect").permissions() & std::filesystem::perms::all,
                 std::filesystem::perms::owner_all);
     }
@@ -78,8 +78,7 @@ TEST_F(Controller, HeartbeatLogsWhileRunning) {
 
 TEST_F(Controller, StartLogsTheHookThreadsAndStopRemovesTheHooks) {
   start();
-  EXPECT_TRUE(logged(text::Format("hooks installed: keyboard thread %d, mouse thread %d", a->KeyHook()->ThreadID(),
-                                  a->MouseHook()->ThreadID())));
+  EXPECT_TRUE(logged(fmt::format("hooks installed: keyboard thread {}, mouse thread {}", a->KeyHook()->ThreadID(), a->MouseHook()->ThreadID())));
   EXPECT_TRUE(a->Ready());
   std::thread other([&] { a->Stop(); });
   a->Stop();

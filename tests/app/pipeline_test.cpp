@@ -134,7 +134,7 @@ TEST_F(Controller, UnwatchedWindowsAreNeverWatched) {
     EXPECT_EQ(count(a->Count().words), 0);
     sim::Focus(sim::Window{});
     type("x ");
-    const std::string hwnd = text::Format("%x", c.w.hwnd);
+    const std::string hwnd = fmt::format("{:x}", c.w.hwnd);
     const std::string name = text::ToLower(c.w.process);
     EXPECT_EQ(logStarting("focus ").size(), 2u);
     EXPECT_TRUE(logged("focus blocked: " + name + " (hwnd " + hwnd + ")"));

@@ -90,7 +90,7 @@ class Step : public ::testing::Test {
   void SetUp() override {
     cfg = config::Defaults();
     kb = std::make_shared<LayoutKeyboard>();
-    engine = correct::New(sharedDict(), kb, &cfg.Replacements, &cfg.NeverCorrect, cfg.EngineConfig());
+    engine = correct::New(sharedDict(), kb, &cfg.Replacements, &cfg.NeverCorrect, cfg.EngineTuning());
     snap.cfg = &cfg;
     snap.engine = engine.get();
     snap.logging = true;

@@ -12,7 +12,7 @@ namespace {
 #define ZW "\u200C"
 
 std::shared_ptr<correct::Engine> engineFor(const config::Config& c) {
-  return correct::New(testing::sharedDict(), nullptr, &c.Replacements, &c.NeverCorrect, c.EngineConfig());
+  return correct::New(testing::sharedDict(), nullptr, &c.Replacements, &c.NeverCorrect, c.EngineTuning());
 }
 
 config::Config mode(const char* name) {

@@ -257,6 +257,12 @@ TEST(Decode, ErrorMessagesNameTheFirstUnreadableByte) {
       {R"({"a": "\ud800\u12"})", "invalid JSON: unexpected character '1' in a \\u escape (offset 15)"},
       {"{\"a\": \"tab\there\"}", "invalid JSON: unexpected byte 0x09 in a string literal (offset 10)"},
       {"{\"a\x01\": 1}", "invalid JSON: unexpected byte 0x01 in a string literal (offset 3)"},
+      // Files over several lines: the line breaks and tabs between tokens are read like spaces.
+      {"{\n  \"a\": 1,\n  tr\n}\n", "invalid JSON: unexpected character 't' looking for the beginning of an object key (offset 14)"},
+      {"{\n\t\"mode\"\n\ttru\n}", "invalid JSON: unexpected character 't' after an object key (offset 11)"},
+      {"[1,\r\n  ]", "invalid JSON: unexpected character ']' looking for the beginning of a value (offset 7)"},
+      {"{\"a\":\n  \"b\"\n  \"c\": 1}", "invalid JSON: unexpected character '\"' after an object value (offset 14)"},
+      {"{\n  \"a\": \"x\n\"}", "invalid JSON: unexpected byte 0x0a in a string literal (offset 11)"},
       // Offsets count the file's bytes: invalid UTF-8 and a number too large
       // for a double are read, and do not shift what follows.
       {"{\"\xFF\": \"\xFE\", \"b\" 1}", "invalid JSON: unexpected character '1' after an object key (offset 15)"},

@@ -143,7 +143,7 @@ TEST(EngineSettings, DerivedFieldByField) {
   c.EnableHalfSpace = false;
   c.EnableTypoMap = true;
   c.EnableCapitalI = false;
-  const auto e = c.EngineConfig();
+  const auto e = c.EngineTuning();
   EXPECT_EQ(e.AutoMaxDist, 3);
   EXPECT_EQ(e.SearchMaxDist, 2);
   EXPECT_EQ(e.AutoMinLen, 7);
@@ -166,14 +166,14 @@ TEST(EngineSettings, DerivedFieldByField) {
   for (const auto& [minLen, want] : std::vector<std::pair<std::int64_t, std::int64_t>>{
            {2, 3}, {3, 3}, {4, 3}, {5, 4}, {-7, 3}, {INT64_MIN, 3}}) {
     c.AutoMinLen = minLen;
-    EXPECT_EQ(c.EngineConfig().MinLenSuggest, want) << minLen;
+    EXPECT_EQ(c.EngineTuning().MinLenSuggest, want) << minLen;
   }
 }
 
 TEST(EngineSettings, DefaultsGiveTheEngineDefaultsExceptTheSilentLength) {
-  auto want = halvex::correct::DefaultConfig();
+  auto want = halvex::correct::DefaultTuning();
   want.AutoMinLen = 4;  // the settings file's default, not the engine's 3
-  const auto e = Defaults().EngineConfig();
+  const auto e = Defaults().EngineTuning();
   EXPECT_EQ(e.AutoMaxDist, want.AutoMaxDist);
   EXPECT_EQ(e.SearchMaxDist, want.SearchMaxDist);
   EXPECT_EQ(e.AutoMinLen, want.AutoMinLen);

@@ -30,7 +30,7 @@ Token word(std::string w) { return {std::move(w), "", 0, false}; }
 Token after(std::string prev, std::string w, std::int64_t gap = 1) { return {std::move(w), std::move(prev), gap, false}; }
 
 TEST(Check, RuleGatesWithDefaults) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   const std::string long25(25, 'a');
   const std::string fa13 = "کتابکتابکتابک";
   const std::string fa12 = "کتابکتابکتاب";
@@ -89,7 +89,7 @@ TEST(Check, RuleGatesWithDefaults) {
 }
 
 TEST(Check, DoubledWordsAndProperNouns) {
-  Config cfg = DefaultConfig();
+  Tuning cfg = DefaultTuning();
   cfg.RemoveDoubles = true;
   cfg.CapitaliseProper = true;
   auto e = engineWith(cfg);
@@ -116,12 +116,12 @@ TEST(Check, DoubledWordsAndProperNouns) {
 TEST(Check, UserListsAndKeptWords) {
   const Replacements custom = {{"Brb", "be right back"}, {"xq", "کتاب"}};
   const KeepWords keep = {"Zapxqw", "teh", "کتاب"};
-  auto e = engineWith(DefaultConfig(), &custom, &keep);
+  auto e = engineWith(DefaultTuning(), &custom, &keep);
   struct Case {
     Token t;
     Want want;
   } cases[] = {
-      {word("brb"), {Action::Auto, "brb", "be right back", 3, "custom"}},  // keys re-keyed by WithConfig
+      {word("brb"), {Action::Auto, "brb", "be right back", 3, "custom"}},  // keys re-keyed by WithTuning
       {word("Brb"), {Action::Auto, "Brb", "Be right back", 3, "custom"}},
       {word("xq"), {Action::None, "xq", "", 0, "no-candidate"}},           // replacement in another script
       {word("zapxqw"), {Action::None, "zapxqw", "", 0, "user-keep"}},
@@ -133,15 +133,15 @@ TEST(Check, UserListsAndKeptWords) {
   for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
 }
 
-TEST(New, KeepsMapKeysAsGivenWhileWithConfigRekeysThem) {
+TEST(New, KeepsMapKeysAsGivenWhileWithTuningRekeysThem) {
   const Replacements custom = {{"Teh", "tea"}};
-  auto fresh = New(testing::fixtureDict(), nullptr, &custom, nullptr, DefaultConfig());
+  auto fresh = New(testing::fixtureDict(), nullptr, &custom, nullptr, DefaultTuning());
   EXPECT_EQ(fresh->Check(word("teh")).Reason, "typo-map");
-  auto derived = fresh->WithConfig(&custom, nullptr, DefaultConfig());
+  auto derived = fresh->WithTuning(&custom, nullptr, DefaultTuning());
   EXPECT_EQ(derived->Check(word("teh")).Fix, "tea");
   EXPECT_EQ(derived->Check(word("teh")).Reason, "custom");
   // An absent map inherits nothing.
-  auto bare = derived->WithConfig(nullptr, nullptr, DefaultConfig());
+  auto bare = derived->WithTuning(nullptr, nullptr, DefaultTuning());
   EXPECT_EQ(bare->Check(word("teh")).Reason, "typo-map");
 }
 
@@ -150,7 +150,7 @@ TEST(LoadGazetteer, TheFirstFillWins) {
   LoadGazetteer({"Other"});
   auto d = std::make_shared<dict::Dict>(*testing::fixtureDict());
   d->Names = {"Else"};
-  Config cfg = DefaultConfig();
+  Tuning cfg = DefaultTuning();
   cfg.CapitaliseProper = true;
   auto e = New(d, nullptr, nullptr, nullptr, cfg);
   EXPECT_EQ(e->ProperFixFor("zorro"), "Zorro");
@@ -159,7 +159,7 @@ TEST(LoadGazetteer, TheFirstFillWins) {
 }
 
 TEST(Score, Arithmetic) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   struct Case {
     std::u32string_view q, r;
     std::int64_t dist;
@@ -181,7 +181,7 @@ TEST(Score, Arithmetic) {
 }
 
 TEST(SilentOK, DistanceTwoNeedsALongFrequentWordWithTheSameStart) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   EXPECT_TRUE(e->SilentOK("ab", "xy", 1, 99999));
   EXPECT_TRUE(e->SilentOK("bycicle", "bicycle", 2, 4000));
   EXPECT_FALSE(e->SilentOK("bycicle", "bicycle", 2, 4001));
@@ -190,8 +190,8 @@ TEST(SilentOK, DistanceTwoNeedsALongFrequentWordWithTheSameStart) {
 }
 
 TEST(Choose, OutcomesOfTheFinalChoice) {
-  auto def = engineWith(DefaultConfig());
-  auto fluent = engineWith(FluentConfig());
+  auto def = engineWith(DefaultTuning());
+  auto fluent = engineWith(FluentTuning());
   struct Case {
     Engine* e;
     const char* typed;
@@ -226,7 +226,7 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
 }
 
 TEST(Choose, CandidatesSortByScoreThenRank) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   const auto cands = e->Candidates(text::Script::Latin, "cet");
   ASSERT_GE(cands.size(), 2u);
   for (std::size_t i = 1; i < cands.size(); ++i) {
@@ -237,7 +237,7 @@ TEST(Choose, CandidatesSortByScoreThenRank) {
 }
 
 TEST(Finalise, CapitalisesTheFirstWordOfASentence) {
-  Config cfg = DefaultConfig();
+  Tuning cfg = DefaultTuning();
   cfg.CapitaliseSentences = true;
   auto e = engineWith(cfg);
   auto start = [](std::string w) { return Token{std::move(w), "", 0, true}; };
@@ -254,11 +254,11 @@ TEST(Finalise, CapitalisesTheFirstWordOfASentence) {
   };
   for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Text);
   // Off by default.
-  expectDecision(engineWith(DefaultConfig())->Check(start("hello")), {Action::None, "hello", "", 0, "known"}, "default");
+  expectDecision(engineWith(DefaultTuning())->Check(start("hello")), {Action::None, "hello", "", 0, "known"}, "default");
 }
 
 TEST(DeepProbes, ListsFrequentWordsOfNearbyLength) {
-  Config cfg = FluentConfig();
+  Tuning cfg = FluentTuning();
   cfg.DeepScanWords = 12;
   auto e = engineWith(cfg);
   const auto& hits = e->DeepProbes(text::Script::Latin, U"abcde");  // lengths 3 to 7 among the first 12

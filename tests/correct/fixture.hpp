@@ -53,15 +53,15 @@ inline std::shared_ptr<const dict::Dict> fixtureDict() {
 }
 
 // One engine per process over the fixture; tests derive siblings with
-// WithConfig (which shares the indexes, so tests run one at a time).
+// WithTuning (which shares the indexes, so tests run one at a time).
 inline std::shared_ptr<Engine> fixtureEngine() {
-  static std::shared_ptr<Engine> e = New(fixtureDict(), nullptr, nullptr, nullptr, DefaultConfig());
+  static std::shared_ptr<Engine> e = New(fixtureDict(), nullptr, nullptr, nullptr, DefaultTuning());
   return e;
 }
 
-inline std::shared_ptr<Engine> engineWith(const Config& cfg, const Replacements* custom = nullptr,
+inline std::shared_ptr<Engine> engineWith(const Tuning& cfg, const Replacements* custom = nullptr,
                                           const KeepWords* keep = nullptr) {
-  return fixtureEngine()->WithConfig(custom, keep, cfg);
+  return fixtureEngine()->WithTuning(custom, keep, cfg);
 }
 
 }  // namespace halvex::correct::testing

@@ -13,11 +13,11 @@ namespace halvex::correct {
 namespace {
 
 TEST(LoadAndNew, SameDictionaryAndDecisionsAsLoadThenNew) {
-  auto overlapped = LoadAndNew(nullptr, nullptr, nullptr, FluentConfig());
+  auto overlapped = LoadAndNew(nullptr, nullptr, nullptr, FluentTuning());
   ASSERT_TRUE(overlapped.has_value()) << overlapped.error().message();
   auto d = dict::Load();
   ASSERT_TRUE(d.has_value()) << d.error().message();
-  auto stepwise = New(std::make_shared<const dict::Dict>(std::move(*d)), nullptr, nullptr, nullptr, FluentConfig());
+  auto stepwise = New(std::make_shared<const dict::Dict>(std::move(*d)), nullptr, nullptr, nullptr, FluentTuning());
 
   const dict::Dict& a = (*overlapped)->Dictionary();
   const dict::Dict& b = stepwise->Dictionary();

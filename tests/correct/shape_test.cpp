@@ -36,7 +36,7 @@ TEST(QwertyAdjacent, ComparesRowAndPositionInTheRowString) {
 }
 
 TEST(SubstitutionOK, KeysVowelsAndPersianLetters) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   EXPECT_TRUE(e->SubstitutionOK('q', 'w'));
   EXPECT_FALSE(e->SubstitutionOK('q', 'm'));
   EXPECT_TRUE(e->SubstitutionOK('a', 'u'));  // vowel pair
@@ -48,14 +48,14 @@ TEST(SubstitutionOK, KeysVowelsAndPersianLetters) {
 
 TEST(SubstitutionOK, AsksTheKeyboardAfterTheFixedRows) {
   auto base = New(testing::fixtureDict(), std::make_shared<PairKeyboard>(Pairs{{'q', 'm'}}),
-                  nullptr, nullptr, DefaultConfig());
+                  nullptr, nullptr, DefaultTuning());
   EXPECT_TRUE(base->SubstitutionOK('q', 'm'));
   EXPECT_TRUE(base->SubstitutionOK('m', 'q'));
   EXPECT_FALSE(base->SubstitutionOK('q', 'z'));
 }
 
 TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   struct Case {
     std::u32string_view typed, cand;
     bool want;
@@ -74,7 +74,7 @@ TEST(TypoShaped, SlipsButNotDroppedLettersAlone) {
 }
 
 TEST(SafeShortening, OnlyDoubledOrTrailingLettersMayGo) {
-  auto e = engineWith(DefaultConfig());
+  auto e = engineWith(DefaultTuning());
   struct Case {
     const char* typed;
     const char* cand;

@@ -1,4 +1,4 @@
-// The engine's settings record and its defaults.
+// The engine's settings record (its tuning) and its defaults.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 namespace halvex::correct {
 
 // Settings that steer one engine; fixed for the engine's lifetime.
-struct Config {
+struct Tuning {
   std::int64_t AutoMaxDist = 0;          // largest distance fixed silently; >= 2 enables the deep probe
   std::int64_t SearchMaxDist = 0;        // largest distance of any candidate; band of the edit script
   std::int64_t AutoMinLen = 0;           // shortest typed word (characters) fixed silently
@@ -26,10 +26,10 @@ struct Config {
   bool EnableCapital = false;            // turn a lone "i" into "I"
 };
 
-Config DefaultConfig();
+Tuning DefaultTuning();
 
-inline Config DefaultConfig() {
-  Config c;
+inline Tuning DefaultTuning() {
+  Tuning c;
   c.AutoMaxDist = 1;
   c.SearchMaxDist = 2;
   c.AutoMinLen = 3;
@@ -52,8 +52,8 @@ inline Config DefaultConfig() {
 
 // The fluent variant: eager fixes, best guesses, and capitals for sentences
 // and proper nouns.
-inline Config FluentConfig() {
-  Config c = DefaultConfig();
+inline Tuning FluentTuning() {
+  Tuning c = DefaultTuning();
   c.AutoMinLen = 2;
   c.AutoMinGap = 0;
   c.AutoMaxDist = 2;
