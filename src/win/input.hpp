@@ -164,18 +164,16 @@ inline void TextInputs(std::string_view s, LayoutHandle layout, std::vector<KeyI
   UnicodeInputs(s, out);
 }
 
-// The modifiers of m that are still down when the system has the side keys
-// `now` (kHeld* bits) down: each side of m that is in now, and a modifier set
-// without a side when either of its keys is.
+// The modifiers of m as the system has them when the side keys `now`
+// (kHeld* bits) are down: of each modifier m holds, the sides that are down
+// now (none when it was let go; the other side when the user changed hands).
 constexpr Modifiers StillHeld(const Modifiers& m, std::uint8_t now) {
   Modifiers out = m;
   auto pair = [&](bool& on, std::uint8_t both) {
-    if ((m.Held & both) == 0) {
-      on = on && (now & both) != 0;
-    } else {
-      out.Held = static_cast<std::uint8_t>((out.Held & ~both) | (m.Held & both & now));
-      on = (out.Held & both) != 0;
-    }
+    const bool had = on || (m.Held & both) != 0;
+    const std::uint8_t down = had ? static_cast<std::uint8_t>(now & both) : 0;
+    out.Held = static_cast<std::uint8_t>((out.Held & ~both) | down);
+    on = down != 0;
   };
   pair(out.Shift, kHeldShift);
   pair(out.Ctrl, kHeldCtrl);
@@ -192,9 +190,10 @@ constexpr Modifiers StillHeld(const Modifiers& m, std::uint8_t now) {
 // as Unicode events, whose case Caps Lock does not change.
 //
 // heldNow, when given, is the side keys the system has down as the job goes
-// (KeyboardNow's Mods.Held): a modifier of DelimMods that is no longer down
-// (its key-up went where the hooks could not hear it) is let go and never
-// pressed again, so a stale record cannot leave a key stuck down.
+// (KeyboardNow's Mods.Held): the job ends with the keys of DelimMods' pairs
+// that are down now, so a modifier whose key-up went where the hooks could not
+// hear it is let go and never pressed again, and a stale record cannot leave
+// a key stuck down.
 inline std::vector<KeyInput> ReplacementInputs(const Replacement& r, std::optional<std::uint8_t> heldNow = std::nullopt) {
   std::vector<KeyInput> out;
   const HeldKeys m = HeldKeysOf(r.DelimMods);
@@ -225,11 +224,18 @@ inline std::vector<KeyInput> ReplacementInputs(const Replacement& r, std::option
   if (!down) {
     for (int i = 0; i < still.n; ++i) out.push_back(still.k[i]);
   } else {
-    // The delimiter went with every modifier down: let go of those the user no longer holds.
+    // The delimiter went with the recorded modifiers down: end with the keys down now.
+    auto in = [](const HeldKeys& h, const KeyInput& k) {
+      for (int i = 0; i < h.n; ++i) {
+        if (h.k[i] == k) return true;
+      }
+      return false;
+    };
     for (int i = 0; i < m.n; ++i) {
-      bool kept = false;
-      for (int j = 0; j < still.n; ++j) kept = kept || still.k[j] == m.k[i];
-      if (!kept) out.push_back(KeyInput{m.k[i].Vk, 0, m.k[i].Flags | kKeyEventKeyUp});
+      if (!in(still, m.k[i])) out.push_back(KeyInput{m.k[i].Vk, 0, m.k[i].Flags | kKeyEventKeyUp});
+    }
+    for (int i = 0; i < still.n; ++i) {
+      if (!in(m, still.k[i])) out.push_back(still.k[i]);
     }
   }
   return out;

@@ -255,6 +255,10 @@ TEST(StaleModifiers, JobPressesAgainOnlyKeysStillDown) {
   EXPECT_EQ(in[1], win::VkInput(win::kVkRControl, win::kKeyEventExtendedKey | kUp));
   EXPECT_EQ(in.back(), lshift);
   EXPECT_NE(in[in.size() - 2], rctrl);
+  // The user changed hands on Shift: the key down now is the one pressed again.
+  win::Replacement bang = r;
+  bang.DelimMods = win::Modifiers{true, false, false, win::kHeldRShift};
+  EXPECT_EQ(win::ReplacementInputs(bang, win::kHeldLShift | win::kHeldLCtrl).back(), lshift);
   // A delimiter key typed with the modifiers lets go of the stale one after it.
   win::Replacement enter = r;
   enter.DelimChar = 0;
