@@ -1,0 +1,93 @@
+# AltGr through the X server: what a low-level hook receives for an AltGr
+# chord under Wine (tests/e2e/keyprobe.c), and text typed with AltGr layouts
+# (US-International, German, Polish) into an edit control while the tray
+# program runs comes out exact.
+#
+# HALVEX_PROBE_LOG=DIR keeps the probe's logs there (one file per layout).
+set -u
+here=$(dirname "$0")
+. "$here/../wine/lib.sh"
+. "$here/common.bash"
+
+PROBE_EXE="$HALVEX_BUILD/tests/e2e/halvex_keyprobe.exe"
+[ -f "$PROBE_EXE" ] || { echo "  FAIL missing $PROBE_EXE"; exit 1; }
+trap 'setxkbmap us >/dev/null 2>&1; e2e_cleanup' EXIT
+
+# layout NAME: the X keyboard layout ("us intl" is layout us, variant intl).
+layout() {
+  # shellcheck disable=SC2086
+  setxkbmap $1 -option lv3:ralt_switch
+}
+
+# altgr KEY...: each key pressed with AltGr held: the right Alt key by its
+# key code (108, <RALT>), which these layouts make ISO_Level3_Shift. (Asked by
+# its name, ISO_Level3_Shift, xdotool may bind the name to a spare key code,
+# which is no modifier of the X server.)
+altgr() {
+  local k
+  for k in "$@"; do xdotool keydown 108 key --delay 40 "$k" keyup 108; done
+}
+
+# probe NAME LAYOUT KEYS WANT: what the hook hears and the edit types for KEYS
+# pressed with AltGr under LAYOUT.
+probe() {
+  local name=$1 lay=$2 keys=$3 want=$4 out="$E2E/probe-$1.log"
+  layout "$lay"
+  wine "$PROBE_EXE" "$(winpath "$out")" 4000 >"$E2E/probe.out" 2>/dev/null </dev/null &
+  local pid=$!
+  wait_for 30 grep -q ready "$E2E/probe.out" || { echo "  FAIL probe $name did not start"; fails=$((fails + 1)); return; }
+  wait_for 10 xdotool search --onlyvisible --name '^keyprobe$' >/dev/null
+  local wid
+  wid=$(xdotool search --onlyvisible --name '^keyprobe$' | head -1)
+  [ -n "$wid" ] && timeout 10 xdotool windowactivate --sync "$wid" 2>/dev/null
+  [ -n "$wid" ] && timeout 10 xdotool windowfocus --sync "$wid"
+  # shellcheck disable=SC2086
+  altgr $keys
+  wait "$pid"
+  expect_eq "probe $name: the edit typed" "text=$want" "$(grep '^text=' "$out" | tr -d '\r')"
+  if [ -n "${HALVEX_PROBE_LOG:-}" ]; then
+    mkdir -p "$HALVEX_PROBE_LOG"
+    cp "$out" "$HALVEX_PROBE_LOG/$name.log"
+  fi
+}
+
+probe us-intl "us intl" "e a n" "éáñ"
+probe de de "q e" "@€"
+probe pl pl "a l" "ął"
+
+# With the tray program running, text with AltGr characters is left exact.
+write_config
+start_app || { cat "$E2E/app.err"; exit 1; }
+start_editor altgr
+
+layout "us intl"
+xdotool type --delay 40 "caf"
+altgr e
+xdotool type --delay 40 " r"
+altgr e
+xdotool type --delay 40 "sum"
+altgr e
+xdotool type --delay 40 " 5 "
+altgr 5
+xdotool type --delay 40 " "
+expect_text "US-International AltGr text exact" altgr "café résumé 5 € "
+
+clear_editor altgr
+layout de
+xdotool type --delay 40 "user"
+altgr q
+xdotool type --delay 40 "host "
+expect_text "German AltGr text exact" altgr "user@host "
+
+clear_editor altgr
+layout pl
+xdotool type --delay 40 "za"
+altgr z o l c
+xdotool type --delay 40 " "
+expect_text "Polish AltGr text exact" altgr "zażółć "
+
+if log_has "inject failed"; then
+  echo "  FAIL injection failed:"; grep -F "inject failed" "$LOG"; fails=$((fails + 1))
+fi
+[ "$fails" -eq 0 ] || { echo "  --- log"; cat "$LOG"; echo "  --- stderr"; cat "$E2E/app.err"; }
+finish
