@@ -3,8 +3,25 @@
 # (US-International, German, Polish) into an edit control while the tray
 # program runs comes out exact.
 #
+# What Wine 8.0 hands the hook (these logs, kept with HALVEX_PROBE_LOG): for
+# the right Alt key of an AltGr layout (X's ISO_Level3_Shift) one key-down of
+# a virtual key Wine makes up for it (0xE3, 0xE4: whichever is free; scan
+# 0x63 to 0x68; flags 0; WM_KEYDOWN), never a left Ctrl; the character key
+# after it comes without modifiers, and X's level 3 types the character. While
+# the X keymap still has Alt_R there, the key is VK_RMENU (extended, as
+# WM_SYSKEYDOWN) and the AltGr key types nothing. Wine's GetKeyboardLayout
+# stays 0x04090409 and its ToUnicodeEx gives no character for Ctrl+Alt.
+#
+# Runs only with HALVEX_WINE_ALTGR=1: Wine picks up an X keymap change a
+# moment after setxkbmap returns, with nothing to wait on, so a key pressed at
+# once may still go by the old map.
+#
 # HALVEX_PROBE_LOG=DIR keeps the probe's logs there (one file per layout).
 set -u
+if [ "${HALVEX_WINE_ALTGR:-}" != 1 ]; then
+  echo "  altgr: skipped (HALVEX_WINE_ALTGR=1 runs it)"
+  exit 0
+fi
 here=$(dirname "$0")
 . "$here/../wine/lib.sh"
 . "$here/common.bash"
