@@ -193,14 +193,15 @@ void poll(Tray& t) {
 // run time), else the system's.
 int monitorDpi(HMONITOR mon) {
   using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static const DpiForMonitor get = [] {
+  static const DpiForMonitor kDpiForMonitor = [] {
     HMODULE shcore = LoadLibraryW(L"shcore.dll");
     return shcore == nullptr ? nullptr
                              : reinterpret_cast<DpiForMonitor>(
                                    reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
   }();
   UINT x = 0, y = 0;
-  if (get != nullptr && mon != nullptr && SUCCEEDED(get(mon, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x != 0) {
+  if (kDpiForMonitor != nullptr && mon != nullptr && SUCCEEDED(kDpiForMonitor(mon, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) &&
+      x != 0) {
     return static_cast<int>(x);
   }
   const win32::WindowDc dc(nullptr);
@@ -214,13 +215,13 @@ int monitorDpi(HMONITOR mon) {
 void tipFontAt(Tray& t, int dpi) {
   if (t.tipFontDpi == dpi) return;
   using MetricsForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-  static const MetricsForDpi forDpi = reinterpret_cast<MetricsForDpi>(
+  static const MetricsForDpi kForDpi = reinterpret_cast<MetricsForDpi>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
   bool ok = false;
-  if (forDpi != nullptr) {
-    ok = forDpi(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0, static_cast<UINT>(dpi)) != FALSE;
+  if (kForDpi != nullptr) {
+    ok = kForDpi(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0, static_cast<UINT>(dpi)) != FALSE;
   }
   if (!ok && SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
     const win32::WindowDc dc(nullptr);

@@ -29,7 +29,7 @@ struct DpiCalls {
   DpiContext(WINAPI* setThreadContext)(DpiContext) = nullptr;  // SetThreadDpiAwarenessContext
 };
 const DpiCalls& dpiCalls() {
-  static const DpiCalls calls = [] {
+  static const DpiCalls kCalls = [] {
     DpiCalls c;
     if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
       c.windowContext = reinterpret_cast<decltype(c.windowContext)>(
@@ -41,7 +41,7 @@ const DpiCalls& dpiCalls() {
     }
     return c;
   }();
-  return calls;
+  return kCalls;
 }
 constexpr int kDpiAwarenessPerMonitor = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
 

@@ -145,9 +145,9 @@ struct IUia2 : IUia {
   HALVEX_SLOT(58);  // get_AutoSetFocus
   HALVEX_SLOT(59);  // put_AutoSetFocus
   HALVEX_SLOT(60);  // get_ConnectionTimeout
-  virtual HRESULT STDMETHODCALLTYPE put_ConnectionTimeout(DWORD ms) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PutConnectionTimeout(DWORD ms) = 0;
   HALVEX_SLOT(62);  // get_TransactionTimeout
-  virtual HRESULT STDMETHODCALLTYPE put_TransactionTimeout(DWORD ms) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PutTransactionTimeout(DWORD ms) = 0;
 };
 
 #undef HALVEX_SLOT
@@ -252,8 +252,8 @@ IUia* makeAutomation() {
   if (SUCCEEDED(CoCreateInstance(kClsidCUIAutomation8, nullptr, CLSCTX_INPROC_SERVER, kIidIUIAutomation2,
                                  reinterpret_cast<void**>(&uia8))) &&
       uia8 != nullptr) {
-    uia8->put_ConnectionTimeout(kConnectionTimeoutMs);
-    uia8->put_TransactionTimeout(kTransactionTimeoutMs);
+    uia8->PutConnectionTimeout(kConnectionTimeoutMs);
+    uia8->PutTransactionTimeout(kTransactionTimeoutMs);
     return uia8;
   }
   IUia* uia = nullptr;

@@ -42,13 +42,13 @@ std::optional<DWORD> integrityOf(HANDLE token) {
 }
 
 std::optional<DWORD> ownIntegrity() {
-  static const std::optional<DWORD> level = [] {
+  static const std::optional<DWORD> kLevel = [] {
     HANDLE t = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return std::optional<DWORD>();
     const win32::Kernel token(t);
     return integrityOf(token.get());
   }();
-  return level;
+  return kLevel;
 }
 
 bool held(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
@@ -116,7 +116,7 @@ namespace {
 
 // The watch whose thread this is: out-of-context event hooks call back on
 // the thread that set them, without a context of their own.
-thread_local InputWatch::Impl* tWatch = nullptr;
+thread_local InputWatch::Impl* gWatch = nullptr;
 
 void tell(InputWatch::Impl& w, InputNotice n) {
   if (!w.handler) return;
@@ -128,7 +128,7 @@ void tell(InputWatch::Impl& w, InputNotice n) {
 }
 
 void CALLBACK eventProc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG, LONG, DWORD, DWORD) {
-  InputWatch::Impl* w = tWatch;
+  InputWatch::Impl* w = gWatch;
   if (w == nullptr) return;
   if (event == kEventSystemDesktopSwitch) {
     tell(*w, InputNotice::DesktopSwitch);
@@ -144,12 +144,12 @@ void CALLBACK eventProc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG, LONG, DWORD
 }
 
 LRESULT CALLBACK watchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == kWmWtsSessionChange && tWatch != nullptr) {
+  if (msg == kWmWtsSessionChange && gWatch != nullptr) {
     switch (wp) {
-      case kWtsSessionLock: tell(*tWatch, InputNotice::SessionLock); break;
-      case kWtsSessionUnlock: tell(*tWatch, InputNotice::SessionUnlock); break;
+      case kWtsSessionLock: tell(*gWatch, InputNotice::SessionLock); break;
+      case kWtsSessionUnlock: tell(*gWatch, InputNotice::SessionUnlock); break;
       case kWtsConsoleConnect:
-      case kWtsRemoteConnect: tell(*tWatch, InputNotice::DesktopSwitch); break;
+      case kWtsRemoteConnect: tell(*gWatch, InputNotice::DesktopSwitch); break;
       default: break;
     }
     return 0;
@@ -163,7 +163,7 @@ using WtsUnregister = BOOL(WINAPI*)(HWND);
 void watchLoop(std::stop_token stop, InputWatch::Impl& w, std::promise<Status> ready) {
   const DWORD self = GetCurrentThreadId();
   w.threadId.store(self, std::memory_order_release);
-  tWatch = &w;
+  gWatch = &w;
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   const std::stop_callback quit(stop, [self] { PostThreadMessageW(self, WM_QUIT, 0, 0); });
@@ -214,7 +214,7 @@ void watchLoop(std::stop_token stop, InputWatch::Impl& w, std::promise<Status> r
   if (desk != nullptr) UnhookWinEvent(desk);
   if (fore != nullptr) UnhookWinEvent(fore);
   window.reset();
-  tWatch = nullptr;
+  gWatch = nullptr;
 }
 
 }  // namespace
