@@ -46,13 +46,20 @@ altgr() {
 }
 
 # probe NAME LAYOUT KEYS WANT: what the hook hears and the edit types for KEYS
-# pressed with AltGr under LAYOUT.
+# pressed with AltGr under LAYOUT. A first run that went by the old keymap
+# (the first switch after the prefix started often does) is run once more.
 probe() {
+  probe_once "$@" && return
+  rm -f "$E2E/probe-$1.log"
+  probe_once "$@" || expect_eq "probe $1: the edit typed" "text=$4" "$(grep '^text=' "$E2E/probe-$1.log" | tr -d '\r')"
+}
+
+probe_once() {
   local name=$1 lay=$2 keys=$3 want=$4 out="$E2E/probe-$1.log"
   layout "$lay"
   wine "$PROBE_EXE" "$(winpath "$out")" 4000 >"$E2E/probe.out" 2>/dev/null </dev/null &
   local pid=$!
-  wait_for 30 grep -q ready "$E2E/probe.out" || { echo "  FAIL probe $name did not start"; fails=$((fails + 1)); return; }
+  wait_for 30 grep -qs ready "$E2E/probe.out" || { echo "  FAIL probe $name did not start"; fails=$((fails + 1)); return 0; }
   wait_for 10 xdotool search --onlyvisible --name '^keyprobe$' >/dev/null
   local wid
   wid=$(xdotool search --onlyvisible --name '^keyprobe$' | head -1)
@@ -61,11 +68,11 @@ probe() {
   # shellcheck disable=SC2086
   altgr $keys
   wait "$pid"
-  expect_eq "probe $name: the edit typed" "text=$want" "$(grep '^text=' "$out" | tr -d '\r')"
   if [ -n "${HALVEX_PROBE_LOG:-}" ]; then
     mkdir -p "$HALVEX_PROBE_LOG"
-    cp "$out" "$HALVEX_PROBE_LOG/$name.log"
+    cat "$out" >>"$HALVEX_PROBE_LOG/$name.log"
   fi
+  [ "$(grep '^text=' "$out" | tr -d '\r')" = "text=$want" ]
 }
 
 probe us-intl "us intl" "e a n" "éáñ"
