@@ -24,7 +24,9 @@ Status MakeDirs(const std::filesystem::path& dir);
 Status WritePrivate(const std::filesystem::path& p, std::string_view data);
 
 // Renames from onto to, replacing to (and, where the platform allows, makes
-// the rename itself durable).
+// the rename itself durable). While another program holds to without letting
+// it be replaced (Windows: a scanner, indexer or sync client), tries again for
+// about a second. When it fails, from is removed.
 Status Replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The file p names once every symbolic link on the way to it is followed; p

@@ -98,7 +98,9 @@ Status WritePrivate(const std::filesystem::path& p, std::string_view data) {
 
 Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
-    return Fail("rename " + from.string() + " " + to.string() + ": " + std::strerror(errno));
+    const int err = errno;
+    ::unlink(from.c_str());
+    return Fail("rename " + from.string() + " " + to.string() + ": " + std::strerror(err));
   }
   // The new name lives in the folder: flush it too (best effort).
   std::filesystem::path dir = to.parent_path();

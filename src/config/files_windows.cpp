@@ -80,11 +80,35 @@ Status WritePrivate(const std::filesystem::path& p, std::string_view data) {
   return {};
 }
 
+namespace {
+
+// A virus scanner, the search indexer or a sync client may hold the settings
+// file for a moment without letting others delete it: the rename is refused
+// with one of these, and succeeds once the file is let go.
+bool busyError(DWORD err) {
+  return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+         err == ERROR_USER_MAPPED_FILE;
+}
+
+// How long Replace keeps trying while the file is busy, and how often.
+constexpr DWORD kBusyForMs = 1000;
+constexpr DWORD kRetryEveryMs = 50;
+
+}  // namespace
+
+// Tries the rename for about a second while the file is busy; when it still
+// fails, the new text is removed and the error is the last one the system gave.
 Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return Fail("rename " + Display(from) + " " + Display(to) + ": " + win32::SystemText(GetLastError()));
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD err = GetLastError();
+    if (!busyError(err) || GetTickCount64() - start >= kBusyForMs) {
+      DeleteFileW(from.c_str());
+      return Fail("rename " + Display(from) + " " + Display(to) + ": " + win32::SystemText(err));
+    }
+    Sleep(kRetryEveryMs);
   }
-  return {};
 }
 
 Result<std::filesystem::path> FollowLinks(const std::filesystem::path& p) {

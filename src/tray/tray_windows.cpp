@@ -27,6 +27,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "base/win32.hpp"
@@ -89,6 +90,8 @@ struct Tray {
   std::vector<Entry> entries;  // as the menu last showed them
   win32::Window tipWnd;
   win32::Font tipFont;  // empty: the stock GUI font
+  int tipFontDpi = 0;   // the DPI tipFont was made for
+  int tipDpi = 96;      // the DPI of the monitor the tip is on
   std::wstring tipText;
 
   HWND Hwnd() const { return window.get(); }
@@ -186,6 +189,53 @@ void poll(Tray& t) {
 
 // ------------------------------------------------------------------ item tips
 
+// The monitor's DPI (GetDpiForMonitor, Windows 8.1 and later, looked up at
+// run time), else the system's.
+int monitorDpi(HMONITOR mon) {
+  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const DpiForMonitor kDpiForMonitor = [] {
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    return shcore == nullptr ? nullptr
+                             : reinterpret_cast<DpiForMonitor>(
+                                   reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+  }();
+  UINT x = 0, y = 0;
+  if (kDpiForMonitor != nullptr && mon != nullptr && SUCCEEDED(kDpiForMonitor(mon, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) &&
+      x != 0) {
+    return static_cast<int>(x);
+  }
+  const win32::WindowDc dc(nullptr);
+  const int d = dc ? GetDeviceCaps(dc.get(), LOGPIXELSX) : 0;
+  return d != 0 ? d : 96;
+}
+
+// The tip's font at the DPI: the status font of the system's metrics for that
+// DPI (SystemParametersInfoForDpi, Windows 10 1607 and later), else the
+// system DPI's one scaled.
+void tipFontAt(Tray& t, int dpi) {
+  if (t.tipFontDpi == dpi) return;
+  using MetricsForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  static const MetricsForDpi kForDpi = reinterpret_cast<MetricsForDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+  NONCLIENTMETRICSW ncm{};
+  ncm.cbSize = sizeof ncm;
+  bool ok = false;
+  if (kForDpi != nullptr) {
+    ok = kForDpi(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0, static_cast<UINT>(dpi)) != FALSE;
+  }
+  if (!ok && SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
+    const win32::WindowDc dc(nullptr);
+    const int system = dc ? GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
+    ncm.lfStatusFont.lfHeight = MulDiv(ncm.lfStatusFont.lfHeight, dpi, system != 0 ? system : 96);
+    ok = true;
+  }
+  if (!ok) return;
+  win32::Font f(CreateFontIndirectW(&ncm.lfStatusFont));
+  if (!f) return;
+  t.tipFont = std::move(f);
+  t.tipFontDpi = dpi;
+}
+
 void hideTip(Tray& t) {
   if (t.tipWnd) ShowWindow(t.tipWnd.get(), SW_HIDE);
 }
@@ -194,11 +244,14 @@ void hideTip(Tray& t) {
 void showTip(Tray& t, const std::wstring& text, const RECT& item) {
   if (!t.tipWnd) return;
   t.tipText = text;
-  int dpi = 96;
+  // Sized at the DPI of the monitor the menu is on, not the system's.
+  const HMONITOR mon = MonitorFromRect(&item, MONITOR_DEFAULTTONEAREST);
+  const int dpi = monitorDpi(mon);
+  t.tipDpi = dpi;
+  tipFontAt(t, dpi);
   RECT r{};
   {
     win32::WindowDc dc(t.tipWnd.get());
-    dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
     r.right = MulDiv(kTipWidth, dpi, 96);
     const win32::Selected font(dc.get(), t.TextFont());
     DrawTextW(dc.get(), t.tipText.c_str(), static_cast<int>(t.tipText.size()), &r,
@@ -210,7 +263,7 @@ void showTip(Tray& t, const std::wstring& text, const RECT& item) {
 
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
-  GetMonitorInfoW(MonitorFromRect(&item, MONITOR_DEFAULTTONEAREST), &mi);
+  GetMonitorInfoW(mon, &mi);
   const RECT& area = mi.rcWork;
   int x = item.right + pad;
   if (x + w > area.right) x = item.left - pad - w;
@@ -233,7 +286,7 @@ LRESULT CALLBACK tipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     RECT r;
     GetClientRect(hwnd, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
-    const int pad = MulDiv(4, GetDeviceCaps(dc, LOGPIXELSX), 96);
+    const int pad = MulDiv(4, t->tipDpi, 96);
     InflateRect(&r, -pad, -pad);
     const win32::Selected font(dc, t->TextFont());
     SetBkMode(dc, TRANSPARENT);
@@ -353,6 +406,14 @@ bool registerClass(HINSTANCE inst, const wchar_t* name, WNDPROC proc) {
 }  // namespace
 
 Status Run(Menu& m) {
+  // The shell's calls made on this thread (ShellExecute among them) expect COM.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  struct ComEnd {
+    bool on;
+    ~ComEnd() {
+      if (on) CoUninitialize();
+    }
+  } comEnd{SUCCEEDED(com)};
   Tray t;
   t.m = &m;
   t.inst = GetModuleHandleW(nullptr);

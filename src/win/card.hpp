@@ -63,6 +63,21 @@ constexpr int MonitorAt(std::int32_t x, std::int32_t y, std::span<const Monitor>
   return best;
 }
 
+// A point a program gave in its own logical pixels, as physical screen
+// pixels: a program that is not aware of the monitor's DPI sees its window at
+// 96 DPI and the system scales it, so its caret's offset inside the window's
+// logical rectangle is scaled onto the window's physical rectangle (both as
+// the system reports them). A window the system does not scale has the same
+// size in both and keeps its offset.
+constexpr CaretPos PhysicalPoint(std::int32_t x, std::int32_t y, const Rect& logical, const Rect& physical) {
+  const std::int64_t lw = logical.Right - logical.Left, lh = logical.Bottom - logical.Top;
+  const std::int64_t pw = physical.Right - physical.Left, ph = physical.Bottom - physical.Top;
+  const std::int64_t dx = x - logical.Left, dy = y - logical.Top;
+  const std::int64_t px = lw > 0 ? dx * pw / lw : dx;
+  const std::int64_t py = lh > 0 ? dy * ph / lh : dy;
+  return CaretPos{static_cast<std::int32_t>(physical.Left + px), static_cast<std::int32_t>(physical.Top + py), true};
+}
+
 // The card for a caret point: measured at the DPI of the monitor that holds
 // the caret (measure gives width and height for a DPI) and kept inside that
 // monitor's work area: 4 pixels inside its left, top and right edges, and

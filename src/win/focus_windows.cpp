@@ -4,6 +4,7 @@
 #include "base/win32.hpp"
 #include "text/text.hpp"
 #include "win/api_windows.hpp"
+#include "win/card.hpp"
 #include "win/focus.hpp"
 
 namespace halvex::win {
@@ -19,6 +20,53 @@ std::optional<GUITHREADINFO> guiThread(std::uint32_t thread) {
 
 // How long the hook thread waits for UI Automation or MSAA.
 constexpr std::chrono::milliseconds kAutomationWait{40};
+
+// The DPI awareness calls of Windows 10 (1607 and later), looked up at run time.
+using DpiContext = HANDLE;  // DPI_AWARENESS_CONTEXT
+struct DpiCalls {
+  DpiContext(WINAPI* windowContext)(HWND) = nullptr;          // GetWindowDpiAwarenessContext
+  int(WINAPI* awarenessOf)(DpiContext) = nullptr;              // GetAwarenessFromDpiAwarenessContext
+  DpiContext(WINAPI* setThreadContext)(DpiContext) = nullptr;  // SetThreadDpiAwarenessContext
+};
+const DpiCalls& dpiCalls() {
+  static const DpiCalls kCalls = [] {
+    DpiCalls c;
+    if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
+      c.windowContext = reinterpret_cast<decltype(c.windowContext)>(
+          reinterpret_cast<void*>(GetProcAddress(user, "GetWindowDpiAwarenessContext")));
+      c.awarenessOf = reinterpret_cast<decltype(c.awarenessOf)>(
+          reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+      c.setThreadContext = reinterpret_cast<decltype(c.setThreadContext)>(
+          reinterpret_cast<void*>(GetProcAddress(user, "SetThreadDpiAwarenessContext")));
+    }
+    return c;
+  }();
+  return kCalls;
+}
+constexpr int kDpiAwarenessPerMonitor = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
+
+// A point in the window's client area, on the screen in physical pixels. A
+// window that is not per-monitor aware gives its caret in its own logical
+// pixels, which the system scales: the point is converted under the window's
+// own awareness and scaled by the window's logical and physical rectangles.
+bool clientToPhysical(HWND hwnd, POINT& pt) {
+  const DpiCalls& c = dpiCalls();
+  const DpiContext ctx = c.windowContext != nullptr ? c.windowContext(hwnd) : nullptr;
+  if (ctx == nullptr || c.awarenessOf == nullptr || c.setThreadContext == nullptr ||
+      c.awarenessOf(ctx) == kDpiAwarenessPerMonitor) {
+    return ClientToScreen(hwnd, &pt) != FALSE;
+  }
+  RECT logical{}, physical{};
+  const DpiContext mine = c.setThreadContext(ctx);
+  const bool ok = ClientToScreen(hwnd, &pt) && GetWindowRect(hwnd, &logical);
+  if (mine != nullptr) c.setThreadContext(mine);
+  if (!ok) return false;
+  if (!GetWindowRect(hwnd, &physical)) return true;
+  const CaretPos p = PhysicalPoint(pt.x, pt.y, Rect{logical.left, logical.top, logical.right, logical.bottom},
+                                   Rect{physical.left, physical.top, physical.right, physical.bottom});
+  pt = POINT{p.X, p.Y};
+  return true;
+}
 
 }  // namespace
 
@@ -54,7 +102,7 @@ CaretPos Caret(std::uint32_t thread) {
   const std::optional<GUITHREADINFO> gi = guiThread(thread);
   if (gi && gi->hwndCaret != nullptr && (gi->rcCaret.bottom > 0 || gi->rcCaret.right > 0)) {
     POINT pt{gi->rcCaret.left, gi->rcCaret.bottom};
-    if (ClientToScreen(gi->hwndCaret, &pt) && (pt.x != 0 || pt.y != 0)) return CaretPos{pt.x, pt.y, true};
+    if (clientToPhysical(gi->hwndCaret, pt) && (pt.x != 0 || pt.y != 0)) return CaretPos{pt.x, pt.y, true};
   }
   // Browsers, Electron, WPF and UWP programs draw their own caret: ask
   // accessibility for it (or the focused field) before the mouse pointer.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "text/utf8.hpp"
 #include "win/keys.hpp"
 #include "win/layout.hpp"
+#include "win/watch.hpp"
 
 namespace halvex::win {
 
@@ -122,10 +124,11 @@ inline void UnicodeInputs(std::string_view s, std::vector<KeyInput>& out) {
   }
 }
 
-// A string as keys of the layout, with the modifiers each character needs
-// (generic Shift, Ctrl and Alt, in that order); false (nothing appended) when
-// one character has no key, is a dead key, or needs a shift state beyond
-// Shift, Ctrl and Alt (Kana, layout-defined ones).
+// A string as keys of the layout, with Shift where a character needs it;
+// false (nothing appended) when one character has no key, is a dead key, or
+// needs a shift state beyond Shift: AltGr (Ctrl+Alt), which a program may
+// take for a shortcut and which would press keys the user is not holding,
+// Kana and the layout-defined ones.
 inline bool KeyInputsForLayout(std::string_view s, LayoutHandle layout, std::vector<KeyInput>& out) {
   struct Resolved {
     std::uint32_t vk = 0;
@@ -136,7 +139,7 @@ inline bool KeyInputsForLayout(std::string_view s, LayoutHandle layout, std::vec
     const std::uint16_t k = KeyScan(r, layout);
     if (k == 0xFFFF) return false;
     const Resolved key{static_cast<std::uint32_t>(k & 0xFF), static_cast<std::uint16_t>(k >> 8)};
-    if (key.state > 7 || IsDeadKey(key.vk, key.state, layout)) return false;
+    if (key.state > 1 || IsDeadKey(key.vk, key.state, layout)) return false;
     keysOf.push_back(key);
   }
   for (const Resolved& k : keysOf) {
@@ -161,6 +164,23 @@ inline void TextInputs(std::string_view s, LayoutHandle layout, std::vector<KeyI
   UnicodeInputs(s, out);
 }
 
+// The modifiers of m as the system has them when the side keys `now`
+// (kHeld* bits) are down: of each modifier m holds, the sides that are down
+// now (none when it was let go; the other side when the user changed hands).
+constexpr Modifiers StillHeld(const Modifiers& m, std::uint8_t now) {
+  Modifiers out = m;
+  auto pair = [&](bool& on, std::uint8_t both) {
+    const bool had = on || (m.Held & both) != 0;
+    const std::uint8_t down = had ? static_cast<std::uint8_t>(now & both) : 0;
+    out.Held = static_cast<std::uint8_t>((out.Held & ~both) | down);
+    on = down != 0;
+  };
+  pair(out.Shift, kHeldShift);
+  pair(out.Ctrl, kHeldCtrl);
+  pair(out.Alt, kHeldAlt);
+  return out;
+}
+
 // The event sequence of a job: release the modifier keys that are down (each
 // side that is, so a held right-hand key cannot turn the erasing into
 // Shift+Backspace or Ctrl+Backspace), erase, type the text, press the
@@ -168,9 +188,16 @@ inline void TextInputs(std::string_view s, LayoutHandle layout, std::vector<KeyI
 // and end with every modifier key that was down pressed again, as the user
 // still holds it. With Caps Lock on, the text and the delimiter character go
 // as Unicode events, whose case Caps Lock does not change.
-inline std::vector<KeyInput> ReplacementInputs(const Replacement& r) {
+//
+// heldNow, when given, is the side keys the system has down as the job goes
+// (KeyboardNow's Mods.Held): the job ends with the keys of DelimMods' pairs
+// that are down now, so a modifier whose key-up went where the hooks could not
+// hear it is let go and never pressed again, and a stale record cannot leave
+// a key stuck down.
+inline std::vector<KeyInput> ReplacementInputs(const Replacement& r, std::optional<std::uint8_t> heldNow = std::nullopt) {
   std::vector<KeyInput> out;
   const HeldKeys m = HeldKeysOf(r.DelimMods);
+  const HeldKeys still = HeldKeysOf(heldNow ? StillHeld(r.DelimMods, *heldNow) : r.DelimMods);
   auto modifiers = [&](std::uint32_t up) {
     for (int i = 0; i < m.n; ++i) out.push_back(KeyInput{m.k[i].Vk, 0, m.k[i].Flags | up});
   };
@@ -194,7 +221,23 @@ inline std::vector<KeyInput> ReplacementInputs(const Replacement& r) {
     down = false;
     TextInputs(text::EncodeRune(r.DelimChar), layout, out);
   }
-  if (!down) modifiers(0);
+  if (!down) {
+    for (int i = 0; i < still.n; ++i) out.push_back(still.k[i]);
+  } else {
+    // The delimiter went with the recorded modifiers down: end with the keys down now.
+    auto in = [](const HeldKeys& h, const KeyInput& k) {
+      for (int i = 0; i < h.n; ++i) {
+        if (h.k[i] == k) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < m.n; ++i) {
+      if (!in(still, m.k[i])) out.push_back(KeyInput{m.k[i].Vk, 0, m.k[i].Flags | kKeyEventKeyUp});
+    }
+    for (int i = 0; i < still.n; ++i) {
+      if (!in(m, still.k[i])) out.push_back(still.k[i]);
+    }
+  }
   return out;
 }
 
@@ -213,8 +256,10 @@ inline std::vector<KeyInput> ReplayInputs(std::span<const KeyEvent> events) {
 }
 
 // Types a job in one submission; a non-zero kind tags the batch (TagBatch).
+// The modifiers pressed again at its end are those the system has down now.
 inline Status Send(const Replacement& r, std::uintptr_t kind = 0, std::uint32_t seq = 0) {
-  std::vector<KeyInput> in = ReplacementInputs(r);
+  const KeyboardNow now = ReadKeyboard();
+  std::vector<KeyInput> in = ReplacementInputs(r, now.Known ? std::optional<std::uint8_t>(now.Mods.Held) : std::nullopt);
   if (kind != 0) TagBatch(in, kind, seq);
   return SendInputs(in);
 }

@@ -7,6 +7,7 @@
 // elevated copy finds it free.
 #include "win/api_windows.hpp"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <memory>
@@ -67,9 +68,13 @@ Status RunElevated(const std::string& path, const std::vector<std::string>& args
   const std::optional<std::string> params = elevationParams(args);
   const Utf16Ptr file(path);
   const Utf16Ptr par(params ? *params : std::string());
+  // ShellExecute may hand the work to shell extensions, which need COM on
+  // this thread (the tray's has it already; then this only counts once more).
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SetLastError(0);
   HINSTANCE r = ShellExecuteW(nullptr, L"runas", file.get(), params ? par.get() : nullptr, nullptr, SW_HIDE);
   const DWORD err = GetLastError();
+  if (SUCCEEDED(com)) CoUninitialize();
   if (reinterpret_cast<INT_PTR>(r) > 32) return {};
   return std::unexpected(SysError("elevation declined or unavailable: ", err));
 }

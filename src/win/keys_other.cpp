@@ -12,6 +12,8 @@ bool CapsLockOn() { return false; }
 
 Runes RuneOf(const KeyEvent&, Modifiers, LayoutHandle) { return Runes{}; }
 
+bool LayoutHasAltGr(LayoutHandle) { return false; }
+
 LayoutHandle LayoutOfThread(std::uint32_t) { return 0; }
 
 }  // namespace halvex::win

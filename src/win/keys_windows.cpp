@@ -2,6 +2,9 @@
 // ToUnicodeEx, GetKeyState and GetKeyboardLayout.
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "win/api_windows.hpp"
 #include "win/layout.hpp"
@@ -38,7 +41,47 @@ std::array<BYTE, 256> keyboardState(const Modifiers& m) {
   return s;
 }
 
+// The keys that type characters: digits, letters and the punctuation keys.
+constexpr std::array<std::uint8_t, 48> kCharKeys = {
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
+    'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V',
+    'W', 'X', 'Y', 'Z', 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xE2};
+
+// Whether some key types a character (or is a dead key) with Ctrl+Alt, with
+// or without Shift. The layout's own flag for AltGr (KLLF_ALTGR) sits in its
+// keyboard tables, which no call returns; every layout that sets it has
+// characters there, and a layout with characters there types them for
+// Ctrl+Alt whatever the flag says.
+bool probeAltGr(HKL hkl) {
+  for (int shift = 0; shift < 2; ++shift) {
+    const Modifiers m{shift != 0, true, true, static_cast<std::uint8_t>(kHeldLCtrl | kHeldRAlt)};
+    const std::array<BYTE, 256> keys = keyboardState(m);
+    for (std::uint8_t vk : kCharKeys) {
+      WCHAR buf[4] = {};
+      const UINT scan = MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC, hkl);
+      const int n = ToUnicodeEx(vk, scan, keys.data(), buf, 4, kToUnicodeKeepState, hkl);
+      if (n < 0 || (n > 0 && buf[0] >= 0x20 && buf[0] != 0x7F)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool LayoutHasAltGr(LayoutHandle layout) {
+  static std::mutex mu;
+  static std::vector<std::pair<LayoutHandle, bool>> known;
+  {
+    std::lock_guard lk(mu);
+    for (const auto& [l, has] : known) {
+      if (l == layout) return has;
+    }
+  }
+  const bool has = probeAltGr(ToHkl(layout));
+  std::lock_guard lk(mu);
+  if (known.size() < 64) known.emplace_back(layout, has);
+  return has;
+}
 
 std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
   if (c > 0xFFFF) return 0xFFFF;  // one UTF-16 unit only: the layout has no key for it
@@ -61,7 +104,13 @@ bool CapsLockOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
 Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
   Runes out;
   if (e.VK == 0) return out;
-  if (mods.Ctrl && e.VK != kVkSpace) return out;
+  const bool altGr = AltGrState(mods, layout);
+  if (mods.Ctrl && !altGr && e.VK != kVkSpace) return out;
+  if (altGr) {
+    // The AltGr shift state as the system has it: Ctrl and Alt both down.
+    mods.Ctrl = mods.Alt = true;
+    if ((mods.Held & kHeldCtrl) == 0) mods.Held |= kHeldLCtrl;
+  }
   const std::array<BYTE, 256> state = keyboardState(mods);
   WCHAR buf[4] = {};
   const UINT scan = e.Scan + (e.Extended ? 0x100 : 0);
@@ -73,6 +122,7 @@ Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
   const int units = std::min(n, 4);
   for (int i = 0; i < units && out.N < 4; ++i) {
     const char32_t u = buf[i];
+    if (altGr && (u < 0x20 || u == 0x7F)) continue;  // Ctrl's control characters are no text
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && buf[i + 1] >= 0xDC00 && buf[i + 1] <= 0xDFFF) {
       out.R[out.N++] = 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(buf[i + 1]) - 0xDC00);
       ++i;

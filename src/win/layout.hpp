@@ -23,9 +23,24 @@ struct Runes {
 };
 
 // The characters this key types with these modifiers and this Caps Lock
-// toggle under the layout. None for VK 0 and for any key but the space bar
-// while Ctrl is held.
+// toggle under the layout. None for VK 0, and for any key but the space bar
+// while Ctrl is held, except in the AltGr shift state of a layout that has
+// one (LayoutHasAltGr): Ctrl with Alt (the system sends AltGr as left Ctrl
+// then right Alt), or right Alt alone. There the key gives the layout's AltGr
+// characters, none for a key without any (Ctrl+Alt as a shortcut), and never
+// a control character.
 Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout);
+
+// The layout types characters in the AltGr shift state (Ctrl+Alt): some key
+// gives one there. Asked once per layout and remembered.
+bool LayoutHasAltGr(LayoutHandle layout);
+
+// The modifiers are the AltGr shift state of the layout: Ctrl with Alt, or
+// right Alt alone, on a layout that has AltGr.
+inline bool AltGrState(const Modifiers& m, LayoutHandle layout) {
+  const bool chord = (m.Ctrl && m.Alt) || (m.Held & kHeldRAlt) != 0;
+  return chord && LayoutHasAltGr(layout);
+}
 
 // The layout's key for a character, as the system's key scan answers it: the
 // virtual key in the low byte and the shift state in the high byte, 0xFFFF

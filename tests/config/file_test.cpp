@@ -240,6 +240,18 @@ TEST_F(SettingsFile, FailedWriteLeavesOldFile) {
   EXPECT_EQ(slurp(dir / "config.json"), "old");
 }
 
+TEST_F(SettingsFile, FailedReplaceRemovesTheTemporaryFile) {
+  // A folder stands where the file goes: the rename fails, the folder may still lose the new text.
+  const fs::path dir = root_ / "HalvexAutoCorrect";
+  fs::create_directories(dir / "config.json");
+  spit(dir / "config.json" / "keep", "x");
+  const halvex::Status st = Defaults().Save(dir);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_NE(st.error().message().find("rename "), std::string::npos) << st.error().message();
+  EXPECT_FALSE(fs::exists(dir / "config.json.tmp"));
+  EXPECT_EQ(slurp(dir / "config.json" / "keep"), "x");
+}
+
 TEST_F(SettingsFile, FailedRenameLeavesOldFileAndTheTemporaryFile) {
   // The folder refuses new names, so the rename fails while the existing
   // temporary file can still be rewritten. Root ignores folder permissions,

@@ -7,8 +7,13 @@
 //   halvex_winlayer guard NAME [HOLD_MS]
 //                              child mode: take the guard NAME, print
 //                              "taken" or the error, hold it HOLD_MS, release
+//   halvex_winlayer hold PATH HOLD_MS
+//                              child mode: open PATH as a scanner does (no
+//                              one else may delete it), print "held", keep
+//                              it HOLD_MS, close it
 #include "app/keyboard.hpp"
 #include "base/win32.hpp"
+#include "config/config.hpp"
 #include "halvex_version.h"
 #include "win/api_windows.hpp"
 #include "win/card.hpp"
@@ -16,11 +21,13 @@
 #include "win/hook.hpp"
 #include "win/input.hpp"
 #include "win/process.hpp"
+#include "win/watch.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -474,6 +481,16 @@ struct Child {
     }
     CloseHandle(wr);
   }
+  // The next line the child prints, without its line break.
+  std::string line() {
+    std::string s;
+    char c = 0;
+    DWORD n = 0;
+    while (ReadFile(out, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+      if (c != '\r') s += c;
+    }
+    return s;
+  }
   // Everything the child printed, once it has ended.
   std::string finish() {
     std::string s;
@@ -517,6 +534,84 @@ void testProcess() {
   (*g)();  // twice: harmless
   checkEq(Child("guard " + name + " 0").finish(), std::string("taken\n"),
           "after the holder released, a new copy gets the guard");
+}
+
+// ------------------------------------------------------------ keys read back
+
+// The keyboard read from the system follows keys the hook never reported to
+// anyone, and the watch of missed key-ups starts and ends.
+void testKeyboardNow() {
+  check(ReadKeyboard().Known, "ReadKeyboard: the keys of this desktop are known");
+  check(!InputUnseen(0) && !InputUnseen(GetCurrentProcessId()), "InputUnseen: this process is heard");
+  const std::vector<KeyInput> press = {VkInput(kVkLControl, 0)}, release = {VkInput(kVkLControl, kKeyEventKeyUp)};
+  check(static_cast<bool>(SendInputs(press)), "ReadKeyboard: press Ctrl");
+  const KeyboardNow down = ReadKeyboard();
+  check(down.Mods.Ctrl && (down.Mods.Held & kHeldLCtrl) != 0, "ReadKeyboard: the left Ctrl reads down");
+  check(static_cast<bool>(SendInputs(release)), "ReadKeyboard: release Ctrl");
+  checkEq(ReadKeyboard().Mods.Held & kHeldCtrl, 0, "ReadKeyboard: Ctrl reads up again");
+  std::atomic<int> told{0};
+  Result<std::unique_ptr<InputWatch>> w = StartInputWatch([&](InputNotice) { ++told; });
+  check(w.has_value(), "StartInputWatch: " + (w ? std::string("started") : w.error().message()));
+  if (w) w->reset();  // ends its thread
+}
+
+// ------------------------------------------------------------ saving
+
+// A save while another program holds the settings file without sharing its
+// deletion: one held for a moment is waited out, one held longer fails with
+// the system's error; neither leaves the temporary file, and the old file
+// stays whole.
+void testSaveWhileHeld() {
+  wchar_t tmp[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, tmp);
+  const std::filesystem::path dir =
+      std::filesystem::path(std::wstring(tmp, n)) / ("halvex-save-" + std::to_string(GetCurrentProcessId()));
+  const std::filesystem::path file = dir / "config.json", temp = dir / "config.json.tmp";
+  config::Config c = config::Defaults();
+  check(c.Save(dir).has_value(), "the first save");
+  const std::string path = halvex::win32::Narrow(file.native());
+  {
+    Child holder("hold \"" + path + "\" 300");
+    checkEq(holder.line(), std::string("held"), "the holder opened the file");
+    c.AutoReplace = !c.AutoReplace;
+    const Status st = c.Save(dir);
+    check(st.has_value(), "a save waits out a file held for 300 ms: " + (st ? std::string() : st.error().message()));
+    holder.finish();
+  }
+  check(!std::filesystem::exists(temp), "no temporary file after the waited save");
+  const config::Loaded back = config::Load(dir);
+  check(back.config && *back.config == c, "the waited save is on the disk");
+  {
+    Child holder("hold \"" + path + "\" 3000");
+    checkEq(holder.line(), std::string("held"), "the holder opened the file again");
+    config::Config other = c;
+    other.AutoReplace = !c.AutoReplace;
+    const Status st = other.Save(dir);
+    check(!st.has_value(), "a save fails while the file is held for 3 s");
+    if (!st) {
+      check(st.error().message().starts_with("rename "), "the failure names the rename: " + st.error().message());
+    }
+    check(!std::filesystem::exists(temp), "no temporary file after the failed save");
+    holder.finish();
+  }
+  const config::Loaded kept = config::Load(dir);
+  check(kept.config && *kept.config == c, "the file held during the failed save is the old one");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+int holdChild(const std::wstring& path, int holdMs) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::printf("open failed %lu\n", static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(holdMs));
+  CloseHandle(h);
+  return 0;
 }
 
 // ------------------------------------------------------------ resources
@@ -585,7 +680,8 @@ void testResources(const std::wstring& exe) {
     if (p != nullptr) manifest.assign(p, SizeofResource(m, r));
   }
   for (const char* item : {"level=\"asInvoker\"", "uiAccess=\"false\"", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
-                           ">true/pm<", ">PerMonitorV2, PerMonitor<"}) {
+                           ">true/pm<", ">PerMonitorV2, PerMonitor<",
+                           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
     check(manifest.find(item) != std::string::npos, std::string("manifest carries ") + item);
   }
   check(FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr, "the icon is resource 1");
@@ -629,8 +725,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring(argv[1]) == L"guard") {
     return guardChild(halvex::win32::Narrow(argv[2]), argc >= 4 ? _wtoi(argv[3]) : 0);
   }
+  if (argc >= 4 && std::wstring(argv[1]) == L"hold") return holdChild(argv[2], _wtoi(argv[3]));
   if (argc >= 2) testResources(argv[1]);
   testProcess();
+  testSaveWhileHeld();
+  testKeyboardNow();
   testLayout();
   testFocus();
   testInjection();

@@ -20,6 +20,7 @@
 #include "win/focus.hpp"
 #include "win/password.hpp"
 #include "win/process.hpp"
+#include "win/watch.hpp"
 
 namespace halvex::sim {
 
@@ -136,6 +137,12 @@ class Desktop {
   std::vector<std::pair<std::string, std::vector<std::string>>> elevationRequests;
   std::set<std::string> instances;
 
+  // The secure desktop and the input watches (kept through Reset: their owners remove them).
+  bool secure = false;
+  bool locked = false;
+  int nextWatch = 1;
+  std::map<int, std::shared_ptr<const win::InputNoticeHandler>> watches;
+
   // Failures.
   std::optional<std::string> keyHookFailure, mouseHookFailure, popupFailure;
   int injectionAccepts = -1;
@@ -170,6 +177,8 @@ class Desktop {
     injectionError.clear();
     injectionStalled = false;
     injectedDropped = false;
+    secure = false;
+    locked = false;
   }
 
   // Closes every hook, stops the input thread and joins every thread.
@@ -224,6 +233,19 @@ class Desktop {
     return nullptr;
   }
 
+  // The focused window runs above the program's integrity level: no hook hears its keys.
+  bool unseenForeground() const {
+    auto it = windows.find(fg);
+    return it != windows.end() && it->second.w.integrity > (elevated ? kHighIntegrity : kMediumIntegrity);
+  }
+
+  // The focused window's layout has AltGr.
+  bool altGrLayout() const {
+    auto it = windows.find(fg);
+    const LayoutTable* t = it == windows.end() ? nullptr : layoutTable(it->second.w.layout);
+    return t != nullptr && t->hasAltGr;
+  }
+
   bool shiftHeld() const { return keyDown[0xA0] || keyDown[0xA1]; }
   bool ctrlHeld() const { return keyDown[0xA2] || keyDown[0xA3]; }
   bool altHeld() const { return keyDown[0xA4] || keyDown[0xA5]; }
@@ -266,6 +288,8 @@ class Desktop {
       auto d = std::make_shared<Delivery>();
       d->isMouse = ev.isMouse;
       std::vector<std::shared_ptr<HookThread>> chain = ev.isMouse ? mouseChain : keyChain;
+      // The secure desktop's input, and the keys of a window above the program, pass every hook by.
+      if (secure || (!ev.isMouse && unseenForeground())) chain.clear();
       if (ev.isMouse) {
         d->mouse = win::MouseEvent{ev.x, ev.y, ev.msg};
       } else {
@@ -377,7 +401,7 @@ class Desktop {
       if (vk == win::kVkCapital && !up && !keyDown[vk]) capsLock = !capsLock;
       keyDown[vk] = !up;
     }
-    if (up) return;
+    if (up || secure) return;
     FieldState* f = focused();
     if (f == nullptr) return;
     if (ev.vk == win::kVkPacket) {
@@ -425,10 +449,12 @@ class Desktop {
       default:
         break;
     }
-    if (ctrl && alt) return;  // no AltGr characters on these layouts
     const LayoutTable* t = layoutTable(f->w.layout);
     if (t == nullptr || ev.vk >= 256) return;
-    const KeyChars& k = t->keys[ev.vk][column(*t, ev.vk, shiftHeld(), capsLock)];
+    // Ctrl+Alt is AltGr; a key without AltGr characters is a shortcut.
+    const KeyChars& k = ctrl && alt ? t->altGr[ev.vk][shiftHeld() ? 1 : 0]
+                                    : t->keys[ev.vk][column(*t, ev.vk, shiftHeld(), capsLock)];
+    if (ctrl && alt && k.chars.empty()) return;
     if (k.dead) {
       if (f->dead != 0) {
         insert(*f, f->dead);
@@ -510,7 +536,41 @@ RawEvent physical(const Stroke& s, std::uint32_t time) {
 void sendPhysical(const std::vector<Stroke>& strokes) {
   Desktop& d = desk();
   std::lock_guard lk(d.mu);
-  for (const Stroke& s : strokes) d.push(physical(s, d.now()));
+  for (const Stroke& s : strokes) {
+    // AltGr: the system puts a left Ctrl of its own before the right Alt key, both ways.
+    if ((s.vk == win::kVkRMenu || (s.vk == win::kVkMenu && s.extended)) && d.altGrLayout()) {
+      RawEvent ctrl = physical(Stroke{win::kVkLControl, s.down}, d.now());
+      ctrl.scan = 0x21D;
+      d.push(ctrl);
+    }
+    d.push(physical(s, d.now()));
+  }
+}
+
+// Tells every watch of the notices, outside the desktop's lock.
+void notify(std::initializer_list<win::InputNotice> notices) {
+  Desktop& d = desk();
+  std::vector<std::shared_ptr<const win::InputNoticeHandler>> handlers;
+  {
+    std::lock_guard lk(d.mu);
+    for (const auto& [id, h] : d.watches) handlers.push_back(h);
+  }
+  for (win::InputNotice n : notices) {
+    for (const auto& h : handlers) {
+      if (*h) (*h)(n);
+    }
+  }
+}
+
+// The notice of a focus change that moved the foreground across the hooks' reach.
+void notifyForeground(bool wasUnseen) {
+  bool now = false;
+  {
+    Desktop& d = desk();
+    std::lock_guard lk(d.mu);
+    now = d.unseenForeground();
+  }
+  if (now != wasUnseen) notify({now ? win::InputNotice::ForegroundUnseen : win::InputNotice::ForegroundSeen});
 }
 
 std::u32string fieldOf(WindowHandle hwnd) {
@@ -534,14 +594,19 @@ void Reset() {
 
 void Focus(const Window& w) {
   Desktop& d = desk();
-  std::lock_guard lk(d.mu);
-  auto it = d.windows.find(w.hwnd);
-  if (it == d.windows.end()) {
-    d.windows[w.hwnd] = fieldFor(w);
-  } else {
-    it->second.w = w;
+  bool wasUnseen = false;
+  {
+    std::lock_guard lk(d.mu);
+    wasUnseen = d.unseenForeground();
+    auto it = d.windows.find(w.hwnd);
+    if (it == d.windows.end()) {
+      d.windows[w.hwnd] = fieldFor(w);
+    } else {
+      it->second.w = w;
+    }
+    d.fg = w.hwnd;
   }
-  d.fg = w.hwnd;
+  notifyForeground(wasUnseen);
 }
 
 void FocusControl(WindowHandle control) {
@@ -571,8 +636,13 @@ int StalledSenders() {
 
 void FocusNone() {
   Desktop& d = desk();
-  std::lock_guard lk(d.mu);
-  d.fg = 0;
+  bool wasUnseen = false;
+  {
+    std::lock_guard lk(d.mu);
+    wasUnseen = d.unseenForeground();
+    d.fg = 0;
+  }
+  notifyForeground(wasUnseen);
 }
 
 Window Focused() {
@@ -687,8 +757,12 @@ Status Type(std::string_view s, std::chrono::milliseconds gap) {
     }
     std::vector<std::uint32_t> mods;
     if (k & 0x100) mods.push_back(win::kVkLShift);
-    if (k & 0x200) mods.push_back(win::kVkLControl);
-    if (k & 0x400) mods.push_back(win::kVkLMenu);
+    if ((k & 0x600) == 0x600 && layoutTable(layout) != nullptr && layoutTable(layout)->hasAltGr) {
+      mods.push_back(win::kVkRMenu);  // AltGr
+    } else {
+      if (k & 0x200) mods.push_back(win::kVkLControl);
+      if (k & 0x400) mods.push_back(win::kVkLMenu);
+    }
     std::vector<Stroke> g;
     for (std::uint32_t m : mods) g.push_back(Stroke{m, true});
     g.push_back(Stroke{static_cast<std::uint32_t>(k & 0xFF), true});
@@ -737,6 +811,67 @@ void Click(std::int32_t x, std::int32_t y, std::uint32_t msg) {
     }
   }
   Settle();
+}
+
+std::vector<Stroke> AltGr(std::uint32_t vk, bool shift) {
+  std::vector<Stroke> out;
+  if (shift) out.push_back(Stroke{win::kVkLShift, true});
+  out.push_back(Stroke{win::kVkRMenu, true});
+  out.push_back(Stroke{vk, true});
+  out.push_back(Stroke{vk, false});
+  out.push_back(Stroke{win::kVkRMenu, false});
+  if (shift) out.push_back(Stroke{win::kVkLShift, false});
+  return out;
+}
+
+void EnterSecureDesktop(Secure why) {
+  Desktop& d = desk();
+  Settle();
+  {
+    std::lock_guard lk(d.mu);
+    d.secure = true;
+    d.locked = why == Secure::Lock;
+  }
+  if (why == Secure::Lock) {
+    notify({win::InputNotice::SessionLock, win::InputNotice::DesktopSwitch});
+  } else {
+    notify({win::InputNotice::DesktopSwitch});
+  }
+}
+
+void LeaveSecureDesktop() {
+  Desktop& d = desk();
+  Settle();
+  bool wasLocked = false;
+  {
+    std::lock_guard lk(d.mu);
+    wasLocked = d.locked;
+    d.secure = false;
+    d.locked = false;
+  }
+  if (wasLocked) {
+    notify({win::InputNotice::DesktopSwitch, win::InputNotice::SessionUnlock});
+  } else {
+    notify({win::InputNotice::DesktopSwitch});
+  }
+}
+
+bool OnSecureDesktop() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.secure;
+}
+
+void PressCtrlAltDel() {
+  Keys({Stroke{win::kVkLControl, true}, Stroke{win::kVkLMenu, true}});
+  EnterSecureDesktop(Secure::CtrlAltDel);
+  Keys({Stroke{win::kVkDelete, true}});
+}
+
+void PressWinL() {
+  Keys({Stroke{win::kVkLWin, true}});
+  EnterSecureDesktop(Secure::Lock);
+  Keys({Stroke{'L', true}});
 }
 
 void Settle() {
@@ -976,7 +1111,9 @@ std::uint16_t KeyScan(char32_t c, LayoutHandle layout) {
 
 bool IsDeadKey(std::uint32_t vk, std::uint16_t state, LayoutHandle layout) {
   const sim::LayoutTable* t = sim::layoutTable(layout);
-  if (t == nullptr || vk >= 256 || state > 1) return false;  // no dead key here needs Ctrl or Alt
+  if (t == nullptr || vk >= 256) return false;
+  if (state == 6 || state == 7) return t->altGr[vk][state & 1].dead;
+  if (state > 1) return false;  // no other dead key here needs Ctrl or Alt
   return t->keys[vk][state].dead;
 }
 
@@ -990,6 +1127,8 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   if (inputs.empty()) return {};
   Desktop& d = desk();
   std::unique_lock lk(d.mu);
+  // The secure desktop takes no synthetic input.
+  if (d.secure) return Fail("Access is denied.", ErrorKind::InjectionError);
   if (d.injectionStalled && !sim::tOnHookThread) {
     ++d.stalledSenders;
     d.cv.notify_all();
@@ -1000,7 +1139,9 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   const int accepted = d.injectionAccepts < 0 ? n : std::min(n, d.injectionAccepts);
   const std::string sysError = d.injectionError;
   if (accepted > 0) d.injections.emplace_back(inputs.begin(), inputs.begin() + accepted);
-  for (int i = 0; i < accepted && !d.injectedDropped; ++i) {
+  // Input for a window above the program is dropped without a word (as another program's hook would).
+  const bool dropped = d.injectedDropped || d.unseenForeground();
+  for (int i = 0; i < accepted && !dropped; ++i) {
     const KeyInput& in = inputs[static_cast<std::size_t>(i)];
     sim::RawEvent e;
     if (in.Flags & kKeyEventUnicode) {
@@ -1031,10 +1172,12 @@ Status ProbeInjection() {
 Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
   Runes out;
   if (e.VK == 0) return out;
-  if (mods.Ctrl && e.VK != kVkSpace) return out;
   const sim::LayoutTable* t = sim::layoutTable(layout);
+  const bool altGr = AltGrState(mods, layout);
+  if (mods.Ctrl && !altGr && e.VK != kVkSpace) return out;
   if (t == nullptr || e.VK >= 256) return out;
-  const sim::KeyChars& k = t->keys[e.VK][sim::column(*t, e.VK, mods.Shift, mods.CapsLock)];
+  const sim::KeyChars& k = altGr ? t->altGr[e.VK][mods.Shift ? 1 : 0]
+                                 : t->keys[e.VK][sim::column(*t, e.VK, mods.Shift, mods.CapsLock)];
   if (k.dead) {
     out.Dead = true;
     return out;
@@ -1044,6 +1187,67 @@ Runes RuneOf(const KeyEvent& e, Modifiers mods, LayoutHandle layout) {
     out.R[static_cast<std::size_t>(out.N++)] = c;
   }
   return out;
+}
+
+bool LayoutHasAltGr(LayoutHandle layout) {
+  const sim::LayoutTable* t = sim::layoutTable(layout);
+  return t != nullptr && t->hasAltGr;
+}
+
+KeyboardNow ReadKeyboard() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  KeyboardNow k;
+  if (d.secure) return k;
+  k.Known = true;
+  const std::pair<std::uint32_t, std::uint8_t> sides[] = {{0xA0, kHeldLShift}, {0xA1, kHeldRShift},
+                                                          {0xA2, kHeldLCtrl},  {0xA3, kHeldRCtrl},
+                                                          {0xA4, kHeldLAlt},   {0xA5, kHeldRAlt},
+                                                          {kVkCapital, kHeldCapsKey}};
+  for (auto [vk, bit] : sides) {
+    if (d.keyDown[vk]) k.Mods.Held |= bit;
+  }
+  k.Mods.Shift = d.shiftHeld();
+  k.Mods.Ctrl = d.ctrlHeld();
+  k.Mods.Alt = d.altHeld();
+  k.Mods.CapsLock = d.capsLock;
+  k.LWin = d.keyDown[kVkLWin];
+  k.RWin = d.keyDown[kVkRWin];
+  return k;
+}
+
+bool InputUnseen(std::uint32_t pid) {
+  if (pid == 0) return false;
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  const std::uint32_t mine = d.elevated ? sim::kHighIntegrity : sim::kMediumIntegrity;
+  for (const auto& [h, f] : d.windows) {
+    if (f.w.pid == pid) return f.w.integrity > mine;
+  }
+  return false;
+}
+
+struct InputWatch::Impl {
+  int id = 0;
+};
+
+InputWatch::InputWatch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+InputWatch::~InputWatch() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  d.watches.erase(impl_->id);
+}
+
+Result<std::unique_ptr<InputWatch>> StartInputWatch(InputNoticeHandler handler) {
+  Desktop& d = desk();
+  auto impl = std::make_unique<InputWatch::Impl>();
+  {
+    std::lock_guard lk(d.mu);
+    impl->id = d.nextWatch++;
+    d.watches[impl->id] = std::make_shared<const InputNoticeHandler>(std::move(handler));
+  }
+  return std::make_unique<InputWatch>(std::move(impl));
 }
 
 LayoutHandle LayoutOfThread(std::uint32_t thread) {

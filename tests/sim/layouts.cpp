@@ -20,11 +20,26 @@ void common(LayoutTable& t) {
   set(t, win::kVkEscape, U"\x1b", U"\x1b");
 }
 
+// A key's AltGr characters: alone and with Shift (empty for none).
+void altGr(LayoutTable& t, std::uint32_t vk, std::u32string_view plain, std::u32string_view shifted = {}) {
+  t.altGr[vk][0].chars = plain;
+  t.altGr[vk][1].chars = shifted;
+  t.hasAltGr = true;
+}
+
 void buildScan(LayoutTable& t) {
   for (int state = 0; state < 2; ++state) {
     for (int vk = 0; vk < 256; ++vk) {
       for (char32_t c : t.keys[vk][state].chars) {
         t.scan.emplace(c, static_cast<std::uint16_t>((state << 8) | vk));
+      }
+    }
+  }
+  // The AltGr states (Ctrl+Alt, 6, and with Shift, 7) after the plain ones.
+  for (int state = 0; state < 2; ++state) {
+    for (int vk = 0; vk < 256; ++vk) {
+      for (char32_t c : t.altGr[vk][state].chars) {
+        t.scan.emplace(c, static_cast<std::uint16_t>(((6 + state) << 8) | vk));
       }
     }
   }
@@ -75,6 +90,105 @@ LayoutTable usIntl() {
   add(U'^', U"aeiouAEIOU", U"âêîôûÂÊÎÔÛ");
   add(U'~', U"anoANO", U"ãñõÃÑÕ");
   add(U'"', U"aeiouyAEIOU", U"äëïöüÿÄËÏÖÜ");
+  // AltGr, as the system's US-International layout has it.
+  altGr(t, '1', U"¡", U"¹");
+  altGr(t, '2', U"²");
+  altGr(t, '3', U"³");
+  altGr(t, '4', U"¤", U"£");
+  altGr(t, '5', U"€");
+  altGr(t, '6', U"¼");
+  altGr(t, '7', U"½");
+  altGr(t, '8', U"¾");
+  altGr(t, '9', U"‘");
+  altGr(t, '0', U"’");
+  altGr(t, 0xBD, U"¥");
+  altGr(t, 0xBB, U"×", U"÷");
+  altGr(t, 'Q', U"ä", U"Ä");
+  altGr(t, 'W', U"å", U"Å");
+  altGr(t, 'E', U"é", U"É");
+  altGr(t, 'R', U"®");
+  altGr(t, 'T', U"þ", U"Þ");
+  altGr(t, 'Y', U"ü", U"Ü");
+  altGr(t, 'U', U"ú", U"Ú");
+  altGr(t, 'I', U"í", U"Í");
+  altGr(t, 'O', U"ó", U"Ó");
+  altGr(t, 'P', U"ö", U"Ö");
+  altGr(t, 0xDB, U"«");
+  altGr(t, 0xDD, U"»");
+  altGr(t, 0xDC, U"¬", U"¦");
+  altGr(t, 'A', U"á", U"Á");
+  altGr(t, 'S', U"ß", U"§");
+  altGr(t, 'D', U"ð", U"Ð");
+  altGr(t, 'L', U"ø", U"Ø");
+  altGr(t, 0xBA, U"¶", U"°");
+  altGr(t, 0xDE, U"´", U"¨");
+  altGr(t, 'Z', U"æ", U"Æ");
+  altGr(t, 'C', U"©", U"¢");
+  altGr(t, 'N', U"ñ", U"Ñ");
+  altGr(t, 'M', U"µ");
+  altGr(t, 0xBC, U"ç", U"Ç");
+  altGr(t, 0xBF, U"¿");
+  return t;
+}
+
+// German (QWERTZ): umlauts on their own keys, ^ and the acute accent as dead
+// keys, @ € { [ ] } \\ ~ | µ on AltGr.
+LayoutTable german() {
+  LayoutTable t = us();
+  set(t, 'Y', U"z", U"Z");
+  set(t, 'Z', U"y", U"Y");
+  const std::u32string_view digits = U"1234567890", shifted = U"!\"§$%&/()=";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    set(t, static_cast<std::uint32_t>(digits[i]), digits.substr(i, 1), shifted.substr(i, 1));
+  }
+  set(t, 0xBA, U"ü", U"Ü");
+  set(t, 0xC0, U"ö", U"Ö");
+  set(t, 0xDE, U"ä", U"Ä");
+  set(t, 0xDB, U"ß", U"?");
+  set(t, 0xBB, U"+", U"*");
+  set(t, 0xBF, U"#", U"'");
+  set(t, 0xBC, U",", U";");
+  set(t, 0xBE, U".", U":");
+  set(t, 0xBD, U"-", U"_");
+  set(t, 0xE2, U"<", U">");
+  set(t, 0xDC, U"^", U"°");
+  set(t, 0xDD, U"´", U"`");
+  t.keys[0xDC][0].dead = true;
+  t.keys[0xDD][0].dead = true;
+  t.keys[0xDD][1].dead = true;
+  t.caps[0xBA] = t.caps[0xC0] = t.caps[0xDE] = true;
+  for (auto [base, made] : {std::pair{U'e', U'é'}, {U'a', U'á'}, {U'E', U'É'}, {U' ', U'´'}}) {
+    t.compose[(static_cast<std::uint64_t>(U'´') << 32) | base] = made;
+  }
+  for (auto [base, made] : {std::pair{U'e', U'è'}, {U'a', U'à'}, {U' ', U'`'}}) {
+    t.compose[(static_cast<std::uint64_t>(U'`') << 32) | base] = made;
+  }
+  for (auto [base, made] : {std::pair{U'e', U'ê'}, {U'a', U'â'}, {U' ', U'^'}}) {
+    t.compose[(static_cast<std::uint64_t>(U'^') << 32) | base] = made;
+  }
+  altGr(t, 'Q', U"@");
+  altGr(t, 'E', U"€");
+  altGr(t, 'M', U"µ");
+  altGr(t, '2', U"²");
+  altGr(t, '3', U"³");
+  altGr(t, '7', U"{");
+  altGr(t, '8', U"[");
+  altGr(t, '9', U"]");
+  altGr(t, '0', U"}");
+  altGr(t, 0xDB, U"\\");
+  altGr(t, 0xBB, U"~");
+  altGr(t, 0xE2, U"|");
+  return t;
+}
+
+// Polish (programmers): the US keys, the Polish letters and € on AltGr.
+LayoutTable polishProgrammers() {
+  LayoutTable t = us();
+  const std::u32string_view keys = U"ACELNOSXZ", small = U"ąćęłńóśźż", capital = U"ĄĆĘŁŃÓŚŹŻ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    altGr(t, static_cast<std::uint32_t>(keys[i]), small.substr(i, 1), capital.substr(i, 1));
+  }
+  altGr(t, 'U', U"€");
   return t;
 }
 
@@ -131,6 +245,26 @@ LayoutTable persian() {
   return t;
 }
 
+// Persian (Standard), ISIRI 9147: the Persian letters, the zero-width
+// non-joiner on Shift+Space, and on AltGr the Arabic alef maksura (ى), the
+// zero-width joiner, the direction marks and punctuation.
+LayoutTable persianStandard() {
+  LayoutTable t = persian();
+  set(t, win::kVkSpace, U" ", U"\u200C");
+  set(t, 0xC0, U"\u200D", U"÷");
+  altGr(t, 'D', U"ى");
+  altGr(t, 'B', U"\u200D");
+  altGr(t, '9', U"\u200E");
+  altGr(t, '0', U"\u200F");
+  altGr(t, 'E', U"€");
+  altGr(t, 'K', U"﴾");
+  altGr(t, 'L', U"﴿");
+  altGr(t, 0xBC, U",");
+  altGr(t, 0xBE, U"'");
+  altGr(t, 0xBF, U"?");
+  return t;
+}
+
 // US keys with five katakana in the Kana shift state, on their JIS kana keys.
 LayoutTable japanese() {
   LayoutTable t = us();
@@ -163,6 +297,12 @@ const LayoutTable* layoutTable(win::LayoutHandle layout) {
       return &built<usIntl>();
     case 0x04110411:
       return &built<japanese>();
+    case 0x04070407:
+      return &built<german>();
+    case 0x04150415:
+      return &built<polishProgrammers>();
+    case 0xF0050429:
+      return &built<persianStandard>();
     default:
       return nullptr;
   }

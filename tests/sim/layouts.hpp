@@ -26,6 +26,11 @@ struct LayoutTable {
   std::unordered_map<std::uint64_t, char32_t> compose;
   // Keys whose case Caps Lock inverts: the letters of a cased script.
   std::array<bool, 256> caps{};
+  // The AltGr shift state (Ctrl+Alt): [vk][0] alone, [vk][1] with Shift. A
+  // layout with any of these has AltGr, and the system sends its right Alt
+  // key as left Ctrl then right Alt.
+  std::array<std::array<KeyChars, 2>, 256> altGr;
+  bool hasAltGr = false;
 };
 
 // The column of keys[vk] that a key types in: Shift, inverted by Caps Lock on

@@ -25,6 +25,23 @@
 // - win::RuneOf answers as the system's key-to-character conversion does:
 //   Backspace gives U+0008, Enter U+000D, Tab U+0009, Esc U+001B; a dead key
 //   gives the dead flag; VK_PACKET gives nothing. Layout 0 is the US layout.
+// - AltGr: on a layout with AltGr characters (US-International, German,
+//   Polish programmers, Persian Standard) the physical right Alt key reaches
+//   the hooks as left Ctrl (scan code 0x21D) then right Alt going down, and
+//   left Ctrl then right Alt going up; Ctrl+Alt types the AltGr characters.
+// - The secure desktop (Ctrl+Alt+Del, the lock screen, a consent prompt):
+//   while it is up no hook hears a physical key and no field gets one, but
+//   the system's key state follows the keys (win::ReadKeyboard answers
+//   unknown until it goes); win::SendInputs is refused ("Access is
+//   denied.") with nothing accepted. Coming and going, it tells every
+//   win::InputWatch of the desktop switch (and of the lock and unlock).
+// - A window of higher integrity than the program (Window::integrity above
+//   kMediumIntegrity, or above kHighIntegrity when the program is elevated):
+//   while it has the focus its physical keys reach its field and the key
+//   state but no hook, and injected events vanish (no error); the watches
+//   hear of the focus moving to and from it.
+// - win::InputWatch notices are told on the thread of the control that caused
+//   them (a test's thread), never on a hook thread.
 //
 // The state is process-wide: call Reset() in each test's SetUp and TearDown.
 #pragma once
@@ -53,12 +70,25 @@ using win::WindowHandle;
 // Keyboard layouts.
 inline constexpr LayoutHandle kUS = 0x04090409;
 inline constexpr LayoutHandle kPersian = 0x04290429;
-// US-International: ' " ` ~ and Shift+6 (^) are dead keys.
+// US-International: ' " ` ~ and Shift+6 (^) are dead keys; AltGr gives
+// á é í ó ú ü ñ ß € and the rest of the system's layout.
 inline constexpr LayoutHandle kUSIntl = 0xF0010409;
+// German (QWERTZ), with @ € { [ ] } \ ~ | on AltGr.
+inline constexpr LayoutHandle kGerman = 0x04070407;
+// Polish (programmers): the US keys, ą ć ę ł ń ó ś ź ż and € on AltGr.
+inline constexpr LayoutHandle kPolishProgrammers = 0x04150415;
+// Persian (Standard), ISIRI 9147: the Persian layout's letters, the
+// zero-width non-joiner on Shift+Space, and on AltGr ى (D), the zero-width
+// joiner (B), LRM and RLM (9, 0), € (E) and punctuation.
+inline constexpr LayoutHandle kPersianStandard = 0xF0050429;
 // Japanese: the US keys, and half-width katakana (U+FF71 to U+FF75) in the
 // layout's Kana shift state (0x08), which the field never enters: a key
 // pressed for one of them types its plain character.
 inline constexpr LayoutHandle kJapanese = 0x04110411;
+
+// Integrity levels of processes (the system's mandatory label values).
+inline constexpr std::uint32_t kMediumIntegrity = 0x2000;
+inline constexpr std::uint32_t kHighIntegrity = 0x3000;
 
 // A top-level window with its text field. The window is its own focused control.
 struct Window {
@@ -72,6 +102,7 @@ struct Window {
   WindowHandle control = 0;          // the focused control inside it; 0: the window itself
   LayoutHandle layout = kUS;         // the keyboard layout of its thread
   win::CaretPos caret{300, 400, true};  // bottom-left of the caret on the screen; OK false: none
+  std::uint32_t integrity = kMediumIntegrity;  // of its process: above the program's, the hooks never hear it
 };
 
 // Restores the start state: hooks closed and their threads joined, one window
@@ -122,6 +153,9 @@ struct Stroke {
 };
 // A key pressed and released.
 std::vector<Stroke> Tap(std::uint32_t vk, bool extended = false);
+// A key pressed and released with AltGr (the right Alt key) held, and Shift
+// too when asked.
+std::vector<Stroke> AltGr(std::uint32_t vk, bool shift = false);
 // Modifiers pressed, the key tapped, the modifiers released in reverse order.
 std::vector<Stroke> Chord(std::initializer_list<std::uint32_t> mods, std::uint32_t vk);
 
@@ -141,6 +175,25 @@ inline void Keys(const std::vector<Stroke>& strokes, std::chrono::milliseconds g
 void Click(std::int32_t x, std::int32_t y, std::uint32_t msg = win::WmLButtonDown);
 // Waits until the input thread has processed every queued event.
 void Settle();
+
+// ---------------------------------------------------------------- secure desktop
+enum class Secure : std::uint8_t {
+  CtrlAltDel,  // the security options screen
+  Lock,        // the lock screen (Win+L): the session is locked too
+  Consent,     // a consent prompt (UAC)
+};
+// The secure desktop comes up: a desktop switch (and the session lock).
+void EnterSecureDesktop(Secure why);
+// It goes again: a desktop switch (and the session unlock after a lock).
+void LeaveSecureDesktop();
+bool OnSecureDesktop();
+// Ctrl+Alt+Del as typed: left Ctrl and left Alt go down (the hooks hear
+// them), Delete goes down and brings up the secure desktop, which hears it.
+// The keys stay down: release them with Keys, on the secure desktop.
+void PressCtrlAltDel();
+// Win+L as typed: the left Windows key goes down (heard), L locks the
+// session on the secure desktop. The keys stay down.
+void PressWinL();
 // Polls pred until it holds or the timeout passes; its last answer.
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));

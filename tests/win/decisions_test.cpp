@@ -80,5 +80,39 @@ TEST(CardPlacement, StaysInTheWorkAreaOfTheCaretsMonitorAtItsDpi) {
   EXPECT_EQ(none.rect, (Rect{10, 20, 210, 152}));
 }
 
+TEST(CardPlacement, CaretOfAProgramThatTheSystemScales) {
+  // A 1920x1080 monitor at 120 DPI (125 %) and to its right a 3840x2160 one at 192 DPI (200 %).
+  const std::vector<Monitor> mons = {
+      {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 120},
+      {{1920, 0, 5760, 2160}, {1920, 0, 5760, 2080}, 192},
+  };
+  auto measure = [](int dpi) { return std::pair<int, int>{200 * dpi / 96, 132 * dpi / 96}; };
+  struct Case {
+    const char* name;
+    std::int32_t x, y;     // the caret in the program's own pixels
+    Rect logical, physical;  // its window as it sees it and on the screen
+    Rect want;
+    int dpi;
+  } cases[] = {
+      // Converted as its own pixels the card would land at (2160, 300), toward the window's top-left.
+      {"DPI-unaware at 200 %", 2160, 300, {1960, 100, 2760, 700}, {2000, 200, 3600, 1400}, {2400, 600, 2800, 864}, 192},
+      {"its caret near the window's corner", 2750, 690, {1960, 100, 2760, 700}, {2000, 200, 3600, 1400},
+       {3580, 1380, 3980, 1644}, 192},
+      {"DPI-unaware at 125 %", 400, 300, {100, 100, 900, 700}, {125, 125, 1125, 875}, {500, 375, 750, 540}, 120},
+      {"lifted above the taskbar once physical", 400, 800, {100, 100, 900, 900}, {125, 125, 1125, 1125},
+       {500, 795, 750, 960}, 120},
+      {"a per-monitor-aware window keeps its point", 2160, 300, {2000, 200, 3600, 1400}, {2000, 200, 3600, 1400},
+       {2160, 300, 2560, 564}, 192},
+  };
+  for (const Case& c : cases) {
+    const CaretPos at = PhysicalPoint(c.x, c.y, c.logical, c.physical);
+    ASSERT_TRUE(at.OK) << c.name;
+    const CardPlace p = PlaceCard(at.X, at.Y, mons, measure);
+    EXPECT_EQ(p.rect, c.want) << c.name << ": " << p.rect.Left << "," << p.rect.Top << "," << p.rect.Right << ","
+                              << p.rect.Bottom;
+    EXPECT_EQ(p.dpi, c.dpi) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace halvex::win

@@ -11,6 +11,7 @@
 #include "win/hook.hpp"
 #include "win/input.hpp"
 #include "win/process.hpp"
+#include "win/watch.hpp"
 
 namespace halvex::win {
 namespace {
@@ -63,6 +64,12 @@ TEST(Neutral, InspectionGivesNeutralAnswers) {
   KeyEvent e;
   e.VK = 'A';
   EXPECT_EQ(RuneOf(e, {}, 0).N, 0);
+  EXPECT_FALSE(LayoutHasAltGr(0));
+  EXPECT_EQ(ReadKeyboard(), KeyboardNow{});  // not Known: the caller keeps what its hook saw
+  EXPECT_FALSE(InputUnseen(1));
+  auto watch = StartInputWatch([](InputNotice) {});
+  ASSERT_FALSE(watch.has_value());
+  EXPECT_EQ(watch.error().message(), "win: input notifications not supported on this platform");
   EXPECT_FALSE(app::LayoutKeyboard().Adjacent(U'a', U's'));
   EXPECT_TRUE(IsElevated());
   auto exe = ExecutablePath();
