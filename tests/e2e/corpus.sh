@@ -7,10 +7,14 @@
 # same word buffer and plans, without the hook, the typist or a real window).
 #
 # HALVEX_CORPUS_RUNS picks the runs, each EDITOR:MS_PER_KEY (editor, notepad,
-# wordpad; 60, 30 or 12 ms a key). By default: every pace in the test editor
+# wordpad; 60, 30, 12 or 9 ms a key). By default: every pace in the test editor
 # and Notepad, the fastest in WordPad. For all nine:
 #   HALVEX_CORPUS_RUNS="editor:60 editor:30 editor:12 notepad:60 notepad:30
 #     notepad:12 wordpad:60 wordpad:30 wordpad:12" tests/wine/run build/windows
+#
+# Then the stress run: the corpus three times over typed into Notepad at
+# HALVEX_CORPUS_STRESS ms a key (default 9: faster than anyone types for
+# long, as after a stall), exact too; "off" skips it.
 set -u
 here=$(dirname "$0")
 . "$here/../wine/lib.sh"
@@ -22,32 +26,37 @@ WORDPAD='C:\Program Files\Windows NT\Accessories\wordpad.exe'
 
 # xdotool type --delay N spends about N/2 ms on a key; measured on Xvfb these
 # delays give 60, 30 and 12 ms a key (each run prints the pace it reached).
-declare -A DELAY=([60]=116 [30]=56 [12]=20)
+declare -A DELAY=([60]=116 [30]=56 [12]=20 [9]=14)
+STRESS=${HALVEX_CORPUS_STRESS:-9}
 
 corpus="$HALVEX_ROOT/tests/corpus/english.txt"
 mapfile -t lines <"$corpus"
 
-# The expected text: the corpus through `sentence`, line feeds and all (each
-# is a Return: it closes the word before it like a space). The edit controls
-# hold a Return as CR LF. The verb uses the default settings, which are
-# write_config's but for the log.
-text=$(cat "$corpus"; printf x)
-text=${text%x}
-said=$(timeout 120 wine "$HALVEX_COM" sentence "$text"; printf x)
-said=${said%x}
-screen=${said#"in   $text"$'\n'"out  "}
-if [ "$screen" = "$said" ] || [ "${screen%$'\n\n'}" = "$screen" ]; then
-  echo "  FAIL sentence output not understood:"
-  printf '%s\n' "$said"
-  exit 1
-fi
-screen=${screen%$'\n\n'}
-printf '%s' "${screen//$'\n'/$'\r\n'}" >"$E2E/want"
-# The corpus has typos the program fixes, so typing it unchanged cannot pass.
-cmp -s "$E2E/want" <(printf '%s' "${text//$'\n'/$'\r\n'}") &&
-  { echo "  FAIL sentence changes nothing in the corpus"; exit 1; }
+# expect_of FILE: the expected text of typing the text in FILE: it through
+# `sentence`, line feeds and all (each is a Return: it closes the word before
+# it like a space), into $E2E/want. The edit controls hold a Return as CR LF.
+# The verb uses the default settings, which are write_config's but for the log.
+expect_of() {
+  local text said screen
+  text=$(cat "$1"; printf x)
+  text=${text%x}
+  said=$(timeout 120 wine "$HALVEX_COM" sentence "$text"; printf x)
+  said=${said%x}
+  screen=${said#"in   $text"$'\n'"out  "}
+  if [ "$screen" = "$said" ] || [ "${screen%$'\n\n'}" = "$screen" ]; then
+    echo "  FAIL sentence output not understood:"
+    printf '%s\n' "$said"
+    exit 1
+  fi
+  screen=${screen%$'\n\n'}
+  printf '%s' "${screen//$'\n'/$'\r\n'}" >"$E2E/want"
+  # The corpus has typos the program fixes, so typing it unchanged cannot pass.
+  cmp -s "$E2E/want" <(printf '%s' "${text//$'\n'/$'\r\n'}") &&
+    { echo "  FAIL sentence changes nothing in the corpus"; exit 1; }
+}
+expect_of "$corpus"
 
-# type_corpus MS: types the corpus at MS a key; prints the pace reached.
+# type_corpus MS: types the lines at MS a key; prints the pace reached.
 type_corpus() {
   local d=${DELAY[$1]} keys=0 line start
   start=$(date +%s%N)
@@ -160,6 +169,31 @@ for kind in editor notepad wordpad; do
   if [ "$kind" = notepad ]; then undo_checks notepad; fi
   "close_$kind"
 done
+
+if [ "$STRESS" != off ]; then
+  if [ -z "${DELAY[$STRESS]:-}" ]; then
+    echo "  FAIL no pace $STRESS"; fails=$((fails + 1))
+  elif open_notepad; then
+    cat "$corpus" "$corpus" "$corpus" >"$E2E/stress.txt"
+    mapfile -t lines <"$E2E/stress.txt"
+    expect_of "$E2E/stress.txt"
+    got="$E2E/got.stress"
+    wipe_notepad
+    from=$(( $(wc -l <"$LOG") + 1 ))
+    pace=$(type_corpus "$STRESS")
+    same() { read_notepad "$got" && cmp -s "$E2E/want" "$got"; }
+    what="the corpus three times over in notepad at $STRESS ms a key (xdotool --delay ${DELAY[$STRESS]}, $pace ms a key reached)"
+    if wait_for 20 same; then
+      echo "  stress: $what: exact"
+    else
+      echo "  stress: $what: differs"
+      report "stress run in notepad at $STRESS ms a key" "$got" "$from"
+    fi
+    close_notepad
+  else
+    echo "  FAIL notepad did not open for the stress run"; fails=$((fails + 1))
+  fi
+fi
 
 if log_has "inject failed"; then
   echo "  FAIL injection failed:"; grep -F "inject failed" "$LOG"; fails=$((fails + 1))
