@@ -18,8 +18,8 @@ Classified Classify(char32_t c) {
 std::string Buffer::Word() const { return text::FromRunes(cur); }
 
 void Buffer::remember() {
-  if (history.size() >= kHistory) history.erase(history.begin());
-  history.push_back({cur, prev, pending, curSent, blocked, headLost, indent, gap, seen, mark});
+  if (history_.size() >= kHistory) history_.erase(history_.begin());
+  history_.push_back({cur, prev, pending, curSent, blocked, headLost, indent, gap, seen, mark});
 }
 
 void Buffer::restore(const Before& b) {
@@ -39,7 +39,7 @@ void Buffer::restore(const Before& b) {
 void Buffer::forget(bool lostHead) {
   mark = 0;
   undone.clear();
-  history.clear();
+  history_.clear();
   if (lostHead) headLost = true;
   cur.clear();
   prev.clear();
@@ -110,7 +110,7 @@ Closed Buffer::closeAtMark(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
       indent = true;
       prev.clear();
       gap = 0;
-      history.clear();
+      history_.clear();
       break;
     default:  // punctuation
       if (EndsSentence(c)) pending = true;
@@ -132,16 +132,16 @@ void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
   // What a Backspace can go back over: the characters before the erased ones
   // as they were, then what the fix typed, as if typed.
   const std::size_t gone = static_cast<std::size_t>(std::max(erase, 0)) + (c.Delim != 0 ? 1 : 0);
-  if (history.size() < gone || gone == 0) {
-    history.clear();
+  if (history_.size() < gone || gone == 0) {
+    history_.clear();
   } else {
     Buffer redo;
-    redo.restore(history[history.size() - gone]);
-    history.resize(history.size() - gone);
-    redo.history = std::move(history);
+    redo.restore(history_[history_.size() - gone]);
+    history_.resize(history_.size() - gone);
+    redo.history_ = std::move(history_);
     for (char32_t r : typed) redo.Feed(Classify(r));
     if (c.Delim != 0) redo.Feed(c.DelimVK != 0 ? Classified{Kind::Break, c.Delim, c.DelimVK, c.Ext} : Classify(c.Delim));
-    history = std::move(redo.history);
+    history_ = std::move(redo.history_);
   }
 
   seen += static_cast<int>(typed.size()) - erase;
@@ -182,27 +182,27 @@ void Buffer::Reopened(const Closed& c, int watched) {
   mark = c.After.empty() ? 0 : text::ToRunes(c.After).front();
   seen = watched < 0 ? 0 : watched;
   undone = cur;
-  history.clear();
+  history_.clear();
 }
 
 void Buffer::Swallowed() {
   if (gap > 0) --gap;
   if (seen > 0) --seen;
-  if (!history.empty()) history.pop_back();
+  if (!history_.empty()) history_.pop_back();
 }
 
 void Buffer::Tightened() {
   if (seen > 0) --seen;
   // The space is gone: the punctuation stands where it stood, and erasing
   // the punctuation goes back to the state the space was typed in.
-  if (!history.empty()) history.pop_back();
+  if (!history_.empty()) history_.pop_back();
 }
 
 namespace {
 
 // A full stop after a one-letter part of a word may go on into an
 // abbreviation ("i.e", "e.g", "U.S").
-bool OneLetterTail(const std::u32string& w) {
+bool oneLetterTail(const std::u32string& w) {
   const std::size_t dot = w.rfind(U'.');
   const std::size_t from = dot == std::u32string::npos ? 0 : dot + 1;
   return w.size() - from == 1 && text::IsWordChar(w.back());
@@ -230,7 +230,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
         return std::nullopt;
       case Kind::Backspace:
         // The mark is erased; the word is open again.
-        if (history.empty()) {
+        if (history_.empty()) {
           mark = 0;
           return std::nullopt;
         }
@@ -282,7 +282,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       if (!cur.empty()) {
         // An apostrophe after a word may continue it ("don't", "o'clock"), a
         // full stop after one letter too ("i.e."): the next item decides.
-        if (c == U'\'' || (c == U'.' && OneLetterTail(cur))) {
+        if (c == U'\'' || (c == U'.' && oneLetterTail(cur))) {
           mark = c;
           return std::nullopt;
         }
@@ -306,7 +306,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       pending = true;
       // What stood before a break may be gone (a message sent by Enter):
       // a Backspace after it does not reopen anything.
-      history.clear();
+      history_.clear();
       if (!cur.empty()) {
         Closed out = close(c, vk, ext);
         pending = true;
@@ -326,9 +326,9 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
     case Kind::Backspace:
       // Erasing a character watched goes back to the state it was typed in:
       // a Backspace over a delimiter reopens the word before it.
-      if (!history.empty()) {
-        restore(history.back());
-        history.pop_back();
+      if (!history_.empty()) {
+        restore(history_.back());
+        history_.pop_back();
         return std::nullopt;
       }
       if (!blocked && !cur.empty()) {

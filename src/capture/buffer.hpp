@@ -181,7 +181,7 @@ struct Buffer {
     char32_t mark;
   };
   static constexpr std::size_t kHistory = 64;  // characters a Backspace can go back over
-  std::vector<Before> history;
+  std::vector<Before> history_;
 
   void remember();
   void restore(const Before& b);
