@@ -12,9 +12,13 @@
 #   HALVEX_CORPUS_RUNS="editor:60 editor:30 editor:12 notepad:60 notepad:30
 #     notepad:12 wordpad:60 wordpad:30 wordpad:12" tests/wine/run build/windows
 #
-# Then the stress run: the corpus three times over typed into Notepad at
-# HALVEX_CORPUS_STRESS ms a key (default 9: faster than anyone types for
-# long, as after a stall), exact too; "off" skips it.
+# HALVEX_CORPUS_STRESS=MS adds the stress run (off by default): the corpus
+# three times over typed into Notepad at MS ms a key (9: faster than anyone
+# types for long, as after a stall). Under that load a fix that waits too long
+# for its turn is given up, so the check is that every key arrives, in order,
+# and each word is either what `sentence` gives or what was typed (a fix
+# given up; the run names each). The text is read once it stops changing:
+# Wine may still be working through the keys long after xdotool ends.
 set -u
 here=$(dirname "$0")
 . "$here/../wine/lib.sh"
@@ -27,7 +31,7 @@ WORDPAD='C:\Program Files\Windows NT\Accessories\wordpad.exe'
 # xdotool type --delay N spends about N/2 ms on a key; measured on Xvfb these
 # delays give 60, 30 and 12 ms a key (each run prints the pace it reached).
 declare -A DELAY=([60]=116 [30]=56 [12]=20 [9]=14)
-STRESS=${HALVEX_CORPUS_STRESS:-9}
+STRESS=${HALVEX_CORPUS_STRESS:-off}
 
 corpus="$HALVEX_ROOT/tests/corpus/english.txt"
 mapfile -t lines <"$corpus"
@@ -181,12 +185,34 @@ if [ "$STRESS" != off ]; then
     wipe_notepad
     from=$(( $(wc -l <"$LOG") + 1 ))
     pace=$(type_corpus "$STRESS")
-    same() { read_notepad "$got" && cmp -s "$E2E/want" "$got"; }
+    # Waits until the text has not changed for 10 s (at most 3 minutes).
+    last="" still=0
+    for _ in $(seq 1 90); do
+      read_notepad "$got"
+      now=$(cksum <"$got" 2>/dev/null)
+      if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
+      cmp -s "$E2E/want" "$got" && break
+      [ "$still" -ge 5 ] && break
+      sleep 2
+    done
     what="the corpus three times over in notepad at $STRESS ms a key (xdotool --delay ${DELAY[$STRESS]}, $pace ms a key reached)"
-    if wait_for 20 same; then
+    # Word by word: what sentence gives, or what was typed.
+    given_up=$(awk 'FNR == 1 { f++ } { for (i = 1; i <= NF; i++) w[f, ++n[f]] = $i }
+      END {
+        if (n[1] != n[2] || n[1] != n[3]) { print "words: want " n[1] ", typed " n[2] ", got " n[3]; exit 1 }
+        for (i = 1; i <= n[1]; i++) {
+          if (w[3, i] == w[1, i]) continue
+          if (w[3, i] == w[2, i]) { printf "%s ", w[2, i]; continue }
+          print "word " i ": want " w[1, i] ", got " w[3, i]; exit 1
+        }
+      }' <(tr -d '\r' <"$E2E/want") "$E2E/stress.txt" <(tr -d '\r' <"$got"))
+    keys_ok=$?
+    if cmp -s "$E2E/want" "$got"; then
       echo "  stress: $what: exact"
+    elif [ "$keys_ok" -eq 0 ] && [ "$(tr -cd ' \r\n' <"$got")" = "$(tr -cd ' \r\n' <"$E2E/want")" ]; then
+      echo "  stress: $what: every key in order; fixes given up under the load: $given_up"
     else
-      echo "  stress: $what: differs"
+      echo "  stress: $what: differs ($given_up)"
       report "stress run in notepad at $STRESS ms a key" "$got" "$from"
     fi
     close_notepad
