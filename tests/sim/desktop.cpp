@@ -977,6 +977,13 @@ HookStart StartKeyHook(HookHandler handler, HookNotice) {
   });
 }
 
+// The clock the simulated events are stamped with.
+std::uint32_t InputTime() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.now();
+}
+
 HookStart StartMouseHook(MouseHandler handler, HookNotice) {
   auto fn = std::make_shared<const MouseHandler>(std::move(handler));
   return startHook(true, [fn](Desktop& d, const Hook::Impl* h) {

@@ -273,6 +273,18 @@ TEST_F(Desktop, AClickInATextFieldMovesItsCaretUnlessAHookSwallowsIt) {
   hook->Close();
 }
 
+TEST_F(Desktop, KeyTimesRunOnTheInputClock) {
+  std::atomic<std::uint32_t> age{~0u};
+  auto [hook, err] = win::StartKeyHook([&](const win::KeyEvent& e) {
+    age = win::InputTime() - e.Time;
+    return false;
+  });
+  ASSERT_TRUE(err.has_value());
+  ASSERT_TRUE(sim::Type("a").has_value());
+  EXPECT_LT(age.load(), 1000u) << "an event just typed is young";
+  hook->Close();
+}
+
 TEST_F(Desktop, InjectionSlowsAfterTheNthCall) {
   const win::KeyInput a = win::MakeKeyInput(0, 'a', win::kKeyEventUnicode);
   const win::KeyInput aUp = win::MakeKeyInput(0, 'a', win::kKeyEventUnicode | win::kKeyEventKeyUp);
