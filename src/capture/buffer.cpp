@@ -356,8 +356,17 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       Moved();
       return std::nullopt;
 
-    case Kind::Delete:
     case Kind::Caret:
+      // Home (Shift+Home too) puts the caret at the start of a line: what is
+      // typed there begins a word.
+      if (vk == 0x24) {
+        Selected();
+        return std::nullopt;
+      }
+      Moved();
+      return std::nullopt;
+
+    case Kind::Delete:
       Moved();
       return std::nullopt;
 

@@ -25,6 +25,7 @@ constexpr char32_t kSelectAllKey = U'Ⓐ';  // Ctrl+A
 constexpr char32_t kMoved = U'↖';        // a click: the caret moved within the text
 constexpr char32_t kSelected = U'⇤';     // Shift+Ctrl+Left, a double-click
 constexpr char32_t kCleared = U'⧉';      // the focus moved to another window
+constexpr char32_t kHomeKey = U'⇱';
 
 std::string Hex(char32_t c) {
   char b[16];
@@ -70,6 +71,7 @@ std::vector<std::string> Script(Buffer& b, std::string_view script) {
       case kMoved: b.Moved(); break;
       case kSelected: b.Selected(); break;
       case kCleared: b.Clear(); break;
+      case kHomeKey: got = b.Feed(Kind::Caret, 0, 0x24, true); break;
       default: got = b.Feed(Classify(r)); break;
     }
     if (got) out.push_back(Describe(*got));
@@ -155,6 +157,7 @@ TEST(Buffer, EditsKeepTheStartOfTheNextWordKnownOrMarkItUnseen) {
       {"delete with no word open", "hello ⌦x ", {"hello delim=20", "x delim=20 suspect"}},
       {"a click with no word open", "hello ↖x ", {"hello delim=20", "x delim=20 suspect"}},
       {"a click mid-word", "wor↖ld ", {"ld delim=20 suspect"}},
+      {"Home: a line starts with a word", "hello wor⇱teh ", {"hello delim=20", "teh delim=20"}},
       {"Ctrl+A with a word open", "helⒶwrld ", {"wrld delim=20"}},
       {"a selection from a word start", "wor⇤world ", {"world delim=20"}},
       {"a selection forgets a block", "a/b⇤world ", {"world delim=20"}},
