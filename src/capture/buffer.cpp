@@ -17,17 +17,50 @@ Classified Classify(char32_t c) {
 
 std::string Buffer::Word() const { return text::FromRunes(cur); }
 
-void Buffer::Reset() {
-  apos = false;
+void Buffer::remember() {
+  if (history_.size() >= kHistory) history_.erase(history_.begin());
+  history_.push_back({cur, prev, pending, curSent, blocked, headLost, indent, gap, seen, mark});
+}
+
+void Buffer::restore(const Before& b) {
+  cur = b.cur;
+  prev = b.prev;
+  pending = b.pending;
+  curSent = b.curSent;
+  blocked = b.blocked;
+  headLost = b.headLost;
+  indent = b.indent;
+  gap = b.gap;
+  seen = b.seen;
+  mark = b.mark;
   undone.clear();
-  if (!cur.empty()) headLost = true;
+}
+
+void Buffer::forget(bool lostHead) {
+  mark = 0;
+  undone.clear();
+  history_.clear();
+  if (lostHead) headLost = true;
   cur.clear();
   prev.clear();
   gap = 0;
   seen = 0;
   pending = false;
   curSent = false;
+  indent = false;
 }
+
+void Buffer::Reset() { forget(!cur.empty()); }
+
+void Buffer::Moved() { forget(true); }
+
+void Buffer::Clear() {
+  forget(false);
+  headLost = false;
+  blocked = false;
+}
+
+void Buffer::Selected() { Clear(); }
 
 Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   Closed out;
@@ -36,12 +69,14 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   out.Word.Gap = gap;
   out.Word.NewSentence = curSent;
   out.Undone = !undone.empty() && cur == undone;
+  // A full stop that closes an abbreviation ("i.e.", "e.g.") ends no sentence.
+  const bool abbreviation = d == U'.' && cur.find(U'.') != std::u32string::npos;
   undone.clear();
   prev.assign(cur);
   cur.clear();
   gap = d == U' ' ? 1 : 0;
   curSent = false;
-  if (EndsSentence(d)) pending = true;
+  if (EndsSentence(d) && !abbreviation) pending = true;
   out.Suspect = headLost;
   headLost = false;
   out.Delim = d;
@@ -50,10 +85,11 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   return out;
 }
 
-Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
-  apos = false;
-  Closed out = close(U'\'', 0, false);
-  out.After = "'";
+Closed Buffer::closeAtMark(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
+  const char32_t m = mark;
+  mark = 0;
+  Closed out = close(m, 0, false);
+  out.After = text::EncodeRune(m);
   out.Delim = c;
   out.DelimVK = vk;
   out.Ext = ext;
@@ -71,8 +107,10 @@ Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool e
       // still be fixed; the next word starts a sentence with no context.
       blocked = false;
       pending = true;
+      indent = true;
       prev.clear();
       gap = 0;
+      history_.clear();
       break;
     default:  // punctuation
       if (EndsSentence(c)) pending = true;
@@ -83,14 +121,29 @@ Closed Buffer::closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool e
 
 std::optional<Closed> Buffer::Flush() {
   if (cur.empty()) return std::nullopt;
-  const bool hadApos = apos;
-  apos = false;
+  const char32_t m = mark;
+  mark = 0;
   Closed out = close(0, 0, false);
-  if (hadApos) out.After = "'";
+  if (m != 0) out.After = text::EncodeRune(m);
   return out;
 }
 
 void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
+  // What a Backspace can go back over: the characters before the erased ones
+  // as they were, then what the fix typed, as if typed.
+  const std::size_t gone = static_cast<std::size_t>(std::max(erase, 0)) + (c.Delim != 0 ? 1 : 0);
+  if (history_.size() < gone || gone == 0) {
+    history_.clear();
+  } else {
+    Buffer redo;
+    redo.restore(history_[history_.size() - gone]);
+    history_.resize(history_.size() - gone);
+    redo.history_ = std::move(history_);
+    for (char32_t r : typed) redo.Feed(Classify(r));
+    if (c.Delim != 0) redo.Feed(c.DelimVK != 0 ? Classified{Kind::Break, c.Delim, c.DelimVK, c.Ext} : Classify(c.Delim));
+    history_ = std::move(redo.history_);
+  }
+
   seen += static_cast<int>(typed.size()) - erase;
   if (seen < 0) seen = 0;
   // Only a previous word that closing set is the closed word; one that a
@@ -103,7 +156,7 @@ void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
   std::size_t start = end;
   while (start > 0) {
     const char32_t r = typed[start - 1];
-    const bool inner = r == U'\'' && start >= 2 && start < end && text::IsWordChar(typed[start - 2]) &&
+    const bool inner = (r == U'\'' || r == U'.') && start >= 2 && start < end && text::IsWordChar(typed[start - 2]) &&
                        text::IsWordChar(typed[start]);
     if (!text::IsWordChar(r) && !inner) break;
     --start;
@@ -125,41 +178,69 @@ void Buffer::Reopened(const Closed& c, int watched) {
   pending = false;
   blocked = false;
   headLost = false;
-  apos = !c.After.empty();
+  indent = false;
+  mark = c.After.empty() ? 0 : text::ToRunes(c.After).front();
   seen = watched < 0 ? 0 : watched;
   undone = cur;
+  history_.clear();
 }
 
 void Buffer::Swallowed() {
   if (gap > 0) --gap;
   if (seen > 0) --seen;
+  if (!history_.empty()) history_.pop_back();
 }
 
 void Buffer::Tightened() {
   if (seen > 0) --seen;
+  // The space is gone: the punctuation stands where it stood, and erasing
+  // the punctuation goes back to the state the space was typed in.
+  if (!history_.empty()) history_.pop_back();
 }
 
+namespace {
+
+// A full stop after a one-letter part of a word may go on into an
+// abbreviation ("i.e", "e.g", "U.S").
+bool oneLetterTail(const std::u32string& w) {
+  const std::size_t dot = w.rfind(U'.');
+  const std::size_t from = dot == std::u32string::npos ? 0 : dot + 1;
+  return w.size() - from == 1 && text::IsWordChar(w.back());
+}
+
+}  // namespace
+
 std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
-  if (apos) {
+  switch (kind) {
+    case Kind::Word: case Kind::Space: case Kind::Delim: case Kind::Break:
+      remember();
+      break;
+    default:
+      break;
+  }
+  if (mark != 0) {
     switch (kind) {
       case Kind::Word:
-        // The apostrophe sits between two letters: it belongs to the word.
-        apos = false;
+        // The mark sits between two letters: it belongs to the word.
         ++seen;
-        cur.push_back(U'\'');
+        cur.push_back(mark);
         cur.push_back(c);
+        mark = 0;
         undone.clear();
         return std::nullopt;
       case Kind::Backspace:
-        // The apostrophe is erased; the word is open again.
-        apos = false;
-        return std::nullopt;
+        // The mark is erased; the word is open again.
+        if (history_.empty()) {
+          mark = 0;
+          return std::nullopt;
+        }
+        break;
       case Kind::Space:
       case Kind::Delim:
       case Kind::Break:
-        return closeAtApostrophe(kind, c, vk, ext);
+        return closeAtMark(kind, c, vk, ext);
       default:
-        apos = false;
+        mark = 0;
         break;
     }
   }
@@ -167,6 +248,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
     case Kind::Word:
       if (blocked) return std::nullopt;
       ++seen;
+      indent = false;
       if (cur.empty()) {
         curSent = pending;
         pending = false;
@@ -179,6 +261,8 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       ++seen;
       if (!cur.empty()) return close(c, 0, false);
       headLost = false;
+      // Spaces that indent a line are not gaps between words.
+      if (indent) return std::nullopt;
       if (gap > 0) {
         ++gap;
         Closed out;
@@ -194,11 +278,12 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
     case Kind::Delim: {
       if (blocked) return std::nullopt;
       ++seen;
+      indent = false;
       if (!cur.empty()) {
-        // An apostrophe after a word may continue it ("don't", "o'clock"):
-        // the next item decides.
-        if (c == U'\'') {
-          apos = true;
+        // An apostrophe after a word may continue it ("don't", "o'clock"), a
+        // full stop after one letter too ("i.e."): the next item decides.
+        if (c == U'\'' || (c == U'.' && oneLetterTail(cur))) {
+          mark = c;
           return std::nullopt;
         }
         return close(c, 0, false);
@@ -219,9 +304,13 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       ++seen;
       blocked = false;
       pending = true;
+      // What stood before a break may be gone (a message sent by Enter):
+      // a Backspace after it does not reopen anything.
+      history_.clear();
       if (!cur.empty()) {
         Closed out = close(c, vk, ext);
         pending = true;
+        indent = true;
         return out;
       }
       cur.clear();
@@ -230,21 +319,57 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       seen = 0;
       curSent = false;
       headLost = false;
+      indent = true;
       return std::nullopt;
     }
 
     case Kind::Backspace:
+      // Erasing a character watched goes back to the state it was typed in:
+      // a Backspace over a delimiter reopens the word before it.
+      if (!history_.empty()) {
+        restore(history_.back());
+        history_.pop_back();
+        return std::nullopt;
+      }
       if (!blocked && !cur.empty()) {
         cur.pop_back();
         undone.clear();
         return std::nullopt;
       }
-      Reset();
+      // Into text the buffer did not watch: what is typed next may finish a
+      // word already there.
+      Moved();
+      return std::nullopt;
+
+    case Kind::Shortcut:
+      // Ctrl+A selects everything: what is typed next replaces it.
+      if (vk == 0x41) {
+        Selected();
+        return std::nullopt;
+      }
+      // Copy and save leave the text and the caret where they were;
+      // Ctrl+Backspace erases back to the start of a word.
+      if (vk == 0x43 || vk == 0x53 || vk == 0x08) {
+        Reset();
+        return std::nullopt;
+      }
+      Moved();
+      return std::nullopt;
+
+    case Kind::Caret:
+      // Home (Shift+Home too) puts the caret at the start of a line: what is
+      // typed there begins a word.
+      if (vk == 0x24) {
+        Selected();
+        return std::nullopt;
+      }
+      Moved();
       return std::nullopt;
 
     case Kind::Delete:
-    case Kind::Caret:
-    case Kind::Shortcut:
+      Moved();
+      return std::nullopt;
+
     case Kind::Symbol:
     default:
       Reset();

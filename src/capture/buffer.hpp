@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvex::capture {
 
@@ -118,16 +119,33 @@ struct Buffer {
   int gap = 0;            // spaces since the last word closed by a space
   bool blocked = false;   // a technical symbol was typed; words are ignored until a space or break
   int seen = 0;           // characters watched since the buffer last lost track of the text
-  bool headLost = false;  // the buffer was reset while a word was open
-  bool apos = false;      // an apostrophe followed the open word; a letter next keeps it inside
+  bool headLost = false;  // the caret moved to text not watched: the next word may be the tail of another
+  // An apostrophe or a full stop typed right after the open word; a letter
+  // next keeps it inside ("don't", "i.e"), anything else ends the word at it.
+  char32_t mark = 0;
+  bool indent = false;    // only spaces since a line break: they indent, they are not gaps
   std::u32string undone;  // the open word as an undo put it back, until it is edited; "" when none
 
   // Advances the buffer by one item; a value only when the record carries news
   // (a closed word, a space before punctuation or an extra space).
   std::optional<Closed> Feed(Kind kind, char32_t c, std::uint32_t vk, bool ext);
   std::optional<Closed> Feed(const Classified& k) { return Feed(k.kind, k.c, k.vk, k.ext); }
-  // Forgets the text around the caret.
+  // Forgets the text around the caret; a word left open makes the next word
+  // suspect. Marks the start unseen only when a word was open: for keys that
+  // do not move the caret.
   void Reset();
+  // The caret moved within the same text to a place the buffer did not watch
+  // (a click, an arrow key): the next word may be the tail of a word already
+  // there, so its start is marked unseen even when no word was open.
+  void Moved();
+  // Another text: the focus moved to another window or control. Everything is
+  // forgotten, the marks too (a start not seen, a technical symbol): what was
+  // left behind in the old text says nothing about the new one.
+  void Clear();
+  // A selection was made whose left end starts a word (Ctrl+A, Shift+Ctrl+Left,
+  // Shift+Home, a double-click): what is typed next replaces it and begins a
+  // word. Nothing before the caret is known.
+  void Selected();
   // Characters in the word being typed.
   int Len() const { return static_cast<int>(cur.size()); }
   // The word being typed (UTF-8).
@@ -154,10 +172,25 @@ struct Buffer {
   void Tightened();
 
  private:
+  // The state before one character that is on screen, so that a Backspace
+  // erasing it can go back to it (reopening the word before a delimiter).
+  struct Before {
+    std::u32string cur, prev;
+    bool pending, curSent, blocked, headLost, indent;
+    int gap, seen;
+    char32_t mark;
+  };
+  static constexpr std::size_t kHistory = 64;  // characters a Backspace can go back over
+  std::vector<Before> history_;
+
+  void remember();
+  void restore(const Before& b);
+  void forget(bool lostHead);
+ private:
   Closed close(char32_t d, std::uint32_t vk, bool ext);
-  // Closes the open word at a pending apostrophe, then feeds the item that
-  // followed it to the emptied buffer; the record carries that item as Delim.
-  Closed closeAtApostrophe(Kind kind, char32_t c, std::uint32_t vk, bool ext);
+  // Closes the open word at a pending mark, then feeds the item that followed
+  // it to the emptied buffer; the record carries that item as Delim.
+  Closed closeAtMark(Kind kind, char32_t c, std::uint32_t vk, bool ext);
 };
 
 }  // namespace halvex::capture

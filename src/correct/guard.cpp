@@ -45,6 +45,8 @@ struct NotProse {
   bool (*applies)(const Word&);
 };
 constexpr NotProse kNotProse[] = {
+    // "i.e", "e.g", "U.S.A": letters joined by full stops.
+    {"abbreviation", [](const Word& w) { return w.text.find('.') != std::string::npos; }},
     {"token-like", [](const Word& w) { return tokenLike(w.text); }},
     {"camelcase", [](const Word& w) { return HasInnerCap(w.text); }},
     {"technical", [](const Word& w) { return IsTechnical(w.key); }},
@@ -108,10 +110,21 @@ Verdict typoTable(const Tuning& cfg, const Word& w) {
   return AutoDecision(w.token.Text, w.text, *fix, "typo-map");
 }
 
-// A lone "i" becomes "I".
+// A lone "i" becomes "I", and so does the "i" of "i'm", "i'll", "i've" and
+// "i'd" (straight or curly apostrophe), which the token rule would leave alone.
 Verdict loneI(const Tuning& cfg, const Word& w) {
-  if (!cfg.EnableCapital || w.text != "i") return std::nullopt;
-  return AutoDecision(w.token.Text, w.text, "I", "capital-i");
+  if (!cfg.EnableCapital || w.text.empty() || w.text[0] != 'i') return std::nullopt;
+  if (w.text == "i") return AutoDecision(w.token.Text, w.text, "I", "capital-i");
+  std::string_view rest = std::string_view(w.text).substr(1);
+  if (rest.starts_with("'")) {
+    rest.remove_prefix(1);
+  } else if (rest.starts_with("\xE2\x80\x99")) {
+    rest.remove_prefix(3);
+  } else {
+    return std::nullopt;
+  }
+  if (rest != "m" && rest != "ll" && rest != "ve" && rest != "d") return std::nullopt;
+  return AutoDecision(w.token.Text, w.text, "I" + w.text.substr(1), "capital-i");
 }
 
 // Persian clean-up and half-space joins. The cleaned word replaces w's text
@@ -170,8 +183,8 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = properNoun(*this, w)) return std::move(*v);
   if (Verdict v = userReplacement(custom_.get(), w)) return std::move(*v);
   if (Verdict v = typoTable(cfg_, w)) return std::move(*v);
-  if (Verdict v = notProse(w)) return std::move(*v);
   if (Verdict v = loneI(cfg_, w)) return std::move(*v);
+  if (Verdict v = notProse(w)) return std::move(*v);
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
   return choose(t, w.text, w.key, w.script);

@@ -1,4 +1,6 @@
 // Low-level hooks where the platform has none: the start fails, Close is harmless.
+#include <chrono>
+
 #include "win/error.hpp"
 #include "win/hook.hpp"
 
@@ -19,6 +21,12 @@ HookStart unsupported() {
 }  // namespace
 
 HookStart StartKeyHook(HookHandler, HookNotice) { return unsupported(); }
+
+std::uint32_t InputTime() {
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
 HookStart StartMouseHook(MouseHandler, HookNotice) { return unsupported(); }
 
 }  // namespace halvex::win

@@ -76,6 +76,19 @@ TEST_F(Controller, AFixNotYetStartedWhenTheGateTimesOutIsGivenUp) {
   EXPECT_EQ(sim::Text(), "the !x") << "the given-up fix types only its delimiter, then the held key";
 }
 
+// A machine that slows down while the user types on: each fix and each
+// replay of held keys takes 25 ms to go out, longer than a key takes to come.
+TEST_F(Controller, WhenInjectionSlowsEveryKeyStillArrivesInOrder) {
+  start();
+  sim::SlowInjection(1, std::chrono::milliseconds(25));
+  const std::string typed = "teh cat sat, teh dog recieve teh End.\nteh x ";
+  ASSERT_TRUE(sim::Type(typed, std::chrono::milliseconds(3)).has_value());
+  drain();
+  EXPECT_EQ(sim::Text(), "the cat sat, the dog receive the End.\nthe x ");
+  EXPECT_GT(sim::InjectionCalls(), 2);
+  EXPECT_FALSE(sim::KeyHeld(0x10)) << "no Shift left down";
+}
+
 TEST_F(Controller, GateWithin250msStillHolds) {
   start();
   auto resume = stallInjection();

@@ -85,6 +85,12 @@ TEST(TypeText, LeavesOnScreenWhatTheTrayWould) {
       {"", "the students' recieve ", "the students' receive "},
       {"", "'teh' ", "'the' "},
       {"", "alot of", "a lot of"},
+      // Dotted abbreviations stay as typed; the "i" of a contraction is capitalised.
+      {"", "see i.e. this, e.g. that ", "see i.e. this, e.g. that "},
+      {"fluent", "see i.e., this ", "see i.e., this "},
+      {"", "i'm sure i'll go, i've said i'd ", "I'm sure I'll go, I've said I'd "},
+      // Spaces that indent a line stay.
+      {"", "if x:\n    return 1\n\treturn  2", "if x:\n    return 1\n\treturn 2"},
       {"", "", ""},
   };
   for (const Case& cs : cases) {

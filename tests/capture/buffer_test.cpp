@@ -21,6 +21,11 @@ constexpr char32_t kEnterKey = U'⏎';
 constexpr char32_t kPadEnterKey = U'⌤';  // extended Enter
 constexpr char32_t kTabKey = U'⇥';
 constexpr char32_t kReset = U'ℛ';
+constexpr char32_t kSelectAllKey = U'Ⓐ';  // Ctrl+A
+constexpr char32_t kMoved = U'↖';        // a click: the caret moved within the text
+constexpr char32_t kSelected = U'⇤';     // Shift+Ctrl+Left, a double-click
+constexpr char32_t kCleared = U'⧉';      // the focus moved to another window
+constexpr char32_t kHomeKey = U'⇱';
 
 std::string Hex(char32_t c) {
   char b[16];
@@ -62,6 +67,11 @@ std::vector<std::string> Script(Buffer& b, std::string_view script) {
       case kPadEnterKey: got = b.Feed(Kind::Break, U'\n', 13, true); break;
       case kTabKey: got = b.Feed(Kind::Break, U'\t', 9, false); break;
       case kReset: b.Reset(); break;
+      case kSelectAllKey: got = b.Feed(Kind::Shortcut, 0, 0x41, false); break;
+      case kMoved: b.Moved(); break;
+      case kSelected: b.Selected(); break;
+      case kCleared: b.Clear(); break;
+      case kHomeKey: got = b.Feed(Kind::Caret, 0, 0x24, true); break;
       default: got = b.Feed(Classify(r)); break;
     }
     if (got) out.push_back(Describe(*got));
@@ -93,7 +103,7 @@ TEST(Buffer, TypingScriptsCloseWordsWithTheirContext) {
       {"after the block, a fresh word is trusted", "ab/cd x ", {"x gap=1 delim=20"}},
       {"backspace key edits the word", "helo⌫lo ", {"hello delim=20"}},
       {"backspace as a character resets", "helo\blo ", {"lo delim=20 suspect"}},
-      {"backspace past the word start resets quietly", "ab⌫⌫⌫cd ", {"cd delim=20"}},
+      {"backspace past what was watched marks the start unseen", "ab⌫⌫⌫cd ", {"cd delim=20 suspect"}},
       {"backspace keeps a block", "a/⌫b c ", {"c gap=1 delim=20"}},
       {"reset inside a word makes the tail suspect", "worℛld ", {"ld delim=20 suspect"}},
       {"a space after a reset clears the suspicion", "worℛ world ", {"world gap=1 delim=20"}},
@@ -121,6 +131,70 @@ TEST(Buffer, TypingScriptsCloseWordsWithTheirContext) {
        {"می‌روم delim=61f", "خوب gap=1 new delim=20"}},
       {"Arabic full stop is a symbol: it drops the word", "تمام۔ خوب ", {"خوب gap=1 delim=20"}},
       {"digits belong to words", "h2o ۱۲ ", {"h2o delim=20", "۱۲ prev=h2o gap=1 delim=20"}},
+  };
+  for (const auto& c : cases) {
+    Buffer b;
+    EXPECT_EQ(Script(b, c.script), c.want) << c.name << ": " << c.script;
+  }
+}
+
+// Backspace, caret moves, selections and focus moves: whether the next word
+// starts where the buffer says (so a fix erases the whole of it) or may be
+// the tail of a word it never saw (so it is never fixed).
+TEST(Buffer, EditsKeepTheStartOfTheNextWordKnownOrMarkItUnseen) {
+  const FeedCase cases[] = {
+      {"a Backspace over the space reopens the word", "a d ⌫ifferent way ",
+       {"a delim=20", "d prev=a gap=1 delim=20", "different prev=a gap=1 delim=20",
+        "way prev=different gap=1 delim=20"}},
+      {"one letter word", "p ⌫eople ", {"p delim=20", "people delim=20"}},
+      {"back into the word and along it", "with ⌫⌫⌫⌫ithout ", {"with delim=20", "without delim=20"}},
+      {"over punctuation", "end. ⌫⌫s ", {"end delim=2e", "ends delim=20"}},
+      {"back over two words, all watched", "a d ⌫⌫⌫⌫b ", {"a delim=20", "d prev=a gap=1 delim=20", "b delim=20"}},
+      {"back to an apostrophe", "don't ⌫⌫s ", {"don't delim=20", "don's delim=20"}},
+      {"a doubled space erased again", "a  ⌫b ", {"a delim=20", "extra", "b prev=a gap=1 delim=20"}},
+      {"not back over a line break", "hello⏎⌫x ", {"hello delim=a vk=13", "x delim=20 suspect"}},
+      {"an arrow with no word open", "hello ←x ", {"hello delim=20", "x delim=20 suspect"}},
+      {"delete with no word open", "hello ⌦x ", {"hello delim=20", "x delim=20 suspect"}},
+      {"a click with no word open", "hello ↖x ", {"hello delim=20", "x delim=20 suspect"}},
+      {"a click mid-word", "wor↖ld ", {"ld delim=20 suspect"}},
+      {"Home: a line starts with a word", "hello wor⇱teh ", {"hello delim=20", "teh delim=20"}},
+      {"Ctrl+A with a word open", "helⒶwrld ", {"wrld delim=20"}},
+      {"a selection from a word start", "wor⇤world ", {"world delim=20"}},
+      {"a selection forgets a block", "a/b⇤world ", {"world delim=20"}},
+      {"another window with a word open", "wor⧉world ", {"world delim=20"}},
+      {"another window after an address", "me@ex⧉world ", {"world delim=20"}},
+      {"a reset keeps the legacy rule", "hello ℛx ", {"hello delim=20", "x delim=20"}},
+  };
+  for (const auto& c : cases) {
+    Buffer b;
+    EXPECT_EQ(Script(b, c.script), c.want) << c.name << ": " << c.script;
+  }
+}
+
+TEST(Buffer, LeadingSpacesOfALineAreNotDoubledSpaces) {
+  const FeedCase cases[] = {
+      {"four spaces of indent", "if x:⏎    return 1⏎",
+       {"if delim=20", "x prev=if gap=1 delim=3a", "return new delim=20", "1 prev=return gap=1 delim=a vk=13"}},
+      {"a closed word, then indent", "a⏎  b ", {"a delim=a vk=13", "b prev=a new delim=20"}},
+      {"tab then spaces", "⇥  x ", {"x new delim=20"}},
+      {"punctuation after indent is not tightened", "⏎  , x ", {"x gap=1 new delim=20"}},
+      {"doubled spaces later in the line still count", "⏎  a  b ", {"a new delim=20", "extra", "b prev=a gap=2 delim=20"}},
+  };
+  for (const auto& c : cases) {
+    Buffer b;
+    EXPECT_EQ(Script(b, c.script), c.want) << c.name << ": " << c.script;
+  }
+}
+
+TEST(Buffer, DottedAbbreviationsAreOneWord) {
+  const FeedCase cases[] = {
+      {"i.e. mid-sentence", "see i.e. this ", {"see delim=20", "i.e prev=see gap=1 delim=20 after=.", "this gap=1 delim=20"}},
+      {"i.e. and a comma", "i.e., so ", {"i.e delim=2c after=.", "so gap=1 delim=20"}},
+      {"e.g.", "e.g. x ", {"e.g delim=20 after=.", "x gap=1 delim=20"}},
+      {"three letters", "U.S.A. ", {"U.S.A delim=20 after=."}},
+      {"a one-letter word ends a sentence", "a. b ", {"a delim=20 after=.", "b gap=1 new delim=20"}},
+      {"a longer word closes at once", "pi. Then ", {"pi delim=2e", "Then gap=1 new delim=20"}},
+      {"Backspace takes the dot back", "i.⌫s ", {"is delim=20"}},
   };
   for (const auto& c : cases) {
     Buffer b;
@@ -157,7 +231,8 @@ TEST(Buffer, EpisodeCharsCountsWatchedCharacters) {
     int want;
   } cases[] = {
       {"ab cd", 5},
-      {"ab cd⌫", 5},  // removing a character does not unwatch it
+      {"ab cd⌫", 4},  // an erased character is no longer on screen
+      {"ab ⌫⌫", 1},
       {"ab⏎", 3},     // a break that closes a word keeps the episode
       {"ab ⏎", 0},    // a break on its own starts a new one
       {"ab/cd", 0},   // reset, then blocked characters are not watched
@@ -196,6 +271,42 @@ TEST(Buffer, AFixOnScreenBecomesThePreviousWord) {
     EXPECT_EQ(Script(b, c.then), std::vector<std::string>{c.want}) << c.typed;
     EXPECT_EQ(b.EpisodeChars(), c.episode) << c.typed;
   }
+}
+
+// After a fix, a Swallowed space or a Tightened one, a Backspace goes back
+// over what is now on screen, not over what was typed.
+TEST(Buffer, BackspaceAfterTheScreenChangedFollowsTheScreen) {
+  struct Case {
+    const char* typed;  // closes one word
+    int erase;          // the fix erased
+    const char* fix;    // and typed
+    const char* then;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"teh ", 3, "the", "⌫ir ", {"their delim=20"}},
+      {"alot ", 4, "a lot", "⌫s ", {"lots prev=a gap=1 delim=20"}},
+      {"teh ", 3, "the", "⌫⌫⌫⌫⌫x ", {"x delim=20 suspect"}},  // past the start of what was watched
+  };
+  for (const Case& c : cases) {
+    Buffer b;
+    std::optional<Closed> last;
+    for (char32_t r : text::Runes(c.typed)) {
+      if (auto got = b.Feed(Classify(r)); got && !got->Word.Text.empty()) last = got;
+    }
+    ASSERT_TRUE(last) << c.typed;
+    b.Replaced(*last, c.erase, text::ToRunes(c.fix));
+    EXPECT_EQ(Script(b, c.then), c.want) << c.typed << c.then;
+  }
+
+  Buffer sw;
+  Script(sw, "a  ");
+  sw.Swallowed();
+  EXPECT_EQ(Script(sw, "⌫n "), std::vector<std::string>{"an delim=20"});
+
+  Buffer ti;
+  Script(ti, "word ,");
+  ti.Tightened();
+  EXPECT_EQ(Script(ti, "⌫s "), std::vector<std::string>{"words delim=20"});
 }
 
 TEST(Buffer, ASwallowedSpaceIsNotCounted) {

@@ -31,7 +31,7 @@ wait_for 90 fixes || { echo "  FAIL the program never corrected on its defaults"
 
 # mial: mail, meal, mill. Esc learns the word, which would save the settings.
 clear_editor bad
-xdotool key End
+xdotool key Home
 xdotool type --delay 40 "mial "
 if wait_for 10 card_visible; then
   xdotool key Escape

@@ -10,11 +10,11 @@ write_config
 start_app || { cat "$E2E/app.err"; exit 1; }
 start_editor card
 
-# offer WORD: starts afresh (an empty editor, and End so that no earlier
+# offer WORD: starts afresh (an empty editor, and Home so that no earlier
 # word is taken as context), types the word and a space, waits for the card.
 offer() {
   clear_editor card
-  xdotool key End
+  xdotool key Home
   xdotool type --delay 40 "$1 "
   if ! wait_for 10 card_visible; then
     echo "  FAIL no card for $1"

@@ -41,6 +41,10 @@ struct RawEvent {
   std::int32_t y = 0;
   std::uint32_t time = 0;
   std::uintptr_t extra = 0;  // dwExtraInfo of an injected event
+  // A button press in a text field that passes the hooks gives that window
+  // the focus and puts its caret at this code point index; -1: no such place.
+  WindowHandle clickWindow = 0;
+  std::int64_t clickAt = -1;
 };
 
 // One event handed to a hook thread, and its answer.
@@ -150,6 +154,9 @@ class Desktop {
   bool injectionStalled = false;  // SendInputs waits while set
   bool injectedDropped = false;   // injected events vanish before any hook sees them
   int stalledSenders = 0;         // calls waiting in the stall
+  int slowAfter = -1;             // SendInputs calls past this many wait slowDelay first; -1: never
+  std::chrono::milliseconds slowDelay{0};
+  int sendCalls = 0;              // SendInputs calls made since the reset
 
   void defaults() {
     windows.clear();
@@ -179,6 +186,9 @@ class Desktop {
     injectedDropped = false;
     secure = false;
     locked = false;
+    slowAfter = -1;
+    slowDelay = std::chrono::milliseconds(0);
+    sendCalls = 0;
   }
 
   // Closes every hook, stops the input thread and joins every thread.
@@ -306,6 +316,7 @@ class Desktop {
       }
       lk.lock();
       if (!swallowed && !ev.isMouse) apply(ev);
+      if (!swallowed && ev.isMouse && ev.clickAt >= 0) clickInto(ev);
       busy = false;
       ++processed;
       cv.notify_all();
@@ -391,6 +402,18 @@ class Desktop {
       d->done = true;
       d->cv.notify_all();
     }
+  }
+
+  // A click in a window's text field that passed the hooks (mu held): the
+  // window gets the focus and the caret goes where the click was.
+  void clickInto(const RawEvent& ev) {
+    auto it = windows.find(ev.clickWindow);
+    if (it == windows.end()) return;
+    fg = ev.clickWindow;
+    FieldState& f = it->second;
+    f.caret = std::min(static_cast<std::size_t>(ev.clickAt), f.text.size());
+    f.dead = 0;
+    f.high = 0;
   }
 
   // An event that passed the hooks reaches the system (mu held).
@@ -874,6 +897,39 @@ void PressWinL() {
   Keys({Stroke{'L', true}});
 }
 
+void ClickText(std::size_t index, WindowHandle hwnd) {
+  Desktop& d = desk();
+  {
+    std::lock_guard lk(d.mu);
+    RawEvent e;
+    e.isMouse = true;
+    e.x = d.cursor.X;
+    e.y = d.cursor.Y;
+    e.msg = win::WmLButtonDown;
+    e.time = d.now();
+    e.clickWindow = hwnd != 0 ? hwnd : d.fg;
+    e.clickAt = static_cast<std::int64_t>(index);
+    d.push(e);
+    e.msg = win::WmLButtonUp;
+    e.clickAt = -1;
+    d.push(e);
+  }
+  Settle();
+}
+
+void SlowInjection(int after, std::chrono::milliseconds delay) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  d.slowAfter = after;
+  d.slowDelay = delay;
+}
+
+int InjectionCalls() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.sendCalls;
+}
+
 void Settle() {
   Desktop& d = desk();
   std::unique_lock lk(d.mu);
@@ -1056,6 +1112,13 @@ HookStart StartKeyHook(HookHandler handler, HookNotice) {
   });
 }
 
+// The clock the simulated events are stamped with.
+std::uint32_t InputTime() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.now();
+}
+
 HookStart StartMouseHook(MouseHandler handler, HookNotice) {
   auto fn = std::make_shared<const MouseHandler>(std::move(handler));
   return startHook(true, [fn](Desktop& d, const Hook::Impl* h) {
@@ -1129,6 +1192,13 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   std::unique_lock lk(d.mu);
   // The secure desktop takes no synthetic input.
   if (d.secure) return Fail("Access is denied.", ErrorKind::InjectionError);
+  ++d.sendCalls;
+  if (d.slowAfter >= 0 && d.sendCalls > d.slowAfter && !sim::tOnHookThread) {
+    const std::chrono::milliseconds wait = d.slowDelay;
+    lk.unlock();
+    std::this_thread::sleep_for(wait);
+    lk.lock();
+  }
   if (d.injectionStalled && !sim::tOnHookThread) {
     ++d.stalledSenders;
     d.cv.notify_all();

@@ -173,6 +173,10 @@ inline void Keys(const std::vector<Stroke>& strokes, std::chrono::milliseconds g
 // A press and release of a mouse button (a wheel turn for WmMouseWheel,
 // a single move for WmMouseMove), then waits.
 void Click(std::int32_t x, std::int32_t y, std::uint32_t msg = win::WmLButtonDown);
+// A left click in a text field (the focused window's, or the given one's):
+// when the press passes the mouse hooks, that window gets the focus and its
+// caret goes to code point `index` (the end of the text when past it). Waits.
+void ClickText(std::size_t index, WindowHandle hwnd = 0);
 // Waits until the input thread has processed every queued event.
 void Settle();
 
@@ -246,6 +250,12 @@ void StallInjection(bool on);
 // While on, injected events are accepted but never reach a hook or a field
 // (another program's hook swallowed them).
 void DropInjected(bool on);
+// The win::SendInputs calls after the first `after` ones (counted since the
+// reset) each wait `delay` before handing anything to the system, as on a
+// machine that slows under load; a negative `after` stops it.
+void SlowInjection(int after, std::chrono::milliseconds delay);
+// How many win::SendInputs calls were made since the reset.
+int InjectionCalls();
 // How many win::SendInputs calls are waiting in the stall.
 int StalledSenders();
 // Whether the process runs elevated, and whether a relaunch is declined

@@ -241,6 +241,69 @@ TEST_F(Desktop, MouseHookSeesOnlyRelevantMessages) {
   hook->Close();
 }
 
+TEST_F(Desktop, AClickInATextFieldMovesItsCaretUnlessAHookSwallowsIt) {
+  sim::SetText("because abc");
+  sim::ClickText(0);
+  EXPECT_EQ(sim::CaretIndex(), 0);
+  ASSERT_TRUE(sim::Type("START ").has_value());
+  EXPECT_EQ(sim::Text(), "START because abc");
+  sim::ClickText(100);  // past the end: the end
+  EXPECT_EQ(sim::CaretIndex(), 17);
+
+  // A click into another window's field gives it the focus there.
+  sim::Window other;
+  other.hwnd = 0x20020;
+  other.process = "chat.exe";
+  sim::Focus(other);
+  sim::SetText("xy");
+  sim::Focus(sim::Window{});
+  sim::ClickText(1, other.hwnd);
+  EXPECT_EQ(sim::Focused().hwnd, other.hwnd);
+  ASSERT_TRUE(sim::Type("-").has_value());
+  EXPECT_EQ(sim::Text(other.hwnd), "x-y");
+  EXPECT_EQ(sim::Text(sim::Window{}.hwnd), "START because abc");
+
+  // A swallowed press moves nothing.
+  auto [hook, err] = win::StartMouseHook([](const win::MouseEvent&) { return true; });
+  ASSERT_TRUE(err.has_value());
+  sim::ClickText(0);
+  EXPECT_EQ(sim::CaretIndex(), 2);
+  ASSERT_EQ(sim::MouseLog().size(), 1u);
+  EXPECT_EQ(sim::MouseLog()[0].mouse.Msg, win::WmLButtonDown);
+  hook->Close();
+}
+
+TEST_F(Desktop, KeyTimesRunOnTheInputClock) {
+  std::atomic<std::uint32_t> age{~0u};
+  auto [hook, err] = win::StartKeyHook([&](const win::KeyEvent& e) {
+    age = win::InputTime() - e.Time;
+    return false;
+  });
+  ASSERT_TRUE(err.has_value());
+  ASSERT_TRUE(sim::Type("a").has_value());
+  EXPECT_LT(age.load(), 1000u) << "an event just typed is young";
+  hook->Close();
+}
+
+TEST_F(Desktop, InjectionSlowsAfterTheNthCall) {
+  const win::KeyInput a = win::MakeKeyInput(0, 'a', win::kKeyEventUnicode);
+  const win::KeyInput aUp = win::MakeKeyInput(0, 'a', win::kKeyEventUnicode | win::kKeyEventKeyUp);
+  const std::vector<win::KeyInput> one = {a, aUp};
+  sim::SlowInjection(2, std::chrono::milliseconds(500));
+  auto timed = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(win::SendInputs(one).has_value());
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(timed(), std::chrono::milliseconds(500));
+  EXPECT_LT(timed(), std::chrono::milliseconds(500));
+  EXPECT_GE(timed(), std::chrono::milliseconds(500));  // the third call
+  EXPECT_EQ(sim::InjectionCalls(), 3);
+  EXPECT_EQ(sim::Text(), "aaa");  // slow, not lost
+  sim::SlowInjection(-1, {});
+  EXPECT_LT(timed(), std::chrono::milliseconds(500));
+}
+
 TEST_F(Desktop, HookInstallationFailures) {
   const struct {
     bool mouse;
