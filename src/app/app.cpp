@@ -93,7 +93,7 @@ void App::SetEngine(EnginePtr e) {
     ConfigPtr c = Config();
     config::Config rec = c ? *c : config::Config{};
     EnginePtr live = e->WithConfig(&rec.Replacements, &rec.NeverCorrect, rec.EngineConfig());
-    words = live->Dictionary().TotalWords();
+    words = live->Words();
     eng.store(std::move(live), std::memory_order_release);
   }
   Invalidate();

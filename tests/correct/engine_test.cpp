@@ -145,17 +145,16 @@ TEST(New, KeepsMapKeysAsGivenWhileWithConfigRekeysThem) {
   EXPECT_EQ(bare->Check(word("teh")).Reason, "typo-map");
 }
 
-TEST(LoadGazetteer, TheFirstFillWins) {
-  testing::fixtureEngine();  // fills the gazetteer with the fixture's names
-  LoadGazetteer({"Other"});
+TEST(Gazetteer, EachDictionaryHasItsOwnNames) {
   auto d = std::make_shared<dict::Dict>(*testing::fixtureDict());
-  d->Names = {"Else"};
+  d->Names = {"Else", "ELSE-where", "Zorro", "ZoRRo"};  // a later spelling of a name wins
   Config cfg = DefaultConfig();
   cfg.CapitaliseProper = true;
   auto e = New(d, nullptr, nullptr, nullptr, cfg);
-  EXPECT_EQ(e->ProperFixFor("zorro"), "Zorro");
-  EXPECT_EQ(e->ProperFixFor("else"), "");
-  EXPECT_EQ(e->ProperFixFor("other"), "");
+  EXPECT_EQ(e->ProperFixFor("zorro"), "ZoRRo");
+  EXPECT_EQ(e->ProperFixFor("else"), "Else");
+  EXPECT_EQ(testing::fixtureEngine()->ProperFixFor("zorro"), "Zorro");
+  EXPECT_EQ(testing::fixtureEngine()->ProperFixFor("else"), "");
 }
 
 TEST(Score, Arithmetic) {
@@ -261,10 +260,19 @@ TEST(DeepProbes, ListsFrequentWordsOfNearbyLength) {
   Config cfg = FluentConfig();
   cfg.DeepScanWords = 12;
   auto e = engineWith(cfg);
-  const auto& hits = e->DeepProbes(text::Script::Latin, U"abcde");  // lengths 3 to 7 among the first 12
-  std::vector<std::string> words;
-  for (auto p : hits) words.push_back(e->Dictionary().EnRanked[p]);
-  EXPECT_EQ(words, (std::vector<std::string>{"the", "and", "will", "hello", "help"}));
+  auto probe = [&e](std::u32string_view q) {
+    std::vector<std::string> words;
+    for (auto p : e->DeepProbes(text::Script::Latin, q)) {
+      words.emplace_back(e->Dictionary().Ranked(text::Script::Latin)[static_cast<std::size_t>(p)]);
+    }
+    return words;
+  };
+  // The index gives the words within two edits (and any that share a hash).
+  EXPECT_EQ(probe(U"hellp"), (std::vector<std::string>{"hello", "help"}));
+  EXPECT_EQ(probe(U"abcde"), std::vector<std::string>{});
+  // The walk gives every word of nearby length: 3 to 7 among the first 12.
+  e->WalkDeepProbe();
+  EXPECT_EQ(probe(U"abcde"), (std::vector<std::string>{"the", "and", "will", "hello", "help"}));
 }
 
 TEST(Action, Names) {
