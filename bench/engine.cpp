@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,10 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
   for (const auto& w : misspellings()) tokens.push_back({w, "", 0, false});
   std::vector<double> us;
   bool first = true;
+  // The processor time of the thread as well: on a busy machine the clock
+  // also counts the time other programs ran.
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
   for (auto _ : state) {
     if (cold && !first) break;
     first = false;
@@ -118,7 +123,11 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
       us.push_back(std::chrono::duration<double, std::micro>(took).count());
     }
   }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
   if (us.empty()) return;
+  const double cpuUs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e6 +
+                       static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e3;
+  state.counters["cpu_mean_us"] = cpuUs / static_cast<double>(us.size());
   double sum = 0;
   for (double x : us) sum += x;
   std::sort(us.begin(), us.end());
