@@ -54,9 +54,9 @@ class StringTable {
     std::span<const std::uint16_t> len;
     std::span<const std::uint64_t> slots;
   };
-  const Parts& parts() const { return parts_; }
+  const Parts& Arrays() const { return parts_; }
   // A read-only table over arrays kept elsewhere, which must outlive it and
-  // must come from parts() of a finished table; insert must not be called.
+  // must come from Arrays() of a finished table; insert must not be called.
   static StringTable View(const Parts& p);
   // The hash the slots are filed by: the same on every platform and build.
   static std::uint64_t Hash(std::string_view s);

@@ -20,7 +20,7 @@ namespace {
 
 class Writer {
  public:
-  Writer() : out_(kDataAt), dir_(kSections) {}
+  Writer() : out_(kDataAt), dir_(SectionCount) {}
 
   template <typename T>
   void Put(std::uint32_t section, std::span<const T> a) {
@@ -40,7 +40,7 @@ class Writer {
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.version = kVersion;
-    h.sections = kSections;
+    h.sections = SectionCount;
     h.bytes = out_.size();
     std::memcpy(out_.data(), &h, sizeof h);
     std::memcpy(out_.data() + kDirAt, dir_.data(), dir_.size() * sizeof(Extent));
@@ -74,7 +74,7 @@ struct Packed {
 };
 
 void putTable(Writer& w, std::uint32_t first, const StringTable& t) {
-  const StringTable::Parts& p = t.parts();
+  const StringTable::Parts& p = t.Arrays();
   w.Put(first, p.arena);
   w.Put(first + 1, p.off);
   w.Put(first + 2, p.len);
@@ -130,44 +130,44 @@ void Index::SetRanks(const dict::Dict& d, text::Script script) {
 
 Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
   Writer w;
-  std::vector<std::uint64_t> meta(kMetaCount, 0);
+  std::vector<std::uint64_t> meta(MetaCount, 0);
   const text::Script scripts[2] = {text::Script::Latin, text::Script::Persian};
   for (std::uint32_t k = 0; k < 2; ++k) {
     const text::Script script = scripts[k];
-    const std::uint32_t base = k * kPerScript;
+    const std::uint32_t base = k * PerScript;
     const dict::WordList& valid = script == text::Script::Persian ? d.FaValid : d.EnValid;
     if (!std::is_sorted(valid.begin(), valid.end())) return Fail("engine tables: a valid-word list is not sorted");
-    Packed(valid).Write(w, base + kValidOff, base + kValidText);
+    Packed(valid).Write(w, base + ValidOff, base + ValidText);
     const std::vector<std::string>& rankedWords = d.Ranked(script);
     const Packed ranked(rankedWords);
-    ranked.Write(w, base + kRankedOff, base + kRankedText);
+    ranked.Write(w, base + RankedOff, base + RankedText);
     auto slots = rankSlots(d, script, ranked.View());
     if (!slots) return std::unexpected(slots.error());
-    w.Put(base + kRankSlots, *slots);
+    w.Put(base + RankSlots, *slots);
 
     Index ix(rankedWords);
     ix.SetRanks(d, script);
-    const Index::Parts& p = ix.parts();
-    w.Put(base + kIdxKeys, p.keys);
-    w.Put(base + kIdxVals, p.vals);
-    w.Put(base + kIdxDir, p.dir);
-    w.Put(base + kIdxPool, p.pool);
-    w.Put(base + kIdxLens, p.lens);
-    w.Put(base + kIdxMasks, p.masks);
-    w.Put(base + kIdxRanks, p.ranks);
-    w.Put(base + kIdxBases, p.bases);
-    meta[kIdxShift + k] = static_cast<std::uint64_t>(p.shift);
+    const Index::Parts& p = ix.Arrays();
+    w.Put(base + IdxKeys, p.keys);
+    w.Put(base + IdxVals, p.vals);
+    w.Put(base + IdxDir, p.dir);
+    w.Put(base + IdxPool, p.pool);
+    w.Put(base + IdxLens, p.lens);
+    w.Put(base + IdxMasks, p.masks);
+    w.Put(base + IdxRanks, p.ranks);
+    w.Put(base + IdxBases, p.bases);
+    meta[IdxShift + k] = static_cast<std::uint64_t>(p.shift);
 
     const DeepIndex::Built deep = DeepIndex::Build(ranked.View());
-    w.Put(base + kDeepKeys, deep.keys);
-    w.Put(base + kDeepDir, deep.dir);
-    w.Put(base + kDeepStart, deep.start);
-    w.Put(base + kDeepWords, deep.words);
-    meta[kDeepShift + k] = static_cast<std::uint64_t>(deep.shift);
-    meta[kDeepCovered + k] = deep.covered;
+    w.Put(base + DeepKeys, deep.keys);
+    w.Put(base + DeepDir, deep.dir);
+    w.Put(base + DeepStart, deep.start);
+    w.Put(base + DeepWords, deep.words);
+    meta[DeepShift + k] = static_cast<std::uint64_t>(deep.shift);
+    meta[DeepCovered + k] = deep.covered;
   }
-  Packed(d.Names).Write(w, kNamesOff, kNamesText);
-  putTable(w, kStemArena, fa::Stems(d.FaRanked));
+  Packed(d.Names).Write(w, NamesOff, NamesText);
+  putTable(w, StemArena, fa::Stems(d.FaRanked));
 
   // The gazetteer: lower-case names to the name as written; a later spelling
   // of the same name wins.
@@ -185,11 +185,11 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     }
   }
   keys.shrink_to_fit();
-  putTable(w, kGazArena, keys);
-  Packed(names).Write(w, kGazNamesOff, kGazNamesText);
+  putTable(w, GazArena, keys);
+  Packed(names).Write(w, GazNamesOff, GazNamesText);
 
-  meta[kTotalWords] = d.TotalWords();
-  w.Put(kMeta, meta);
+  meta[TotalWordCount] = d.TotalWords();
+  w.Put(MetaSection, meta);
   return w.Finish();
 }
 

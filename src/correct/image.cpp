@@ -18,11 +18,11 @@ class Reader {
     Header h{};
     if (image_.size() < kDataAt) return Fail("engine tables: the image is damaged");
     std::memcpy(&h, image_.data(), sizeof h);
-    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion || h.sections != kSections ||
+    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion || h.sections != SectionCount ||
         h.bytes != image_.size() || reinterpret_cast<std::uintptr_t>(image_.data()) % 8 != 0) {
       return Fail("engine tables: the image is damaged or from another version");
     }
-    for (std::uint32_t s = 0; s < kSections; ++s) {
+    for (std::uint32_t s = 0; s < SectionCount; ++s) {
       const Extent e = extent(s);
       if (e.off < kDataAt || e.off % kAlign != 0 || e.off > image_.size() || e.bytes > image_.size() - e.off) {
         return Fail("engine tables: the image is damaged");
@@ -61,36 +61,36 @@ Result<std::shared_ptr<const Tables>> Tables::Open(std::span<const std::byte> im
   if (auto st = r.Check(); !st) return std::unexpected(st.error());
   auto t = std::make_shared<Tables>();
   t->owner_ = std::move(owner);
-  const std::span<const std::uint64_t> meta = r.Get<std::uint64_t>(kMeta);
-  if (meta.size() != kMetaCount) return Fail("engine tables: the image is damaged");
+  const std::span<const std::uint64_t> meta = r.Get<std::uint64_t>(MetaSection);
+  if (meta.size() != MetaCount) return Fail("engine tables: the image is damaged");
   for (std::uint32_t k = 0; k < 2; ++k) {
-    const std::uint32_t base = k * kPerScript;
-    t->valid_[k] = r.List(base + kValidOff, base + kValidText);
-    t->ranked_[k] = r.List(base + kRankedOff, base + kRankedText);
-    t->rankSlots_[k] = r.Get<std::uint32_t>(base + kRankSlots);
+    const std::uint32_t base = k * PerScript;
+    t->valid_[k] = r.List(base + ValidOff, base + ValidText);
+    t->ranked_[k] = r.List(base + RankedOff, base + RankedText);
+    t->rankSlots_[k] = r.Get<std::uint32_t>(base + RankSlots);
     Index::Parts& p = t->idx_[k];
     p.words = t->ranked_[k];
-    p.keys = r.Get<std::uint64_t>(base + kIdxKeys);
-    p.vals = r.Get<std::uint32_t>(base + kIdxVals);
-    p.dir = r.Get<std::uint32_t>(base + kIdxDir);
-    p.pool = r.Get<std::int32_t>(base + kIdxPool);
-    p.lens = r.Get<std::uint8_t>(base + kIdxLens);
-    p.masks = r.Get<std::uint64_t>(base + kIdxMasks);
-    p.ranks = r.Get<std::int32_t>(base + kIdxRanks);
-    p.bases = r.Get<std::int32_t>(base + kIdxBases);
-    p.shift = static_cast<std::int32_t>(meta[kIdxShift + k]);
+    p.keys = r.Get<std::uint64_t>(base + IdxKeys);
+    p.vals = r.Get<std::uint32_t>(base + IdxVals);
+    p.dir = r.Get<std::uint32_t>(base + IdxDir);
+    p.pool = r.Get<std::int32_t>(base + IdxPool);
+    p.lens = r.Get<std::uint8_t>(base + IdxLens);
+    p.masks = r.Get<std::uint64_t>(base + IdxMasks);
+    p.ranks = r.Get<std::int32_t>(base + IdxRanks);
+    p.bases = r.Get<std::int32_t>(base + IdxBases);
+    p.shift = static_cast<std::int32_t>(meta[IdxShift + k]);
     DeepIndex::Parts& q = t->deep_[k];
-    q.keys = r.Get<std::uint32_t>(base + kDeepKeys);
-    q.dir = r.Get<std::uint32_t>(base + kDeepDir);
-    q.start = r.Get<std::uint32_t>(base + kDeepStart);
-    q.words = r.Get<std::uint16_t>(base + kDeepWords);
-    q.shift = static_cast<std::int32_t>(meta[kDeepShift + k]);
-    q.covered = static_cast<std::uint32_t>(meta[kDeepCovered + k]);
+    q.keys = r.Get<std::uint32_t>(base + DeepKeys);
+    q.dir = r.Get<std::uint32_t>(base + DeepDir);
+    q.start = r.Get<std::uint32_t>(base + DeepStart);
+    q.words = r.Get<std::uint16_t>(base + DeepWords);
+    q.shift = static_cast<std::int32_t>(meta[DeepShift + k]);
+    q.covered = static_cast<std::uint32_t>(meta[DeepCovered + k]);
   }
-  t->stems_ = r.Table(kStemArena);
-  t->gazKeys_ = r.Table(kGazArena);
-  t->gazNames_ = r.List(kGazNamesOff, kGazNamesText);
-  t->total_ = static_cast<std::size_t>(meta[kTotalWords]);
+  t->stems_ = r.Table(StemArena);
+  t->gazKeys_ = r.Table(GazArena);
+  t->gazNames_ = r.List(GazNamesOff, GazNamesText);
+  t->total_ = static_cast<std::size_t>(meta[TotalWordCount]);
   return std::shared_ptr<const Tables>(std::move(t));
 }
 

@@ -17,48 +17,48 @@ constexpr std::size_t kAlign = 64;
 
 // The sections of one script, then those of the whole image.
 enum ScriptSection : std::uint32_t {
-  kValidOff,
-  kValidText,
-  kRankedOff,
-  kRankedText,
-  kRankSlots,
-  kIdxKeys,
-  kIdxVals,
-  kIdxDir,
-  kIdxPool,
-  kIdxLens,
-  kIdxMasks,
-  kIdxRanks,
-  kIdxBases,
-  kDeepKeys,
-  kDeepDir,
-  kDeepStart,
-  kDeepWords,
-  kPerScript
+  ValidOff,
+  ValidText,
+  RankedOff,
+  RankedText,
+  RankSlots,
+  IdxKeys,
+  IdxVals,
+  IdxDir,
+  IdxPool,
+  IdxLens,
+  IdxMasks,
+  IdxRanks,
+  IdxBases,
+  DeepKeys,
+  DeepDir,
+  DeepStart,
+  DeepWords,
+  PerScript
 };
 enum Section : std::uint32_t {
-  kNamesOff = 2 * kPerScript,
-  kNamesText,
-  kStemArena,
-  kStemOff,
-  kStemLen,
-  kStemSlots,
-  kGazArena,
-  kGazOff,
-  kGazLen,
-  kGazSlots,
-  kGazNamesOff,
-  kGazNamesText,
-  kMeta,
-  kSections
+  NamesOff = 2 * PerScript,
+  NamesText,
+  StemArena,
+  StemOff,
+  StemLen,
+  StemSlots,
+  GazArena,
+  GazOff,
+  GazLen,
+  GazSlots,
+  GazNamesOff,
+  GazNamesText,
+  MetaSection,
+  SectionCount
 };
-// The small numbers of the image (kMeta).
-enum Meta : std::uint32_t {
-  kTotalWords,
-  kIdxShift,  // and kIdxShift + 1 for the second script
-  kDeepShift = kIdxShift + 2,
-  kDeepCovered = kDeepShift + 2,
-  kMetaCount = kDeepCovered + 2
+// The small numbers of the image (MetaSection).
+enum MetaField : std::uint32_t {
+  TotalWordCount,
+  IdxShift,  // and IdxShift + 1 for the second script
+  DeepShift = IdxShift + 2,
+  DeepCovered = DeepShift + 2,
+  MetaCount = DeepCovered + 2
 };
 
 struct Header {
@@ -73,6 +73,6 @@ struct Extent {
 };
 
 constexpr std::size_t kDirAt = sizeof(Header);
-constexpr std::size_t kDataAt = (kDirAt + kSections * sizeof(Extent) + kAlign - 1) / kAlign * kAlign;
+constexpr std::size_t kDataAt = (kDirAt + SectionCount * sizeof(Extent) + kAlign - 1) / kAlign * kAlign;
 
 }  // namespace halvex::correct::image

@@ -125,7 +125,7 @@ class Index {
   std::int64_t Base(std::int32_t i) const { return p_.bases[static_cast<std::size_t>(i)]; }
   void SetRanks(const dict::Dict& d, text::Script script);
   std::size_t size() const { return p_.words.size(); }
-  const Parts& parts() const { return p_; }
+  const Parts& Arrays() const { return p_; }
 
   // For tests: advance the generation counter to just before it wraps.
   void SetGeneration(std::uint32_t g) { gen_ = g; }
