@@ -260,8 +260,11 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const std::int64_t wLen = text::RuneLen(w);
   const std::int64_t cLen = text::RuneLen(best.Text);
   const std::string bestKey = text::LookupKey(best.Text);
-  const std::u32string tRunes = text::ToRunes(key);
-  const std::u32string cRunes = text::ToRunes(bestKey);
+  // The key's code points are still in query_ from rankHits; the best
+  // candidate's go to word_, which rankHits is done with.
+  text::RunesInto(word_, bestKey);
+  const std::u32string_view tRunes = query_;
+  const std::u32string_view cRunes = word_;
   const bool shaped = TypoShaped(tRunes, cRunes);
   const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
   const bool silent =
