@@ -2,9 +2,11 @@
 // resident memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,39 +30,123 @@ std::shared_ptr<const dict::Dict> sharedDict() {
   return d;
 }
 
+// The engine as the program makes it (LoadAndNew), with its fluent sibling.
 correct::Engine& engine(bool fluent) {
-  static std::shared_ptr<correct::Engine> def =
-      correct::New(sharedDict(), nullptr, nullptr, nullptr, correct::DefaultTuning());
+  static std::shared_ptr<correct::Engine> def = [] {
+    auto e = correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultTuning());
+    if (!e) {
+      std::fprintf(stderr, "%s\n", e.error().message().c_str());
+      std::exit(1);
+    }
+    return std::move(*e);
+  }();
   static std::shared_ptr<correct::Engine> flu = def->WithTuning(nullptr, nullptr, correct::FluentTuning());
   return fluent ? *flu : *def;
 }
 
-long residentKiB() {
+long statusKiB(const char* field) {
   FILE* f = std::fopen("/proc/self/status", "r");
   if (f == nullptr) return -1;
   char line[256];
   long kib = -1;
   while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kib = std::atol(line + std::strlen(field));
   }
   std::fclose(f);
   return kib;
 }
+long residentKiB() { return statusKiB("VmRSS:"); }
 
-// Resident memory once the dictionary and engine exist.
+// Resident memory once the engine exists, and the peak so far.
 // Registered first, so that it sees the process as a command-line tool
-// does: one dictionary and one engine (with its fluent sibling), nothing
-// else built and freed before.
+// does: one engine (with its fluent sibling), nothing else built and freed
+// before.
 void BM_ResidentMemory(benchmark::State& state) {
   engine(false);
   engine(true);
   for (auto _ : state) benchmark::DoNotOptimize(residentKiB());
   state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+  state.counters["peak_MiB"] = static_cast<double>(statusKiB("VmHWM:")) / 1024.0;
 }
 BENCHMARK(BM_ResidentMemory)->Iterations(1);
 
-// Dictionary load plus engine construction, from compressed lists to a
-// ready engine, as the program does it (the two overlapped).
+// The misspellings of bench/peers/data (the "wrong" words of both sets).
+const std::vector<std::string>& misspellings() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> out;
+    for (const char* set : {"norvig-spell-testset1.txt", "norvig-spell-testset2.txt"}) {
+      FILE* f = std::fopen((std::string(HALVEX_SOURCE_DIR) + "/bench/peers/data/" + set).c_str(), "r");
+      if (f == nullptr) continue;
+      char line[4096];
+      while (std::fgets(line, sizeof line, f)) {
+        const char* colon = std::strchr(line, ':');
+        if (colon == nullptr) continue;
+        std::string w;
+        for (const char* p = colon + 1;; ++p) {
+          if (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\0') {
+            if (!w.empty()) out.push_back(w);
+            w.clear();
+            if (*p == '\0') break;
+          } else {
+            w += *p;
+          }
+        }
+      }
+      std::fclose(f);
+    }
+    return out;
+  }();
+  return words;
+}
+
+// One Check per misspelling and pass; the mean, the 99th percentile and the
+// worst decision in microseconds. Cold: the first pass of the process over
+// a fresh engine, each word once (registered early: nothing has touched the
+// tables yet). Warm: passes over the same words again.
+void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
+  std::vector<correct::Token> tokens;
+  for (const auto& w : misspellings()) tokens.push_back({w, "", 0, false});
+  std::vector<double> us;
+  bool first = true;
+  // The processor time of the thread as well: on a busy machine the clock
+  // also counts the time other programs ran.
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+  for (auto _ : state) {
+    if (cold && !first) break;
+    first = false;
+    for (const auto& t : tokens) {
+      const auto start = std::chrono::steady_clock::now();
+      auto d = e.Check(t);
+      const auto took = std::chrono::steady_clock::now() - start;
+      benchmark::DoNotOptimize(d);
+      us.push_back(std::chrono::duration<double, std::micro>(took).count());
+    }
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  if (us.empty()) return;
+  const double cpuUs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e6 +
+                       static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e3;
+  state.counters["cpu_mean_us"] = cpuUs / static_cast<double>(us.size());
+  double sum = 0;
+  for (double x : us) sum += x;
+  std::sort(us.begin(), us.end());
+  state.counters["words"] = static_cast<double>(tokens.size());
+  state.counters["mean_us"] = sum / static_cast<double>(us.size());
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+  state.counters["worst_us"] = us.back();
+}
+
+void BM_MisspellingsColdBalanced(benchmark::State& state) { misspellingPasses(state, engine(false), true); }
+BENCHMARK(BM_MisspellingsColdBalanced)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MisspellingsBalanced(benchmark::State& state) { misspellingPasses(state, engine(false), false); }
+BENCHMARK(BM_MisspellingsBalanced)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+void BM_MisspellingsFluent(benchmark::State& state) { misspellingPasses(state, engine(true), false); }
+BENCHMARK(BM_MisspellingsFluent)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+// From nothing to a ready engine, as the program does it.
 void BM_LoadAndNew(benchmark::State& state) {
   for (auto _ : state) {
     auto e = correct::LoadAndNew(nullptr, nullptr, nullptr, correct::DefaultTuning());
@@ -73,7 +159,8 @@ void BM_LoadAndNew(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndNew)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same as two separate steps: Load, then New.
+// Reading the lists and making the tables from them at run time: Load,
+// then New.
 void BM_LoadThenNew(benchmark::State& state) {
   for (auto _ : state) {
     auto d = dict::Load();

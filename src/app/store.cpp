@@ -32,7 +32,7 @@ std::size_t SettingsStore::SetEngine(EnginePtr e) {
   std::lock_guard lk(mu_);
   const config::Config rec = copy();
   EnginePtr live = e->WithTuning(&rec.Replacements, &rec.NeverCorrect, rec.EngineTuning());
-  const std::size_t words = live->Dictionary().TotalWords();
+  const std::size_t words = live->Words();
   eng_.store(std::move(live));
   return words;
 }

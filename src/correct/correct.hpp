@@ -70,6 +70,8 @@ using Replacements = std::map<std::string, std::string>;
 using KeepWords = std::set<std::string>;
 
 class Index;
+class DeepIndex;
+class Tables;
 
 // Decides on words. Created by New or WithTuning and never changed afterwards,
 // except for the scratch state that Check reuses.
@@ -84,7 +86,8 @@ class Engine {
   std::size_t Words() const;
 
   const Tuning& Settings() const { return cfg_; }
-  const dict::Dict& Dictionary() const { return *d_; }
+  // The tables the engine reads (shared by every engine of one family).
+  const Tables& Dictionary() const { return *t_; }
 
   // ---- building blocks of Check, public for tests ----
   bool SubstitutionOK(char32_t a, char32_t b) const;
@@ -97,6 +100,8 @@ class Engine {
   bool SilentOK(std::string_view w, std::string_view cand, std::int64_t dist, std::int32_t rank) const;
   std::vector<Candidate> Candidates(text::Script script, std::string_view key);
   const std::vector<std::int32_t>& DeepProbes(text::Script script, std::u32string_view q);
+  // For tests: the deep probe walks the list instead of asking its index.
+  void WalkDeepProbe() { useDeepIndex_ = false; }
   bool Known(text::Script script, std::string_view key) const;
   bool Joinable(text::Script script, std::string_view prev, std::string_view word) const;
   std::string ProperFixFor(std::string_view key) const;
@@ -106,8 +111,8 @@ class Engine {
   Engine() = default;
 
  private:
-  friend std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict>, std::shared_ptr<Keyboard>,
-                                     const Replacements*, const KeepWords*, const Tuning&);
+  friend std::shared_ptr<Engine> NewOnTables(std::shared_ptr<const Tables>, std::shared_ptr<Keyboard>,
+                                             const Replacements*, const KeepWords*, const Tuning&);
   Decision choose(const Token& t, const std::string& w, const std::string& key, text::Script script);
   // Scores the index hits of the key into scored_, best first.
   void rankHits(text::Script script, std::string_view key);
@@ -120,32 +125,35 @@ class Engine {
     std::int64_t score;
   };
 
-  std::shared_ptr<const dict::Dict> d_;
+  std::shared_ptr<const Tables> t_;
   Tuning cfg_;
   std::shared_ptr<Keyboard> kb_;
   std::shared_ptr<Index> idx_[3];
+  std::shared_ptr<DeepIndex> deepIdx_[3];
   std::vector<std::int32_t> deep_;
+  bool useDeepIndex_ = true;
   // Scratch of the candidate search, reused by every query of this engine.
   std::vector<Scored> scored_;
   std::u32string query_, word_;
   std::shared_ptr<const std::unordered_map<std::string, std::string>> custom_;
   std::shared_ptr<const std::unordered_set<std::string>> keep_;
-  std::shared_ptr<const fa::StemSet> faStem_;
 };
 
-// Builds an engine from a dictionary. The keyboard may be null; the maps may
-// be null (absent) and are stored with their keys unchanged.
+// Builds an engine from a dictionary: its tables are made from the lists
+// (BuildImage) on the first call for that dictionary and shared by the next.
+// The keyboard may be null; the maps may be null (absent) and are stored with
+// their keys unchanged.
 std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
                             const Replacements* custom, const KeepWords* keep, const Tuning& cfg);
 
-// Loads the dictionary and builds an engine over it: what dict::Load and New
-// do one after the other, with the engine's indexes built while the large
-// word lists are still being read. Fails with the dictionary's error.
+// An engine over tables already made.
+std::shared_ptr<Engine> NewOnTables(std::shared_ptr<const Tables> t, std::shared_ptr<Keyboard> kb,
+                                    const Replacements* custom, const KeepWords* keep, const Tuning& cfg);
+
+// An engine over the tables compiled into the program: nothing is read,
+// inflated or sorted, the tables are used where they lie. Fails when the
+// program carries no tables or damaged ones.
 Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const Replacements* custom,
                                            const KeepWords* keep, const Tuning& cfg);
-
-// Fills the process-wide gazetteer of proper names once (the first call with
-// names wins).
-void LoadGazetteer(const std::vector<std::string>& names);
 
 }  // namespace halvex::correct

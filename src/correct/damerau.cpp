@@ -113,13 +113,14 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
 
   const std::size_t w = static_cast<std::size_t>(lb) + 1;
   const std::size_t cells = static_cast<std::size_t>(la + 1) * w;
-  // Tables live on the stack for words of ordinary length.
+  // Tables live on the stack for words of ordinary length. A cell holds at
+  // most the larger of its two prefix lengths, so 32 bits are plenty.
   constexpr std::size_t kStackCells = 32 * 32;
-  std::array<std::int64_t, kStackCells> costStack;
+  std::array<std::int32_t, kStackCells> costStack;
   std::array<EditKind, kStackCells> kindStack;
-  std::vector<std::int64_t> costHeap;
+  std::vector<std::int32_t> costHeap;
   std::vector<EditKind> kindHeap;
-  std::int64_t* cost = costStack.data();
+  std::int32_t* cost = costStack.data();
   EditKind* kind = kindStack.data();
   if (cells > kStackCells) {
     costHeap.resize(cells);
@@ -127,20 +128,28 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
     cost = costHeap.data();
     kind = kindHeap.data();
   }
+  // Only a band around the diagonal is worked out: a cell further than the
+  // limit from it costs more than the limit, which is what the table holds
+  // for any such cost (the limit + 1, reached by no edit).
+  const std::int64_t inf = limit + 1;
+  const auto infCell = static_cast<std::int32_t>(std::min<std::int64_t>(inf, la + lb + 1));
+  std::fill(cost, cost + cells, infCell);
+  std::fill(kind, kind + cells, EditKind::Match);
   cost[0] = 0;
   kind[0] = EditKind::Match;
   auto at = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j); };
   for (std::int64_t j = 1; j <= lb; ++j) {
-    cost[at(0, j)] = j;
+    cost[at(0, j)] = static_cast<std::int32_t>(j);
     kind[at(0, j)] = EditKind::Insertion;
   }
   for (std::int64_t i = 1; i <= la; ++i) {
-    cost[at(i, 0)] = i;
+    cost[at(i, 0)] = static_cast<std::int32_t>(i);
     kind[at(i, 0)] = EditKind::Deletion;
   }
-  const std::int64_t inf = limit + 1;
   for (std::int64_t i = 1; i <= la; ++i) {
-    for (std::int64_t j = 1; j <= lb; ++j) {
+    const std::int64_t lo = std::max<std::int64_t>(1, i - limit);
+    const std::int64_t hi = std::min<std::int64_t>(lb, i + limit);
+    for (std::int64_t j = lo; j <= hi; ++j) {
       const std::int64_t diag = cost[at(i - 1, j - 1)];
       std::int64_t best = inf;
       EditKind k = EditKind::Match;
@@ -165,7 +174,7 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
         best = cost[at(i - 2, j - 2)] + 1;
         k = EditKind::Transposition;
       }
-      cost[at(i, j)] = best;
+      cost[at(i, j)] = static_cast<std::int32_t>(std::min<std::int64_t>(best, infCell));
       kind[at(i, j)] = k;
     }
   }

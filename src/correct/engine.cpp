@@ -1,13 +1,8 @@
 // Engine construction, the candidate search and the final choice.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "correct/internal.hpp"
 #include "text/text.hpp"
@@ -26,70 +21,41 @@ std::string_view String(Action a) {
   }
 }
 
-std::shared_ptr<Engine> New(std::shared_ptr<const dict::Dict> d, std::shared_ptr<Keyboard> kb,
-                            const Replacements* custom, const KeepWords* keep, const Tuning& cfg) {
+std::shared_ptr<Engine> NewOnTables(std::shared_ptr<const Tables> t, std::shared_ptr<Keyboard> kb,
+                                    const Replacements* custom, const KeepWords* keep, const Tuning& cfg) {
   auto e = std::make_shared<Engine>();
-  e->d_ = std::move(d);
+  e->t_ = std::move(t);
   e->cfg_ = cfg;
   e->kb_ = std::move(kb);
   if (custom) {
     e->custom_ = std::make_shared<const std::unordered_map<std::string, std::string>>(custom->begin(), custom->end());
   }
   if (keep) e->keep_ = std::make_shared<const std::unordered_set<std::string>>(keep->begin(), keep->end());
-
-  // Three independent pieces: the Persian index, the English index and the
-  // Persian stem set. A second thread builds the Persian index while this
-  // one builds the English index (and fills the gazetteer); whichever is
-  // done first builds the stems.
-  const dict::Dict& dict = *e->d_;
-  std::atomic<bool> stemsClaimed{false};
-  auto stems = [&dict, &e, &stemsClaimed] {
-    if (stemsClaimed.exchange(true)) return;
-    e->faStem_ = std::make_shared<const fa::StemSet>(fa::Stems(dict.FaRanked));
-  };
-  auto persian = [&dict, &e, &stems] {
-    auto fa = std::make_shared<Index>(dict.FaRanked);
-    fa->SetRanks(dict, text::Script::Persian);
-    e->idx_[std::to_underlying(text::Script::Persian)] = std::move(fa);
-    stems();
-  };
-  std::jthread worker;  // joined on every way out
-  try {
-    worker = std::jthread(persian);
-  } catch (...) {
-    persian();  // no thread to be had: build it here
+  for (text::Script s : {text::Script::Latin, text::Script::Persian}) {
+    e->idx_[std::to_underlying(s)] = std::make_shared<Index>(e->t_->IndexParts(s));
+    e->deepIdx_[std::to_underlying(s)] = std::make_shared<DeepIndex>(e->t_->DeepParts(s));
   }
-  LoadGazetteer(dict.Names);
-  auto en = std::make_shared<Index>(dict.EnRanked);
-  en->SetRanks(dict, text::Script::Latin);
-  e->idx_[std::to_underlying(text::Script::Latin)] = std::move(en);
-  stems();
-  if (worker.joinable()) worker.join();
-#if defined(__GLIBC__)
-  // The index build's scratch (several MB) would otherwise stay in the heap.
-  malloc_trim(0);
-#endif
   return e;
 }
 
 Result<std::shared_ptr<Engine>> LoadAndNew(std::shared_ptr<Keyboard> kb, const Replacements* custom,
                                            const KeepWords* keep, const Tuning& cfg) {
-  // The dictionary gets its final address first: the indexes refer to its
-  // ranking lists while the valid-word lists are still being filled in.
-  auto d = std::make_shared<dict::Dict>();
-  std::shared_ptr<Engine> e;
-  auto st = dict::LoadInto(*d, [&] { e = New(d, std::move(kb), custom, keep, cfg); });
-  if (!st) return std::unexpected(st.error());
-  return e;
+  const std::span<const std::byte> image = EmbeddedImage();
+  if (image.empty()) return Fail("engine: this program carries no compiled-in tables");
+  auto t = Tables::Open(image);
+  if (!t) return std::unexpected(t.error());
+  return NewOnTables(std::move(*t), std::move(kb), custom, keep, cfg);
 }
 
 std::shared_ptr<Engine> Engine::WithTuning(const Replacements* newCustom, const KeepWords* newKeep,
                                            const Tuning& newCfg) const {
   auto e = std::make_shared<Engine>();
-  e->d_ = d_;
+  e->t_ = t_;
   e->kb_ = kb_;
-  for (int i = 0; i < 3; ++i) e->idx_[i] = idx_[i];
-  e->faStem_ = faStem_;
+  for (int i = 0; i < 3; ++i) {
+    e->idx_[i] = idx_[i];
+    e->deepIdx_[i] = deepIdx_[i];
+  }
   e->cfg_ = newCfg;
   if (newCustom) {
     auto m = std::make_shared<std::unordered_map<std::string, std::string>>();
@@ -106,12 +72,12 @@ std::shared_ptr<Engine> Engine::WithTuning(const Replacements* newCustom, const 
   return e;
 }
 
-std::size_t Engine::Words() const { return d_->TotalWords(); }
+std::size_t Engine::Words() const { return t_->TotalWords(); }
 
 bool Engine::Known(text::Script script, std::string_view key) const {
-  if (d_->Known(script, key)) return true;
-  if (d_->Rank(script, key) != dict::kUnranked) return true;
-  return script == text::Script::Persian && fa::Inflected(key, faStem_.get());
+  if (t_->Known(script, key)) return true;
+  if (t_->Rank(script, key) != dict::kUnranked) return true;
+  return script == text::Script::Persian && fa::Inflected(key, &t_->Stems());
 }
 
 bool Engine::Joinable(text::Script script, std::string_view prev, std::string_view word) const {
@@ -130,9 +96,17 @@ const std::vector<std::int32_t>& Engine::DeepProbes(text::Script script, std::u3
   const std::size_t n = static_cast<std::size_t>(
       std::clamp<std::int64_t>(cfg_.DeepScanWords, 0, static_cast<std::int64_t>(ix.size())));
   const std::int64_t want = static_cast<std::int64_t>(q.size());
+  auto nearLength = [&](std::int32_t i) { return std::abs(ix.Runes(i) - want) <= cfg_.SearchMaxDist; };
+  DeepIndex& deep = *deepIdx_[std::to_underlying(slot)];
+  if (useDeepIndex_ && cfg_.SearchMaxDist <= 2 && n <= deep.Covered()) {
+    // Every word within two edits shares a form with the query: the index
+    // gives them (and a few more) in list order, the walk's order.
+    deep.Probe(q, n, deep_);
+    std::erase_if(deep_, [&](std::int32_t i) { return !nearLength(i); });
+    return deep_;
+  }
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t len = ix.Runes(static_cast<std::int32_t>(i));
-    if (std::abs(len - want) <= cfg_.SearchMaxDist) deep_.push_back(static_cast<std::int32_t>(i));
+    if (nearLength(static_cast<std::int32_t>(i))) deep_.push_back(static_cast<std::int32_t>(i));
   }
   return deep_;
 }
@@ -206,7 +180,7 @@ void Engine::rankHits(text::Script script, std::string_view key) {
     // Words whose letters alone put them beyond the search distance are
     // skipped before the distance is computed.
     if (MaskBound(qmask, ix.Mask(pos)) > cfg_.SearchMaxDist) continue;
-    const std::string& w = ix.Word(pos);
+    const std::string_view w = ix.Word(pos);
     if (w == key) continue;
     text::RunesInto(word_, w);
     const std::int64_t dist = Dist(q, word_, cfg_.SearchMaxDist);
@@ -233,7 +207,7 @@ void Engine::rankHits(text::Script script, std::string_view key) {
 
 Candidate Engine::candidateAt(text::Script script, std::size_t i) const {
   const Scored& s = scored_[i];
-  return {idx_[std::to_underlying(script)]->Word(s.pos), s.score, s.dist, s.rank};
+  return {std::string(idx_[std::to_underlying(script)]->Word(s.pos)), s.score, s.dist, s.rank};
 }
 
 std::vector<Candidate> Engine::Candidates(text::Script script, std::string_view key) {
@@ -285,8 +259,11 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const std::int64_t wLen = text::RuneLen(w);
   const std::int64_t cLen = text::RuneLen(best.Text);
   const std::string bestKey = text::LookupKey(best.Text);
-  const std::u32string tRunes = text::ToRunes(key);
-  const std::u32string cRunes = text::ToRunes(bestKey);
+  // The key's code points are still in query_ from rankHits; the best
+  // candidate's go to word_, which rankHits is done with.
+  text::RunesInto(word_, bestKey);
+  const std::u32string_view tRunes = query_;
+  const std::u32string_view cRunes = word_;
   const bool shaped = TypoShaped(tRunes, cRunes);
   const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
   const bool silent =

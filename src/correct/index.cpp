@@ -80,7 +80,27 @@ std::uint64_t HashString(std::string_view s) {
   return h;
 }
 
-Index::Index(const std::vector<std::string>& words) : words_(&words) {
+Index::Index(const Parts& parts) : p_(parts) { seen_.assign(p_.words.size(), 0); }
+
+void Index::refresh() {
+  p_.words = {wordOff_, wordText_};
+  p_.keys = keys_;
+  p_.vals = vals_;
+  p_.dir = dir_;
+  p_.pool = pool_;
+  p_.lens = lens_;
+  p_.masks = masks_;
+  p_.ranks = ranks_;
+  p_.bases = bases_;
+}
+
+Index::Index(const std::vector<std::string>& words) {
+  wordOff_.reserve(words.size() + 1);
+  for (const std::string& w : words) {
+    wordOff_.push_back(static_cast<std::uint32_t>(wordText_.size()));
+    wordText_ += w;
+  }
+  wordOff_.push_back(static_cast<std::uint32_t>(wordText_.size()));
   // Every (variant, word) pair is hashed once, in list order.
   std::size_t bound = 0;  // a word has at most one variant more than code points
   for (const std::string& w : words) bound += static_cast<std::size_t>(text::RuneLen(w)) + 1;
@@ -94,7 +114,8 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
   // Directory of the top bits, about one key per slot.
   int bits = 4;
   while (bits < 30 && (std::size_t(1) << (bits + 1)) <= total) ++bits;
-  shift_ = 64 - bits;
+  const int shift = 64 - bits;
+  p_.shift = shift;
   const std::size_t slots = std::size_t(1) << bits;
 
   // Stable counting sort by directory slot, in two steps (the top 8 bits
@@ -113,7 +134,7 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
     std::vector<Entry>().swap(pairs);
   }
   std::vector<std::uint32_t> at(slots + 1, 0);
-  for (const Entry& e : sorted) ++at[(e.key >> shift_) + 1];
+  for (const Entry& e : sorted) ++at[(e.key >> shift) + 1];
   for (std::size_t b = 0; b < slots; ++b) at[b + 1] += at[b];
   {
     std::vector<Entry> group;
@@ -122,10 +143,10 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
       if (hi - lo < 2) continue;
       group.assign(sorted.begin() + lo, sorted.begin() + hi);
       // Slots of this group are contiguous; spread the group over them.
-      const std::size_t first = static_cast<std::size_t>(group.front().key >> shift_) & ~((slots >> hiBits) - 1);
+      const std::size_t first = static_cast<std::size_t>(group.front().key >> shift) & ~((slots >> hiBits) - 1);
       std::vector<std::uint32_t> cursor(at.begin() + static_cast<std::ptrdiff_t>(first),
                                         at.begin() + static_cast<std::ptrdiff_t>(first + (slots >> hiBits)));
-      for (const Entry& e : group) sorted[cursor[(e.key >> shift_) - first]++] = e;
+      for (const Entry& e : group) sorted[cursor[(e.key >> shift) - first]++] = e;
     }
   }
   auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
@@ -168,7 +189,7 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
       keys_.push_back(sorted[i].key);
       vals_.push_back(static_cast<std::uint32_t>(pool_.size() << kCountBits) | static_cast<std::uint32_t>(n));
       for (std::size_t k = i; k < i + n; ++k) pool_.push_back(sorted[k].pos);
-      ++dir_[(sorted[i].key >> shift_) + 1];
+      ++dir_[(sorted[i].key >> shift) + 1];
     }
     i = j;
   }
@@ -180,24 +201,17 @@ Index::Index(const std::vector<std::string>& words) : words_(&words) {
     masks_.push_back(LetterMask(w));
   }
   seen_.assign(words.size(), 0);
-}
-
-void Index::SetRanks(const dict::Dict& d, text::Script script) {
-  const double total = static_cast<double>(words_->size()) + 1.0;
-  ranks_.resize(words_->size());
-  bases_.resize(words_->size());
-  for (std::size_t i = 0; i < words_->size(); ++i) {
-    ranks_[i] = d.Rank(script, (*words_)[i]);
-    bases_[i] = static_cast<std::int32_t>(FrequencyBase(ranks_[i], total));
-  }
+  refresh();
 }
 
 std::uint64_t Index::bucket(std::uint64_t h) const {
-  if (dir_.empty()) return 0;
+  if (p_.dir.empty()) return 0;
   const std::uint64_t key = mix(h);
-  const std::size_t b = key >> shift_;
-  for (std::uint32_t e = dir_[b]; e < dir_[b + 1]; ++e) {
-    if (keys_[e] == key) return (std::uint64_t(vals_[e] >> kCountBits) << 32) | (vals_[e] & ((1u << kCountBits) - 1));
+  const std::size_t b = key >> p_.shift;
+  for (std::uint32_t e = p_.dir[b]; e < p_.dir[b + 1]; ++e) {
+    if (p_.keys[e] == key) {
+      return (std::uint64_t(p_.vals[e] >> kCountBits) << 32) | (p_.vals[e] & ((1u << kCountBits) - 1));
+    }
   }
   return 0;
 }
@@ -213,7 +227,7 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
     const std::uint32_t start = static_cast<std::uint32_t>(b >> 32);
     const std::uint32_t count = static_cast<std::uint32_t>(b);
     for (std::uint32_t k = 0; k < count; ++k) {
-      const std::int32_t pos = pool_[start + k];
+      const std::int32_t pos = p_.pool[start + k];
       if (seen_[static_cast<std::size_t>(pos)] == gen_) continue;
       seen_[static_cast<std::size_t>(pos)] = gen_;
       scratch_.push_back(pos);
@@ -222,10 +236,105 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
   return scratch_;
 }
 
-std::size_t Index::Bytes() const {
-  return keys_.capacity() * 8 + vals_.capacity() * 4 + dir_.capacity() * 4 + pool_.capacity() * 4 + seen_.capacity() * 4 +
-         lens_.capacity() + masks_.capacity() * 8 + ranks_.capacity() * 4 + bases_.capacity() * 4 +
-         scratch_.capacity() * 4;
+
+}  // namespace halvex::correct
+
+namespace halvex::correct {
+
+std::uint32_t FormHash(std::u32string_view form) {
+  std::uint64_t h = kBasis;
+  for (char32_t c : form) {
+    h ^= static_cast<std::uint64_t>(c);
+    h *= kPrime;
+  }
+  return static_cast<std::uint32_t>(mix(h) >> 32);
+}
+
+namespace {
+
+inline std::uint64_t stepRune(std::uint64_t h, char32_t c) {
+  h ^= static_cast<std::uint64_t>(c);
+  return h * kPrime;
+}
+
+// Calls f with FormHash of every form of w with up to two code points taken
+// out (a form may come more than once), without building the forms: FNV-1a
+// runs left to right, so the state before a gap is shared.
+template <typename F>
+void deletionForms(std::u32string_view w, F&& f) {
+  const std::size_t n = w.size();
+  auto rest = [&w, n](std::uint64_t h, std::size_t from) {
+    for (std::size_t k = from; k < n; ++k) h = stepRune(h, w[k]);
+    return static_cast<std::uint32_t>(mix(h) >> 32);
+  };
+  f(rest(kBasis, 0));
+  std::uint64_t before = kBasis;  // state over w[0, i)
+  for (std::size_t i = 0; i < n; ++i) {
+    f(rest(before, i + 1));
+    std::uint64_t between = before;  // state over w[0, i) and w[i + 1, j)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      f(rest(between, j + 1));
+      between = stepRune(between, w[j]);
+    }
+    before = stepRune(before, w[i]);
+  }
+}
+
+}  // namespace
+
+DeepIndex::Built DeepIndex::Build(const PackedList& ranked) {
+  Built b;
+  b.covered = static_cast<std::uint32_t>(std::min(ranked.size(), kWords));
+  std::vector<std::uint64_t> pairs;  // hash << 32 | position
+  std::vector<std::uint32_t> forms;
+  for (std::uint32_t i = 0; i < b.covered; ++i) {
+    forms.clear();
+    deletionForms(text::ToRunes(ranked[i]), [&](std::uint32_t h) { forms.push_back(h); });
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    for (std::uint32_t h : forms) pairs.push_back(std::uint64_t(h) << 32 | i);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const auto h = static_cast<std::uint32_t>(pairs[k] >> 32);
+    if (b.keys.empty() || b.keys.back() != h) {
+      b.keys.push_back(h);
+      b.start.push_back(static_cast<std::uint32_t>(b.words.size()));
+    }
+    b.words.push_back(static_cast<std::uint16_t>(pairs[k]));
+  }
+  b.start.push_back(static_cast<std::uint32_t>(b.words.size()));
+  int bits = 1;
+  while (bits < 28 && (std::size_t(1) << (bits + 1)) <= b.keys.size()) ++bits;
+  b.shift = 32 - bits;
+  b.dir.assign((std::size_t(1) << bits) + 1, 0);
+  for (std::uint32_t h : b.keys) ++b.dir[(h >> b.shift) + 1];
+  for (std::size_t s = 0; s + 1 < b.dir.size(); ++s) b.dir[s + 1] += b.dir[s];
+  return b;
+}
+
+void DeepIndex::Probe(std::u32string_view q, std::size_t n, std::vector<std::int32_t>& out) {
+  out.clear();
+  if (p_.dir.empty()) return;
+  if (seen_.size() != p_.covered) seen_.assign(p_.covered, 0);
+  if (++gen_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    gen_ = 1;
+  }
+  deletionForms(q, [&](std::uint32_t h) {
+    const std::size_t s = h >> p_.shift;
+    for (std::uint32_t k = p_.dir[s]; k < p_.dir[s + 1] && p_.keys[k] <= h; ++k) {
+      if (p_.keys[k] != h) continue;
+      for (std::uint32_t x = p_.start[k]; x < p_.start[k + 1]; ++x) {
+        const std::uint16_t w = p_.words[x];
+        if (w >= n) break;  // ascending within a key
+        if (seen_[w] == gen_) continue;
+        seen_[w] = gen_;
+        out.push_back(w);
+      }
+    }
+  });
+  std::sort(out.begin(), out.end());
 }
 
 }  // namespace halvex::correct

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/strtable.hpp"
 #include "correct/correct.hpp"
 
 namespace halvex::correct {
@@ -52,7 +56,6 @@ bool IsVowelPair(char32_t a, char32_t b);
 const std::string* ProperName(std::string_view key);
 const std::string* BrandName(std::string_view key);
 const std::string* Acronym(std::string_view key);
-const std::string* GazetteerName(std::string_view key);
 
 // ---- scores (engine.cpp) ----
 
@@ -70,53 +73,171 @@ Decision AutoDecision(std::string_view text, std::string_view w, std::string_vie
 
 // ---- candidate index (index.cpp) ----
 
+// A list of words stored as one text and the offset of each word in it (plus
+// one at the end): pointer-free, so it can sit in a read-only image.
+struct PackedList {
+  std::span<const std::uint32_t> off;  // size() + 1 offsets
+  std::span<const char> text;
+
+  std::size_t size() const { return off.empty() ? 0 : off.size() - 1; }
+  std::string_view operator[](std::size_t i) const { return {text.data() + off[i], off[i + 1] - off[i]}; }
+};
+
 // Deletion-neighbourhood index over one ranking list: every word is filed
 // under itself and its one-deletion forms (by 64-bit FNV-1a hash), at most 48
-// words per form, most frequent first.
+// words per form, most frequent first. Built from a list, or read in place
+// from a finished one's Parts.
 class Index {
  public:
   static constexpr std::uint32_t kBucketCap = 48;
 
+  // The arrays of a finished index. Buckets are sorted by their mixed hash
+  // and found through a directory of the hash's top bits; each value packs
+  // the pool start (26 bits) and count (6 bits).
+  struct Parts {
+    PackedList words;
+    std::span<const std::uint64_t> keys;
+    std::span<const std::uint32_t> vals;
+    std::span<const std::uint32_t> dir;
+    std::span<const std::int32_t> pool;
+    std::span<const std::uint8_t> lens;
+    std::span<const std::uint64_t> masks;
+    std::span<const std::int32_t> ranks;
+    std::span<const std::int32_t> bases;
+    std::int32_t shift = 64;
+  };
+
   explicit Index(const std::vector<std::string>& words);
+  // An index over the arrays of another, kept elsewhere (they must outlive it).
+  explicit Index(const Parts& parts);
 
   // Word positions that share a form with the query, in order of discovery.
   // The result is scratch state, valid until the next query.
   const std::vector<std::int32_t>& Candidates(std::string_view query);
-  const std::string& Word(std::int32_t i) const { return (*words_)[static_cast<std::size_t>(i)]; }
+  std::string_view Word(std::int32_t i) const { return p_.words[static_cast<std::size_t>(i)]; }
   // Code points of word i (at most 255 counted).
-  int Runes(std::int32_t i) const { return lens_[static_cast<std::size_t>(i)]; }
+  int Runes(std::int32_t i) const { return p_.lens[static_cast<std::size_t>(i)]; }
   // LetterMask of word i.
-  std::uint64_t Mask(std::int32_t i) const { return masks_[static_cast<std::size_t>(i)]; }
+  std::uint64_t Mask(std::int32_t i) const { return p_.masks[static_cast<std::size_t>(i)]; }
   // Rank of word i in the dictionary, and the frequency part of its score
   // (see FrequencyBase); both filled by SetRanks.
-  std::int32_t Rank(std::int32_t i) const { return ranks_[static_cast<std::size_t>(i)]; }
-  std::int64_t Base(std::int32_t i) const { return bases_[static_cast<std::size_t>(i)]; }
+  std::int32_t Rank(std::int32_t i) const { return p_.ranks[static_cast<std::size_t>(i)]; }
+  std::int64_t Base(std::int32_t i) const { return p_.bases[static_cast<std::size_t>(i)]; }
   void SetRanks(const dict::Dict& d, text::Script script);
-  std::size_t size() const { return words_->size(); }
-  std::size_t Bytes() const;
+  std::size_t size() const { return p_.words.size(); }
+  const Parts& Arrays() const { return p_; }
 
   // For tests: advance the generation counter to just before it wraps.
   void SetGeneration(std::uint32_t g) { gen_ = g; }
 
  private:
   std::uint64_t bucket(std::uint64_t h) const;  // start << 32 | count, or 0
+  void refresh();
 
-  const std::vector<std::string>* words_;
-  // Buckets sorted by their mixed hash, found through a directory of the
-  // hash's top bits; each value packs the pool start (26 bits) and count (6 bits).
+  Parts p_;
+  // What a built index owns; a view owns none of it.
+  std::vector<std::uint32_t> wordOff_;
+  std::string wordText_;
   std::vector<std::uint64_t> keys_;
   std::vector<std::uint32_t> vals_;
   std::vector<std::uint32_t> dir_;
-  int shift_ = 64;
   std::vector<std::int32_t> pool_;
   std::vector<std::uint8_t> lens_;
   std::vector<std::uint64_t> masks_;
   std::vector<std::int32_t> ranks_;
   std::vector<std::int32_t> bases_;
+  // Scratch of the queries.
   std::vector<std::uint32_t> seen_;
   std::uint32_t gen_ = 0;
   std::vector<std::int32_t> scratch_;
 };
+
+// Deletion-2 index over the first words of a ranking list, for the deep
+// probe: every word is filed under each form left when up to two of its code
+// points are taken out, by a 32-bit hash of the form. A word within two edits
+// of a query shares such a form with it, so the words listed under the
+// query's forms hold every such word (and some others, which the distance
+// check drops).
+class DeepIndex {
+ public:
+  static constexpr std::size_t kWords = 10000;
+
+  struct Parts {
+    std::span<const std::uint32_t> keys;   // distinct form hashes, ascending
+    std::span<const std::uint32_t> dir;    // first key of each top-bits slot, plus one at the end
+    std::span<const std::uint32_t> start;  // first word of each key, plus one at the end
+    std::span<const std::uint16_t> words;  // word positions, ascending within a key
+    std::int32_t shift = 32;
+    std::uint32_t covered = 0;  // words indexed: the first `covered` of the list
+  };
+  struct Built {
+    std::vector<std::uint32_t> keys, dir, start;
+    std::vector<std::uint16_t> words;
+    std::int32_t shift = 32;
+    std::uint32_t covered = 0;
+  };
+  static Built Build(const PackedList& ranked);
+
+  explicit DeepIndex(const Parts& p) : p_(p) {}
+  // Positions below n of words that share a form with q, ascending; n at
+  // most covered.
+  void Probe(std::u32string_view q, std::size_t n, std::vector<std::int32_t>& out);
+  std::uint32_t Covered() const { return p_.covered; }
+
+ private:
+  Parts p_;
+  std::vector<std::uint32_t> seen_;
+  std::uint32_t gen_ = 0;
+};
+
+// The 32-bit hash a DeepIndex files a form under.
+std::uint32_t FormHash(std::u32string_view form);
+
+// ---- the engine's tables (image.cpp) ----
+
+// Everything the engine reads, as views into one read-only image: the word
+// lists, the ranks, the candidate indexes, the Persian stems and the
+// gazetteer of proper names. The image is made by BuildImage, at build time
+// for the program (and compiled into it) or at run time from any dictionary.
+class Tables {
+ public:
+  // Reads an image in place; the bytes must outlive the tables. Fails when
+  // the image is damaged or from another version of this code.
+  static Result<std::shared_ptr<const Tables>> Open(std::span<const std::byte> image,
+                                                    std::shared_ptr<const void> owner = nullptr);
+
+  bool Known(text::Script script, std::string_view word) const;
+  std::int32_t Rank(text::Script script, std::string_view word) const;
+  const PackedList& Ranked(text::Script script) const { return ranked_[slot(script)]; }
+  const Index::Parts& IndexParts(text::Script script) const { return idx_[slot(script)]; }
+  const DeepIndex::Parts& DeepParts(text::Script script) const { return deep_[slot(script)]; }
+  const StringTable& Stems() const { return stems_; }
+  // The gazetteer's spelling of a lower-case name, or empty.
+  std::string_view GazetteerName(std::string_view key) const;
+  std::size_t TotalWords() const { return total_; }
+
+ private:
+  static std::size_t slot(text::Script s) { return s == text::Script::Persian ? 1 : 0; }
+
+  std::shared_ptr<const void> owner_;
+  PackedList valid_[2], ranked_[2];
+  std::span<const std::uint32_t> rankSlots_[2];
+  Index::Parts idx_[2];
+  DeepIndex::Parts deep_[2];
+  StringTable stems_;
+  StringTable gazKeys_;
+  PackedList gazNames_;
+  std::size_t total_ = 0;
+};
+
+// Builds the image of a dictionary's tables: the code that makes the image
+// compiled into the program, and the engine's tables for any other
+// dictionary. Fails when the lists break an assumption of the image (the
+// ranks are the positions of first occurrences in the ranking lists).
+Result<std::vector<std::byte>> BuildImage(const dict::Dict& d);
+
+// The image compiled into the program, or an empty span when there is none.
+std::span<const std::byte> EmbeddedImage();
 
 // One bit per code point value modulo 64. Every code point of a that has no
 // bit in b's mask needs an edit of its own, so the number of such bits is a

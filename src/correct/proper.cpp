@@ -103,17 +103,6 @@ const Table& acronymTable() {
   return kTable;
 }
 
-struct Gazetteer {
-  std::mutex fill;
-  StringTable keys;                // lower-case names
-  std::vector<std::string> names;  // the name of each key, as written
-};
-
-Gazetteer& gazetteer() {
-  static Gazetteer g;
-  return g;
-}
-
 const std::string* lookup(const Table& t, std::string_view key) {
   auto it = t.find(key);
   return it == t.end() ? nullptr : &it->second;
@@ -125,38 +114,13 @@ const std::string* ProperName(std::string_view key) { return lookup(properTable(
 const std::string* BrandName(std::string_view key) { return lookup(brandTable(), key); }
 const std::string* Acronym(std::string_view key) { return lookup(acronymTable(), key); }
 
-const std::string* GazetteerName(std::string_view key) {
-  const Gazetteer& g = gazetteer();
-  const std::int32_t e = g.keys.find(key);
-  return e == StringTable::kAbsent ? nullptr : &g.names[static_cast<std::size_t>(e)];
-}
-
-void LoadGazetteer(const std::vector<std::string>& names) {
-  Gazetteer& g = gazetteer();
-  std::lock_guard lock(g.fill);
-  if (!g.names.empty()) return;
-  g.keys.reserve(names.size());
-  g.names.reserve(names.size());
-  for (const std::string& n : names) {
-    if (n.empty()) continue;
-    const StringTable::Inserted in = g.keys.insert(text::ToLower(n));
-    if (in.entry == StringTable::kAbsent) continue;
-    if (in.added) {
-      g.names.push_back(n);
-    } else {
-      g.names[static_cast<std::size_t>(in.entry)] = n;  // a later spelling wins
-    }
-  }
-  g.keys.shrink_to_fit();
-}
-
 std::string Engine::ProperFixFor(std::string_view key) const {
   if (const std::string* v = ProperName(key)) return *v;
   if (const std::string* v = BrandName(key)) return *v;
   if (const std::string* v = Acronym(key)) return *v;
-  if (const std::string* v = GazetteerName(key)) {
-    const std::int32_t r = d_->Rank(text::Script::Latin, key);
-    if (r == dict::kUnranked || r > 300) return *v;
+  if (const std::string_view v = t_->GazetteerName(key); !v.empty()) {
+    const std::int32_t r = t_->Rank(text::Script::Latin, key);
+    if (r == dict::kUnranked || r > 300) return std::string(v);
   }
   return {};
 }

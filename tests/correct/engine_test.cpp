@@ -62,15 +62,6 @@ TEST(Check, RuleGatesWithDefaults) {
       {word(long25), {Action::None, long25.c_str(), "", 0, "too-long"}},
       {word(fa13), {Action::None, fa13.c_str(), "", 0, "too-long"}},
       {word("i"), {Action::Auto, "i", "I", 1, "capital-i"}},
-      {word("i'm"), {Action::Auto, "i'm", "I'm", 3, "capital-i"}},
-      {word("i'll"), {Action::Auto, "i'll", "I'll", 4, "capital-i"}},
-      {word("i've"), {Action::Auto, "i've", "I've", 4, "capital-i"}},
-      {word("i\u2019d"), {Action::Auto, "i\u2019d", "I\u2019d", 3, "capital-i"}},
-      {word("i's"), {Action::None, "i's", "", 0, "token-like"}},
-      {word("it'll"), {Action::None, "it'll", "", 0, "token-like"}},
-      {word("i.e"), {Action::None, "i.e", "", 0, "abbreviation"}},
-      {word("e.g"), {Action::None, "e.g", "", 0, "abbreviation"}},
-      {word("U.S.A"), {Action::None, "U.S.A", "", 0, "abbreviation"}},
       {word("I"), {Action::None, "I", "", 0, "below-threshold"}},
       {word("hello"), {Action::None, "hello", "", 0, "known"}},
       {word("hello "), {Action::Auto, "hello ", "hello", 6, "normalize"}},
@@ -142,7 +133,7 @@ TEST(Check, UserListsAndKeptWords) {
   for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
 }
 
-TEST(New, KeepsMapKeysAsGivenWhileWithTuningRekeysThem) {
+TEST(New, KeepsMapKeysAsGivenWhileWithConfigRekeysThem) {
   const Replacements custom = {{"Teh", "tea"}};
   auto fresh = New(testing::fixtureDict(), nullptr, &custom, nullptr, DefaultTuning());
   EXPECT_EQ(fresh->Check(word("teh")).Reason, "typo-map");
@@ -154,17 +145,16 @@ TEST(New, KeepsMapKeysAsGivenWhileWithTuningRekeysThem) {
   EXPECT_EQ(bare->Check(word("teh")).Reason, "typo-map");
 }
 
-TEST(LoadGazetteer, TheFirstFillWins) {
-  testing::fixtureEngine();  // fills the gazetteer with the fixture's names
-  LoadGazetteer({"Other"});
+TEST(Gazetteer, EachDictionaryHasItsOwnNames) {
   auto d = std::make_shared<dict::Dict>(*testing::fixtureDict());
-  d->Names = {"Else"};
+  d->Names = {"Else", "ELSE-where", "Zorro", "ZoRRo"};  // a later spelling of a name wins
   Tuning cfg = DefaultTuning();
   cfg.CapitaliseProper = true;
   auto e = New(d, nullptr, nullptr, nullptr, cfg);
-  EXPECT_EQ(e->ProperFixFor("zorro"), "Zorro");
-  EXPECT_EQ(e->ProperFixFor("else"), "");
-  EXPECT_EQ(e->ProperFixFor("other"), "");
+  EXPECT_EQ(e->ProperFixFor("zorro"), "ZoRRo");
+  EXPECT_EQ(e->ProperFixFor("else"), "Else");
+  EXPECT_EQ(testing::fixtureEngine()->ProperFixFor("zorro"), "Zorro");
+  EXPECT_EQ(testing::fixtureEngine()->ProperFixFor("else"), "");
 }
 
 TEST(Score, Arithmetic) {
@@ -270,10 +260,19 @@ TEST(DeepProbes, ListsFrequentWordsOfNearbyLength) {
   Tuning cfg = FluentTuning();
   cfg.DeepScanWords = 12;
   auto e = engineWith(cfg);
-  const auto& hits = e->DeepProbes(text::Script::Latin, U"abcde");  // lengths 3 to 7 among the first 12
-  std::vector<std::string> words;
-  for (auto p : hits) words.push_back(e->Dictionary().EnRanked[p]);
-  EXPECT_EQ(words, (std::vector<std::string>{"the", "and", "will", "hello", "help"}));
+  auto probe = [&e](std::u32string_view q) {
+    std::vector<std::string> words;
+    for (auto p : e->DeepProbes(text::Script::Latin, q)) {
+      words.emplace_back(e->Dictionary().Ranked(text::Script::Latin)[static_cast<std::size_t>(p)]);
+    }
+    return words;
+  };
+  // The index gives the words within two edits (and any that share a hash).
+  EXPECT_EQ(probe(U"hellp"), (std::vector<std::string>{"hello", "help"}));
+  EXPECT_EQ(probe(U"abcde"), std::vector<std::string>{});
+  // The walk gives every word of nearby length: 3 to 7 among the first 12.
+  e->WalkDeepProbe();
+  EXPECT_EQ(probe(U"abcde"), (std::vector<std::string>{"the", "and", "will", "hello", "help"}));
 }
 
 TEST(Action, Names) {

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> found(Index& ix, std::string_view q) {
   std::vector<std::string> out;
-  for (std::int32_t p : ix.Candidates(q)) out.push_back(ix.Word(p));
+  for (std::int32_t p : ix.Candidates(q)) out.emplace_back(ix.Word(p));
   return out;
 }
 
