@@ -62,6 +62,17 @@ Decision halfSpace(const Token& t, std::string_view typed, std::string word, std
   return d;
 }
 
+// A word that reads as a noun with an ending as well as a verb with its prefix
+// ("میزی", "میدانم"): the noun reading wins, the word stays.
+bool nounWithEnding(const Engine& e, const std::string& key) {
+  for (std::string_view end : {"ی", "م", "ت", "ش"}) {
+    if (key.size() <= end.size() + 4 || !key.ends_with(end)) continue;
+    const std::string noun = key.substr(0, key.size() - end.size());
+    if (valid(e, noun) && fa::SplitJoined(noun).text.empty()) return true;
+  }
+  return false;
+}
+
 // A word of the frequency list that the dictionary lacks and that differs from
 // a more frequent dictionary word only by letters alike in sound ("امدم").
 std::optional<Decision> soundAlike(Engine& e, const Token& t, const std::string& text, const std::string& key) {
@@ -114,7 +125,7 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
 
   if (cfg.EnableJoin && joinsNothing) {
     fa::Split s = fa::SplitJoined(key);
-    if (!s.text.empty() && (s.base.empty() || e.Known(kFa, s.base))) {
+    if (!s.text.empty() && (s.base.empty() || e.Known(kFa, s.base)) && (s.spoken ? !valid(e, key) : !nounWithEnding(e, key))) {
       return AutoDecision(t.Text, text, s.text, "half-space");
     }
   }

@@ -75,12 +75,15 @@ JoinPlan PlanJoin(std::string_view prev, std::string_view word);
 struct Split {
   std::string text;
   std::string base;
+  bool spoken = false;  // a verb of the spoken language: only when the word is no written word
 };
 Split SplitJoined(std::string_view key);
 
 // A present or past stem with a person ending (no prefix), from the verb
 // stems generated out of the Persian dictionary.
 bool IsVerbForm(std::string_view key);
+// The same for the spoken language's stems and endings ("خوام", "شه", "کنن").
+bool IsSpokenVerbForm(std::string_view key);
 
 // Words that are never typed twice on purpose (را, از, که, …), unlike the
 // repeated words of Persian reduplication ("کم کم") or the interjection "به به".

@@ -48,6 +48,16 @@ constexpr std::string_view kPluralEndings[] = {"هایشان", "هایمان", "
 constexpr std::string_view kClitics[] = {"ام", "ای", "ایم", "اید", "اند", "ات", "اش"};
 constexpr std::string_view kPresentEndings[] = {"ند", "ید", "یم", "م", "ی", "د"};
 constexpr std::string_view kPastEndings[] = {"ند", "ید", "یم", "م", "ی", ""};
+// Present stems of the spoken language, which the dictionary does not write
+// ("میخوام", "میدونم", "میشه"), kept for this program; sorted by bytes.
+constexpr std::string_view kSpokenStems[] = {
+    "ا", "ار", "افت", "بر", "بین", "پرس", "پوش", "ترس", "تون", "خند", "خواب", "خوا", "خور", "خون",
+    "د", "دون", "ذار", "ر", "رس", "رسون", "ریز", "زار", "زن", "ساز", "سوز", "ش", "شکن", "شناس",
+    "شین", "فت", "فرست", "فهم", "کش", "کن", "گ", "گذر", "گرد", "گیر", "مون", "نداز",
+};
+constexpr std::string_view kSpokenPastStems[] = {"تونست", "خوند", "دونست", "رسوند", "موند"};
+// Person endings of the spoken language beside the written ones.
+constexpr std::string_view kSpokenEndings[] = {"ین", "ن", "ه", "ید", "یم", "م", "ی", "د"};
 constexpr std::string_view kDoubledFunctionWords[] = {"را", "از", "که", "با", "و", "تا", "برای", "این", "آن", "اگر", "ولی", "اما"};
 
 #include "fa/verbs.inc"
@@ -321,6 +331,29 @@ bool IsVerbForm(std::string_view key) {
   return false;
 }
 
+bool IsSpokenVerbForm(std::string_view key) {
+  static const std::vector<std::string_view> kStems = [] {
+    std::vector<std::string_view> v(std::begin(kSpokenStems), std::end(kSpokenStems));
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  if (key.empty() || key.starts_with(kZWNJUtf8)) return false;
+  for (std::string_view e : kSpokenEndings) {
+    if (key.size() <= e.size() || !key.ends_with(e)) continue;
+    const std::string_view stem = key.substr(0, key.size() - e.size());
+    if (sortedHas(kStems, stem) || sortedHas(kPresentStems, stem)) return true;
+  }
+  for (std::string_view e : {"ین", "ن", "ید", "یم", "م", "ی", ""}) {
+    if (key.size() <= e.size() || !key.ends_with(e)) continue;
+    const std::string_view stem = key.substr(0, key.size() - e.size());
+    if (contains(kSpokenPastStems, stem) || (!e.empty() && e.size() <= 4 && sortedHas(kPastStems, stem) &&
+                                              (e == "ین" || e == "ن"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 JoinPlan PlanJoin(std::string_view prev, std::string_view word) {
   JoinPlan plan;
   if (prev.empty() || word.empty() || prev.find(kZWNJUtf8) != std::string_view::npos ||
@@ -332,7 +365,7 @@ JoinPlan PlanJoin(std::string_view prev, std::string_view word) {
   if (text::ScriptOf(p) != text::Script::Persian || text::ScriptOf(c) != text::Script::Persian) return plan;
   plan.base = p;
   if (miPrefix(p, false) != 0) {
-    if (IsVerbForm(c)) {
+    if (IsVerbForm(c) || IsSpokenVerbForm(c)) {
       plan.kind = JoinKind::Verb;
       plan.text = withZWNJ(p, c);
     }
@@ -381,8 +414,9 @@ Split SplitJoined(std::string_view key) {
     }
     if (at == std::string_view::npos) continue;
     const std::string_view rest = key.substr(at);
-    if (text::RuneLen(rest) >= 2 && IsVerbForm(rest)) {
+    if (text::RuneLen(rest) >= 2 && (IsVerbForm(rest) || IsSpokenVerbForm(rest))) {
       out.text = withZWNJ(key.substr(0, at), rest);
+      out.spoken = !IsVerbForm(rest);
       return out;
     }
   }
