@@ -79,8 +79,10 @@ Verdict typedTwice(const Config& cfg, const Word& w) {
 // Proper nouns, brands and acronyms typed in lower case.
 Verdict properNoun(const Engine& e, const Word& w) {
   // A word glued to the one before by a mark is part of an address or a file
-  // name ("report.pdf", "www.example.ir"), not a name in prose.
-  const bool glued = w.token.Gap == 0 && !w.token.Prev.empty();
+  // name ("report.pdf", "www.example.ir"), not a name in prose; so is a Latin
+  // word in Persian text ("ali.rezaei@…" after "ایمیل من").
+  const bool glued = (w.token.Gap == 0 && !w.token.Prev.empty()) ||
+                     text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian;
   if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
       text::IsAllCaps(w.text) || glued) {
     return std::nullopt;

@@ -148,8 +148,10 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
     return d;
   }
 
-  // An adverb or adjective in -انه of a known word ("شادمانه").
-  if (key.ends_with("انه") && !e.Known(kFa, key) && e.Known(kFa, key.substr(0, key.size() - 2))) {
+  // An adverb or adjective in -انه of a known word ("شادمانه", "رندانه").
+  if (key.ends_with("انه") && !e.Known(kFa, key) &&
+      (e.Known(kFa, key.substr(0, key.size() - 2)) ||
+       (key.size() >= 10 && e.Known(kFa, key.substr(0, key.size() - 6))))) {
     if (text == t.Text) {
       Decision d;
       d.Word = text;
