@@ -143,11 +143,11 @@ Decision Engine::CheckWord(const Token& t) {
   Word w{t, typed, std::string(typed)};
   w.key = text::LookupKey(w.text);
   w.script = text::ScriptOf(w.key);
-  if (Verdict v = PersianDigitsRule(t, typed)) return std::move(*v);
   if (w.script == text::Script::None) return none(w.text, "not-a-word");
 
   // A word the user keeps is never changed, by any rule.
   if (keep_ && keep_->contains(w.key)) return none(w.text, "user-keep");
+  if (Verdict v = PersianDigitsRule(t, typed)) return std::move(*v);
 
   if (Verdict v = typedTwice(cfg_, w)) return std::move(*v);
   if (Verdict v = properNoun(*this, w)) return std::move(*v);
