@@ -36,7 +36,7 @@ keys_of() {
 }
 
 notepad_text() { rm -f "$E2E/got" && timeout 30 wine "$TEXTOF" get Notepad "$(winpath "$E2E/got")"; }
-ends_with() { notepad_text && [ "$(tail -c "${#1}" "$E2E/got" 2>/dev/null)" = "$1" ]; }
+ends_with() { notepad_text && [[ $(cat "$E2E/got" 2>/dev/null; printf x) == *"$1"x ]]; }
 
 # type_persian TEXT: types TEXT a word at a time, each word with the space or
 # full stop after it, 50 ms a key; after each delimiter it waits until Notepad
@@ -74,9 +74,12 @@ timeout 30 wine "$TEXTOF" front Notepad
 wid=$(xdotool search --name '^Untitled - Notepad$' | head -1)
 [ -n "$wid" ] && timeout 10 xdotool windowfocus --sync "$wid"
 
-# Wine takes in the Persian key map with the first key event it sees; a
-# Shift press is that event, so the first letter is not lost on the way.
-xdotool key shift
+# Wine takes in the Persian key map with the first key event it sees, and
+# Notepad may not take keys yet: a probe letter and a space go first, until
+# Notepad shows them, and are then wiped.
+probe_shown() { xdotool key shift Arabic_alef space && wait_for 3 ends_with "ا "; }
+wait_for 20 probe_shown || { echo "  FAIL the Persian keys do not reach Notepad"; exit 1; }
+timeout 30 wine "$TEXTOF" clear Notepad
 type_persian "$typed"
 printf '%s' "$want" >"$E2E/want"
 shows() { rm -f "$E2E/got" && timeout 30 wine "$TEXTOF" get Notepad "$(winpath "$E2E/got")" && cmp -s "$E2E/want" "$E2E/got"; }
