@@ -12,6 +12,9 @@ Classified Classify(char32_t c) {
   if (UnsafeContext(c)) return {Kind::Symbol, c, 0, false};
   if (IsDelim(c)) return {Kind::Delim, c, 0, false};
   if (text::IsWordChar(c)) return {Kind::Word, c, 0, false};
+  // Arabic vowel marks, tanween, shadda, the hamza above and the superscript
+  // alef belong to the letter before them.
+  if ((c >= 0x064B && c <= 0x065F) || c == 0x0670) return {Kind::Word, c, 0, false};
   return {Kind::Symbol, c, 0, false};
 }
 

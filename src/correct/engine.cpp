@@ -135,6 +135,8 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
   if (kb && AdjacentSlip(q, r, *kb)) s += 120;
   if (IsTransposition(q, r)) s += 90;
+  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling.
+  if (fa::SoundAlikeWords(q, r)) s += 250;
   return s;
 }
 
@@ -312,6 +314,9 @@ std::string capitaliseFirst(std::string_view s) {
 
 Decision Engine::Finalise(const Token& t, Decision d) const {
   if (d.Word.empty() || !t.NewSentence) return d;
+  // A mark with a word straight after it is inside an address, a file name or
+  // an abbreviation ("www.example.ir", "e.g."), not at a sentence end.
+  if (t.Gap == 0 && !t.Prev.empty()) return d;
   if (text::ScriptOf(text::LookupKey(d.Word)) != text::Script::Latin || !cfg_.CapitaliseSentences) return d;
   if (d.Action == Action::None && d.Word[0] >= 'a' && d.Word[0] <= 'z') {
     std::string c = capitaliseFirst(d.Word);

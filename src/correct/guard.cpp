@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "correct/internal.hpp"
+#include "correct/persian.hpp"
 #include "fa/fa.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
@@ -79,8 +80,13 @@ Verdict typedTwice(const Tuning& cfg, const Word& w) {
 
 // Proper nouns, brands and acronyms typed in lower case.
 Verdict properNoun(const Engine& e, const Word& w) {
+  // A word glued to the one before by a mark is part of an address or a file
+  // name ("report.pdf", "www.example.ir"), not a name in prose; so is a Latin
+  // word in Persian text ("ali.rezaei@…" after "ایمیل من").
+  const bool glued = (w.token.Gap == 0 && !w.token.Prev.empty()) ||
+                     text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian;
   if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
-      text::IsAllCaps(w.text)) {
+      text::IsAllCaps(w.text) || glued) {
     return std::nullopt;
   }
   std::string proper = e.ProperFixFor(w.key);
@@ -127,35 +133,11 @@ Verdict loneI(const Tuning& cfg, const Word& w) {
   return AutoDecision(w.token.Text, w.text, "I" + w.text.substr(1), "capital-i");
 }
 
-// Persian clean-up and half-space joins. The cleaned word replaces w's text
-// for the gates that follow.
-Verdict persianForms(const Engine& e, Word& w) {
+// Persian clean-up, half-space joins and Persian spelling (persian.cpp). The
+// cleaned word replaces w's text for the gates that follow.
+Verdict persianForms(Engine& e, Word& w) {
   if (w.script != text::Script::Persian) return std::nullopt;
-  const Token& t = w.token;
-  fa::Cleaned c = fa::Normalize(w.text);
-  if (c.changed) {
-    w.text = std::move(c.text);
-    w.key = text::LookupKey(w.text);
-  }
-  if (e.Settings().EnableJoin && t.Gap == 1 && !t.Prev.empty() && w.text.find(text::kZWNJUtf8) == std::string::npos) {
-    fa::Joined j = fa::Join(t.Prev, w.text);
-    if (j.ok && e.Joinable(text::Script::Persian, t.Prev, w.text)) {
-      Decision d;
-      d.Action = Action::Auto;
-      d.Word = t.Prev + " " + w.text;
-      d.Fix = std::move(j.text);
-      d.Span = text::RuneLen(t.Prev) + 1 + text::RuneLen(w.typed);
-      d.Reason = "half-space";
-      return d;
-    }
-  }
-  if (w.text != t.Text) {
-    fa::Cleaned n = fa::Normalize(t.Text);
-    if (n.text != t.Text && e.Known(text::Script::Persian, text::LookupKey(n.text))) {
-      return AutoDecision(t.Text, w.text, n.text, "normalize");
-    }
-  }
-  return std::nullopt;
+  return PersianRules(e, w.token, w.typed, w.text, w.key);
 }
 
 // Known words; a cleaned form replaces what was typed.
@@ -178,6 +160,7 @@ Decision Engine::CheckWord(const Token& t) {
 
   // A word the user keeps is never changed, by any rule.
   if (keep_ && keep_->contains(w.key)) return none(w.text, "user-keep");
+  if (Verdict v = PersianDigitsRule(t, typed)) return std::move(*v);
 
   if (Verdict v = typedTwice(cfg_, w)) return std::move(*v);
   if (Verdict v = properNoun(*this, w)) return std::move(*v);
@@ -187,7 +170,9 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = notProse(w)) return std::move(*v);
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
-  return choose(t, w.text, w.key, w.script);
+  Decision d = choose(t, w.text, w.key, w.script);
+  if (w.script == text::Script::Persian) KeepPersianMarks(w.text, d);
+  return d;
 }
 
 }  // namespace halvex::correct

@@ -365,6 +365,13 @@ TEST(Classify, KindsAndKeyValues) {
       {0x0008, Kind::Symbol, 0x0008, 0},
       {0x06D4, Kind::Symbol, 0x06D4, 0},
       {0x0301, Kind::Symbol, 0x0301, 0},
+      {0x064B, Kind::Word, 0x064B, 0},  // fathatan, as in "مثلاً"
+      {0x0650, Kind::Word, 0x0650, 0},  // kasra
+      {0x0651, Kind::Word, 0x0651, 0},  // shadda
+      {0x0654, Kind::Word, 0x0654, 0},  // hamza above, as in "خانهٔ"
+      {0x065F, Kind::Word, 0x065F, 0},
+      {0x0670, Kind::Word, 0x0670, 0},  // superscript alef
+      {0x0660, Kind::Word, 0x0660, 0},  // Arabic-Indic digit zero
       {0x300C, Kind::Symbol, 0x300C, 0},  // opening forms do not end a word
       {0xFF08, Kind::Symbol, 0xFF08, 0},
       {U'😀', Kind::Symbol, U'😀', 0},

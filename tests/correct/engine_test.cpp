@@ -71,6 +71,8 @@ TEST(Check, RuleGatesWithDefaults) {
       {after("کتاب", "ها"), {Action::Auto, "کتاب ها", "کتاب" ZW "ها", 7, "half-space"}},
       {after("نمی", "رود"), {Action::Auto, "نمی رود", "نمی" ZW "رود", 7, "half-space"}},
       {after("خوب", "تر"), {Action::Auto, "خوب تر", "خوبتر", 6, "half-space"}},
+      {after("خانه", "تر"), {Action::None, "تر", "", 0, "below-threshold"}},  // no such comparative
+      {after("را", "ها"), {Action::None, "ها", "", 0, "script-mismatch"}},     // no such plural
       {after("کتاب", "ها", 2), {Action::None, "ها", "", 0, "script-mismatch"}},
       {after("می", "\u0634\u0648\u062F" ZW), {Action::Auto, "می شود", "می" ZW "شود", 7, "half-space"}},
       {after("The", "the"), {Action::None, "the", "", 0, "known"}},  // doubled words are off by default

@@ -32,6 +32,25 @@ TEST(Normalize, TidiesJoinersSpacesAndLetterForms) {
   }
 }
 
+TEST(Normalize, KeepsWhatIsCorrectPersianAndFoldsOnlyForeignForms) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"مثلاً", "مثلاً"},                // tanween
+      {"ماهِ", "ماهِ"},                  // kasra of ezafe
+      {"محمّد", "محمّد"},                // shadda
+      {"تأثیر", "تأثیر"},                // hamza on alef
+      {"مدرسة", "مدرسة"},                // teh marbuta
+      {"خانهٔ", "خانهٔ"},                // hamza above
+      {"حتى", "حتی"},                    // alef maksura
+      {"تمامًا", "تماماً"},              // fathatan goes after its alef
+      {"١٤٠٢", "۱۴۰۲"},  // Arabic-Indic digits
+      {"کـــتاب", "کتاب"},               // tatweel
+  };
+  for (const Case& c : cases) EXPECT_EQ(Normalize(c.in).text, c.want) << c.in;
+}
+
 TEST(CollapseJoiners, OnlyRunsHoldingAJoinerCollapse) {
   EXPECT_EQ(CollapseJoiners("a  b"), "a  b");
   EXPECT_EQ(CollapseJoiners("a " ZW " b"), "a" ZW "b");
@@ -68,6 +87,87 @@ TEST(Join, GluesAffixesTypedAsSeparateWords) {
       EXPECT_EQ(j.text, c.want) << c.prev << " + " << c.word;
     }
   }
+}
+
+TEST(PlanJoin, KindsOfJoinAndTheirText) {
+  struct Case {
+    const char* prev;
+    const char* word;
+    JoinKind kind;
+    const char* text;
+  } cases[] = {
+      {"می", "روم", JoinKind::Verb, "می" ZW "روم"},
+      {"نمی", "دانم", JoinKind::Verb, "نمی" ZW "دانم"},
+      {"می", "رفتم", JoinKind::Verb, "می" ZW "رفتم"},          // past stem
+      {"برمی", "گردم", JoinKind::Verb, "برمی" ZW "گردم"},      // preverb already joined
+      {"بر", "می", JoinKind::PreverbMi, "برمی"},
+      {"در", "می", JoinKind::None, ""},                      // "in May" as often as a verb
+      {"می", "سال", JoinKind::None, ""},                     // the month
+      {"نمی", "از", JoinKind::None, ""},                     // a little moisture
+      {"کتاب", "هایم", JoinKind::Plural, "کتاب" ZW "هایم"},
+      {"بزرگ", "تر", JoinKind::Comparative, "بزرگتر"},
+      {"ساده", "تر", JoinKind::Comparative, "ساده" ZW "تر"},
+      {"خسته", "ام", JoinKind::Clitic, "خسته" ZW "ام"},
+      {"ایرانی", "اند", JoinKind::Clitic, "ایرانی" ZW "اند"},
+      {"راه", "ام", JoinKind::None, ""},                     // a heh that is pronounced
+      {"خسته", "است", JoinKind::None, ""},                   // است stays apart
+      {"خانه", "ی", JoinKind::Ezafe, "خانه" ZW "ی"},
+      {"خانه", "ي", JoinKind::Ezafe, "خانه" ZW "ی"},    // Arabic yeh
+      {"کتاب", "ی", JoinKind::None, ""},
+  };
+  for (const Case& c : cases) {
+    const JoinPlan p = PlanJoin(c.prev, c.word);
+    EXPECT_EQ(p.kind, c.kind) << c.prev << " + " << c.word;
+    EXPECT_EQ(p.text, c.text) << c.prev << " + " << c.word;
+  }
+}
+
+TEST(SplitJoined, PutsTheHalfSpaceIntoPrefixesAndPluralsAfterHeh) {
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* base;
+  } cases[] = {
+      {"میروم", "می" ZW "روم", ""},
+      {"نمیدانم", "نمی" ZW "دانم", ""},
+      {"برمیگردم", "برمی" ZW "گردم", ""},
+      {"جمعهها", "جمعه" ZW "ها", "جمعه"},
+      {"بچههایشان", "بچه" ZW "هایشان", "بچه"},
+      {"میز", "", ""},      // words that begin with می
+      {"میدان", "", ""},
+      {"میوه", "", ""},
+      {"میهمان", "", ""},
+      {"نمایش", "", ""},
+      {"کتابها", "", ""},   // plural joined after a letter other than heh: allowed
+      {"می" ZW "روم", "", ""},
+  };
+  for (const Case& c : cases) {
+    const Split s = SplitJoined(c.key);
+    EXPECT_EQ(s.text, c.text) << c.key;
+    EXPECT_EQ(s.base, c.base) << c.key;
+  }
+}
+
+TEST(PersianSpelling, SoundAlikeLettersTyposAndDigits) {
+  EXPECT_TRUE(SoundAlike(U'ز', U'ظ'));  // ز ظ
+  EXPECT_TRUE(SoundAlike(U'ح', U'ه'));  // ح ه
+  EXPECT_TRUE(SoundAlike(U'ا', U'آ'));  // ا آ
+  EXPECT_FALSE(SoundAlike(U'ب', U'پ')); // ب پ: alike in shape only
+  EXPECT_TRUE(Confusable(U'ت', U'ط'));  // sound groups are confusable too
+  EXPECT_TRUE(SoundAlikeWords(U"هتما", U"حتما"));  // هتما, حتما
+  EXPECT_FALSE(SoundAlikeWords(U"حتما", U"حتما"));
+  EXPECT_FALSE(SoundAlikeWords(U"هتما", U"همتا"));  // a swap
+  ASSERT_NE(TypoFix("سپاسگذارم"), nullptr);
+  EXPECT_EQ(*TypoFix("سپاسگذارم"), "سپاسگزارم");
+  EXPECT_EQ(TypoFix("سپاسگزارم"), nullptr);
+  EXPECT_TRUE(IsVerbForm("روم"));
+  EXPECT_TRUE(IsVerbForm("خواستم"));
+  EXPECT_FALSE(IsVerbForm("سال"));
+  EXPECT_TRUE(IsDoubledFunctionWord("را"));
+  EXPECT_FALSE(IsDoubledFunctionWord("به"));  // "به به" is an interjection
+  EXPECT_EQ(PersianDigits("١٤٠٢"), "۱۴۰۲");
+  EXPECT_EQ(PersianDigits("۱۴۰۲"), "");  // nothing to change
+  EXPECT_EQ(PersianDigits("١a"), "");
 }
 
 TEST(Stems, KeepsWordsAndWhatRemainsAfterASuffix) {

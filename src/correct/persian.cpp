@@ -1,0 +1,183 @@
+// The engine's Persian rules. A join or a split is made only where the
+// dictionary vouches for the result: می before a verb form, ها after a noun
+// that has a plural, تر after an adjective whose comparative is a word, an
+// ending after a word the engine knows. Correct text is never the price of a fix.
+#include "correct/persian.hpp"
+
+#include "correct/internal.hpp"
+#include "fa/fa.hpp"
+#include "text/text.hpp"
+#include "text/utf8.hpp"
+
+namespace halvex::correct {
+
+namespace {
+
+constexpr text::Script kFa = text::Script::Persian;
+
+// The dictionary's valid list, which writes the hamza seat of ئ as ی.
+bool valid(const Engine& e, const std::string& key) {
+  const dict::Dict& d = e.Dictionary();
+  if (d.Known(kFa, key)) return true;
+  if (key.find("\u0626") == std::string::npos) return false;
+  std::string seat = key;
+  for (std::size_t at; (at = seat.find("\u0626")) != std::string::npos;) seat.replace(at, 2, "\u06CC");
+  return d.Known(kFa, seat);
+}
+
+bool ranked(const Engine& e, const std::string& key) { return e.Dictionary().Rank(kFa, key) != dict::kUnranked; }
+
+bool word(const Engine& e, const std::string& key) { return valid(e, key) || ranked(e, key); }
+
+bool hasForm(const Engine& e, const std::string& base, std::string_view ending) {
+  const std::string joined = base + std::string(ending);
+  const std::string apart = base + std::string(text::kZWNJUtf8) + std::string(ending);
+  return word(e, joined) || word(e, apart);
+}
+
+bool planHolds(const Engine& e, const fa::JoinPlan& plan) {
+  switch (plan.kind) {
+    case fa::JoinKind::Verb:
+    case fa::JoinKind::PreverbMi:
+      return true;
+    case fa::JoinKind::Plural:
+      return hasForm(e, plan.base, "ها");
+    case fa::JoinKind::Comparative:
+      return hasForm(e, plan.base, "تر");
+    case fa::JoinKind::Clitic:
+    case fa::JoinKind::Ezafe:
+      return e.Known(kFa, plan.base);
+    default:
+      return false;
+  }
+}
+
+Decision halfSpace(const Token& t, std::string_view typed, std::string word, std::string fix) {
+  Decision d;
+  d.Action = Action::Auto;
+  d.Word = t.Prev + " " + word;
+  d.Fix = std::move(fix);
+  d.Span = text::RuneLen(t.Prev) + 1 + text::RuneLen(typed);
+  d.Reason = "half-space";
+  return d;
+}
+
+// A word that reads as a noun with an ending as well as a verb with its prefix
+// ("میزی", "میدانم"): the noun reading wins, the word stays.
+bool nounWithEnding(const Engine& e, const std::string& key) {
+  for (std::string_view end : {"ی", "م", "ت", "ش"}) {
+    if (key.size() <= end.size() + 4 || !key.ends_with(end)) continue;
+    const std::string noun = key.substr(0, key.size() - end.size());
+    if (valid(e, noun) && fa::SplitJoined(noun).text.empty()) return true;
+  }
+  return false;
+}
+
+// A word of the frequency list that the dictionary lacks and that differs from
+// a more frequent dictionary word only by letters alike in sound ("امدم").
+std::optional<Decision> soundAlike(Engine& e, const Token& t, const std::string& text, const std::string& key) {
+  if (e.Settings().AutoMaxDist < 1 || valid(e, key) || !ranked(e, key)) return std::nullopt;
+  const std::int32_t rank = e.Dictionary().Rank(kFa, key);
+  const std::u32string q = text::ToRunes(key);
+  for (const Candidate& c : e.Candidates(kFa, key)) {
+    if (c.Dist > 2 || c.Rank >= rank) continue;
+    const std::string ck = text::LookupKey(c.Text);
+    if (fa::SoundAlikeWords(q, text::ToRunes(ck)) && valid(e, ck)) {
+      return AutoDecision(t.Text, text, c.Text, "sound-alike");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view typed, std::string& text,
+                                     std::string& key) {
+  const Config& cfg = e.Settings();
+  fa::Cleaned c = fa::Normalize(text);
+  if (c.changed) {
+    text = std::move(c.text);
+    key = text::LookupKey(text);
+  }
+  const bool afterWord = t.Gap == 1 && !t.Prev.empty();
+
+  // A function word typed twice: the second copy goes.
+  if (cfg.RemoveDoubles && afterWord && fa::IsDoubledFunctionWord(key) && fa::Key(t.Prev) == key) {
+    Decision d;
+    d.Action = Action::Auto;
+    d.Word = t.Prev + " " + text;
+    d.Span = text::RuneLen(typed) + 1;
+    d.Reason = "double-word";
+    return d;
+  }
+
+  const bool joinsNothing = text.find(text::kZWNJUtf8) == std::string::npos;
+  if (cfg.EnableJoin && afterWord && joinsNothing) {
+    fa::JoinPlan plan = fa::PlanJoin(t.Prev, text);
+    if (plan.kind != fa::JoinKind::None && planHolds(e, plan) && e.Joinable(kFa, t.Prev, text)) {
+      return halfSpace(t, typed, text, std::move(plan.text));
+    }
+  }
+
+  if (cfg.EnableTypoMap) {
+    if (const std::string* fix = fa::TypoFix(key)) return AutoDecision(t.Text, text, *fix, "typo-map");
+  }
+
+  if (cfg.EnableJoin && joinsNothing) {
+    fa::Split s = fa::SplitJoined(key);
+    if (!s.text.empty() && (s.base.empty() || e.Known(kFa, s.base)) && (s.spoken ? !valid(e, key) : !nounWithEnding(e, key))) {
+      return AutoDecision(t.Text, text, s.text, "half-space");
+    }
+  }
+
+  if (std::optional<Decision> d = soundAlike(e, t, text, key)) return d;
+
+  if (text != t.Text) {
+    fa::Cleaned n = fa::Normalize(t.Text);
+    if (n.text != t.Text && e.Known(kFa, text::LookupKey(n.text))) {
+      return AutoDecision(t.Text, text, n.text, "normalize");
+    }
+  }
+
+  // A word with the hamza of ezafe written after its heh ("بهانهء").
+  if (key.ends_with("هء") && e.Known(kFa, key.substr(0, key.size() - 2))) {
+    Decision d;
+    d.Word = text;
+    d.Reason = "known";
+    if (text != t.Text) return AutoDecision(t.Text, text, text, "normalize");
+    return d;
+  }
+
+  // An adverb or adjective in -انه of a known word ("شادمانه", "رندانه").
+  if (key.ends_with("انه") && !e.Known(kFa, key) &&
+      (e.Known(kFa, key.substr(0, key.size() - 2)) ||
+       (key.size() >= 10 && e.Known(kFa, key.substr(0, key.size() - 6))))) {
+    if (text == t.Text) {
+      Decision d;
+      d.Word = text;
+      d.Reason = "known";
+      return d;
+    }
+    return AutoDecision(t.Text, text, text, "normalize");
+  }
+  return std::nullopt;
+}
+
+void KeepPersianMarks(std::string_view word, Decision& d) {
+  constexpr std::string_view kTanween = "\u064B";
+  if (!word.ends_with(std::string("\u0627") + std::string(kTanween))) return;
+  auto mark = [&](std::string& s) {
+    if (s.ends_with("\u0627")) s += kTanween;
+  };
+  if (d.Action == Action::Auto) mark(d.Fix);
+  for (Candidate& c : d.Candidates) mark(c.Text);
+}
+
+std::optional<Decision> PersianDigitsRule(const Token& t, std::string_view typed) {
+  if (t.Prev.empty() || text::ScriptOf(text::LookupKey(t.Prev)) != kFa) return std::nullopt;
+  std::string digits = fa::PersianDigits(typed);
+  if (digits.empty()) return std::nullopt;
+  return AutoDecision(t.Text, typed, digits, "digits");
+}
+
+}  // namespace halvex::correct
