@@ -9,6 +9,7 @@
 #include "cli/cli.hpp"
 #include "halvex_version.h"
 #include "startup/startup.hpp"
+#include "tray/welcome.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -51,6 +52,12 @@ int Dispatch(const std::vector<std::string>& argv) {
 
   if (verb.empty()) return halvex::app::RunApp(false, "");
   if (verb == "watch") return halvex::app::RunApp(true, "");
+  if (verb == halvex::startup::kSignInArg) {
+    // Started by the sign-in registration: the same tray, without the
+    // first-start notification.
+    halvex::tray::SetStartedAtSignIn(true);
+    return halvex::app::RunApp(false, "");
+  }
   if (verb == halvex::app::kRelaunchMarker) return halvex::app::RunApp(false, "", true);
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
@@ -111,7 +118,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.push_back(halvex::win32::Narrow(argv[i]));
-  if (args.size() > 1 && args[1] != "watch") attachConsole();
+  if (args.size() > 1 && args[1] != "watch" && args[1] != halvex::startup::kSignInArg) attachConsole();
   binaryStreams();
   return Dispatch(args);
 }

@@ -1,5 +1,6 @@
 // Start at sign-in on Windows: the current user's "Run" key, or a task of the
-// Task Scheduler with a logon trigger and the highest run level.
+// Task Scheduler (its XML in task.cpp) with a logon trigger and the highest
+// run level.
 #include <windows.h>
 #include <shellapi.h>
 // The COM interfaces of the Task Scheduler 2.0, their identifiers defined here.
@@ -12,6 +13,7 @@
 #include "base/win32.hpp"
 #include "config/files.hpp"
 #include "startup/startup.hpp"
+#include "startup/task.hpp"
 
 namespace halvex::startup {
 namespace {
@@ -187,11 +189,7 @@ class ComScope {
   HRESULT hr_;
 };
 
-// The task's name: one task per user of the computer.
-std::wstring taskName(const std::wstring& user) {
-  std::wstring shortName = user.substr(user.find(L'\\') == std::wstring::npos ? 0 : user.find(L'\\') + 1);
-  return L"HalvexAutoCorrect (" + shortName + L")";
-}
+std::wstring taskName(const std::wstring& user) { return win32::Widen(TaskName(win32::Narrow(user))); }
 
 // The root folder of the local Task Scheduler.
 Status rootFolder(Com<ITaskService>& svc, Com<ITaskFolder>& folder) {
@@ -229,62 +227,10 @@ Status createTask() {
   Com<ITaskFolder> folder;
   if (Status st = rootFolder(svc, folder); !st) return st;
 
-  Com<ITaskDefinition> def;
-  HRESULT hr = svc->NewTask(0, def.Put());
-  if (FAILED(hr)) return comError("a new task", hr);
-
-  Com<IRegistrationInfo> info;
-  if (SUCCEEDED(def->get_RegistrationInfo(info.Put()))) {
-    info->put_Author(Bstr(*user));
-    info->put_Description(Bstr(L"Starts Halvex AutoCorrect with administrator rights when you sign in, "
-                               L"so that it also corrects in programs run as administrator."));
-  }
-
-  // Started in the user's session, as the user, with the full token.
-  Com<IPrincipal> principal;
-  hr = def->get_Principal(principal.Put());
-  if (FAILED(hr)) return comError("the task's user", hr);
-  principal->put_UserId(Bstr(*user));
-  principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
-  hr = principal->put_RunLevel(TASK_RUNLEVEL_HIGHEST);
-  if (FAILED(hr)) return comError("the highest run level", hr);
-
-  // Runs for as long as the user is signed in, on battery too, at the
-  // ordinary priority (a task's default is below it), once at a time.
-  Com<ITaskSettings> settings;
-  if (SUCCEEDED(def->get_Settings(settings.Put()))) {
-    settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE);
-    settings->put_StopIfGoingOnBatteries(VARIANT_FALSE);
-    settings->put_ExecutionTimeLimit(Bstr(L"PT0S"));
-    settings->put_MultipleInstances(TASK_INSTANCES_IGNORE_NEW);
-    settings->put_Priority(4);
-  }
-
-  Com<ITriggerCollection> triggers;
-  hr = def->get_Triggers(triggers.Put());
-  if (FAILED(hr)) return comError("the task's triggers", hr);
-  Com<ITrigger> trigger;
-  hr = triggers->Create(TASK_TRIGGER_LOGON, trigger.Put());
-  if (FAILED(hr)) return comError("a logon trigger", hr);
-  Com<ILogonTrigger> logon;
-  hr = trigger->QueryInterface(IID_ILogonTrigger, logon.PutVoid());
-  if (FAILED(hr)) return comError("a logon trigger", hr);
-  logon->put_UserId(Bstr(*user));  // this user's sign-in only
-
-  Com<IActionCollection> actions;
-  hr = def->get_Actions(actions.Put());
-  if (FAILED(hr)) return comError("the task's actions", hr);
-  Com<IAction> action;
-  hr = actions->Create(TASK_ACTION_EXEC, action.Put());
-  if (FAILED(hr)) return comError("the task's action", hr);
-  Com<IExecAction> exec;
-  hr = action->QueryInterface(IID_IExecAction, exec.PutVoid());
-  if (FAILED(hr)) return comError("the task's action", hr);
-  exec->put_Path(Bstr(*path));
-  exec->put_Arguments(Bstr(win32::Widen(kSignInArg)));
-  if (const std::size_t slash = path->find_last_of(L'\\'); slash != std::wstring::npos) {
-    exec->put_WorkingDirectory(Bstr(path->substr(0, slash)));
-  }
+  std::wstring dir;
+  if (const std::size_t slash = path->find_last_of(L'\\'); slash != std::wstring::npos) dir = path->substr(0, slash);
+  const std::string xml =
+      TaskXml(win32::Narrow(*user), win32::Narrow(*path), kSignInArg, win32::Narrow(dir));
 
   VARIANT userId;
   VariantInit(&userId);
@@ -293,8 +239,8 @@ Status createTask() {
   VARIANT none;
   VariantInit(&none);
   Com<IRegisteredTask> registered;
-  hr = folder->RegisterTaskDefinition(Bstr(taskName(*user)), def.get(), TASK_CREATE_OR_UPDATE, userId, none,
-                                      TASK_LOGON_INTERACTIVE_TOKEN, none, registered.Put());
+  const HRESULT hr = folder->RegisterTask(Bstr(taskName(*user)), Bstr(win32::Widen(xml)), TASK_CREATE_OR_UPDATE,
+                                          userId, none, TASK_LOGON_INTERACTIVE_TOKEN, none, registered.Put());
   VariantClear(&userId);
   if (hr == E_ACCESSDENIED) return Fail("scheduled task: only a program with administrator rights can create it");
   if (FAILED(hr)) return comError("registering the task", hr);

@@ -8,6 +8,7 @@
 
 #include "startup/plan.hpp"
 #include "startup/startup.hpp"
+#include "startup/task.hpp"
 
 namespace {
 
@@ -174,6 +175,28 @@ TEST(StartupApply, TaskOnlyVerbNeedsElevation) {
   EXPECT_EQ(err, "scheduled task: only a program with administrator rights can create it\n");
   // "off --task" leaves the Run value alone.
   EXPECT_EQ(f.calls, (std::vector<std::string>{"create task", "delete task"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartupTask, DefinitionNamesTheUserAndEscapesThePath) {
+  const std::string x = halvex::startup::TaskXml("PC\\Ann & Bo", R"(C:\Users\A<B>\HalvexAutoCorrect.exe)",
+                                                 "--sign-in", R"(C:\Users\A<B>)");
+  for (const char* part : {
+           "<LogonTrigger>\n      <Enabled>true</Enabled>\n      <UserId>PC\\Ann &amp; Bo</UserId>",
+           "<LogonType>InteractiveToken</LogonType>\n      <RunLevel>HighestAvailable</RunLevel>",
+           "<Command>C:\\Users\\A&lt;B&gt;\\HalvexAutoCorrect.exe</Command>",
+           "<Arguments>--sign-in</Arguments>",
+           "<WorkingDirectory>C:\\Users\\A&lt;B&gt;</WorkingDirectory>",
+           "<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>",
+           "<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>",
+       }) {
+    EXPECT_NE(x.find(part), std::string::npos) << part << "\n" << x;
+  }
+  EXPECT_EQ(halvex::startup::TaskName("PC\\ann"), "HalvexAutoCorrect (ann)");
+  EXPECT_EQ(halvex::startup::TaskName("ann"), "HalvexAutoCorrect (ann)");
 }
 
 }  // namespace
