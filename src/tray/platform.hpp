@@ -27,7 +27,7 @@ struct Entry {
   // What choosing the entry does; run on the tray's thread. Empty for none.
   std::function<void()> action;
   // A submenu's entries (Kind::Submenu, which has no action of its own).
-  std::vector<Entry> items;
+  std::vector<Entry> items = {};
 };
 
 // The platform's loop, on the calling thread: puts the program's icon in the

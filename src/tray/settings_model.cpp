@@ -103,6 +103,10 @@ std::string CheckProgram(std::string_view name) {
 
 bool RightToLeft(std::string_view s) { return text::ScriptOf(s) == text::Script::Persian; }
 
+std::string ReplacementLine(std::string_view typed, std::string_view replacement) {
+  return std::string(typed) + (RightToLeft(typed) ? " \u2190 " : " \u2192 ") + std::string(replacement);
+}
+
 std::vector<std::string> SettingsModel::Exceptions() const { return {rec_.NeverCorrect.begin(), rec_.NeverCorrect.end()}; }
 
 std::vector<std::pair<std::string, std::string>> SettingsModel::Replacements() const {

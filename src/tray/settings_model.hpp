@@ -28,6 +28,9 @@ std::string CheckProgram(std::string_view name);
 
 // The text reads right to left (Persian): the lists show it so.
 bool RightToLeft(std::string_view text);
+// One replacement as the list shows it: "typed → replacement", the arrow
+// turned for a Persian word, which reads from the right.
+std::string ReplacementLine(std::string_view typed, std::string_view replacement);
 
 class SettingsModel {
  public:

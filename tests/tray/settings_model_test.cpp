@@ -133,6 +133,9 @@ TEST(SettingsModel, PersianWordsAreFoldedAndReadRightToLeft) {
   EXPECT_TRUE(halvex::tray::RightToLeft("\u06cc\u06a9"));
   EXPECT_FALSE(halvex::tray::RightToLeft("brb"));
   EXPECT_FALSE(halvex::tray::RightToLeft("123"));
+  EXPECT_EQ(halvex::tray::ReplacementLine("brb", "be right back"), "brb \u2192 be right back");
+  EXPECT_EQ(halvex::tray::ReplacementLine("\u06a9\u062a\u0628", "\u06a9\u062a\u0627\u0628"),
+            "\u06a9\u062a\u0628 \u2190 \u06a9\u062a\u0627\u0628");
 }
 
 TEST(SettingsModel, ModeAndToggles) {
