@@ -107,7 +107,7 @@ struct Place {
   int x, y, w, h;
 };
 constexpr int kWidth = 600;
-constexpr int kHeight = 640;
+constexpr int kHeight = 682;
 
 struct Window {
   SettingsHooks hooks;
@@ -464,29 +464,31 @@ void build(Window& w) {
   }
   make(w, L"BUTTON", L"Start at sign-&in", WS_TABSTOP | BS_AUTOCHECKBOX, kIdStartup);
 
+  // Each list's label leads to its field (Alt+letter, then type and Enter);
+  // Tab goes on to the add button, the list and its remove button.
   make(w, L"STATIC", L"&Words never corrected:", SS_LEFT, kIdWordsLabel);
-  make(w, L"LISTBOX", L"", kList, kIdWords, WS_EX_CLIENTEDGE);
   make(w, L"EDIT", L"", kEdit, kIdWordEdit, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"&Add word", kButton, kIdWordAdd);
+  make(w, L"LISTBOX", L"", kList, kIdWords, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Remove word", kButton, kIdWordRemove);
   make(w, L"STATIC", L"", SS_LEFT, kIdWordMsg);
 
   make(w, L"STATIC", L"&Programs left alone:", SS_LEFT, kIdProgsLabel);
-  make(w, L"LISTBOX", L"", kList, kIdProgs, WS_EX_CLIENTEDGE);
   make(w, L"EDIT", L"", kEdit, kIdProgEdit, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Add pro&gram", kButton, kIdProgAdd);
   make(w, L"BUTTON", L"R&unning\u2026", kButton, kIdProgRunning);
+  make(w, L"LISTBOX", L"", kList, kIdProgs, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Remove program", kButton, kIdProgRemove);
   make(w, L"STATIC", L"", SS_LEFT, kIdProgMsg);
 
   make(w, L"STATIC", L"&Replacements (what you type \u2192 what it becomes):", SS_LEFT, kIdRepsLabel);
-  make(w, L"LISTBOX", L"", kList, kIdReps, WS_EX_CLIENTEDGE);
   make(w, L"STATIC", L"T&yped:", SS_LEFT, kIdTypedLabel);
   make(w, L"EDIT", L"", kEdit, kIdTyped, WS_EX_CLIENTEDGE);
   make(w, L"STATIC", L"&Becomes:", SS_LEFT, kIdWithLabel);
   make(w, L"EDIT", L"", kEdit, kIdWith, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Add repla&cement", kButton, kIdRepAdd);
   make(w, L"BUTTON", L"&Update", kButton, kIdRepUpdate);
+  make(w, L"LISTBOX", L"", kList, kIdReps, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Remove", kButton, kIdRepRemove);
   make(w, L"STATIC", L"", SS_LEFT, kIdRepMsg);
 
