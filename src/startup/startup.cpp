@@ -27,17 +27,21 @@ bool SettingsRequireAdmin() {
 }
 
 Status Apply(const Plan& p, const System& sys) {
+  Status first;
   if (p.createTask || p.deleteTask) {
-    Status st = p.elevate ? sys.elevatedTask(p.createTask) : (p.createTask ? sys.createTask() : sys.deleteTask());
-    if (!st) return st;
+    first = p.elevate ? sys.elevatedTask(p.createTask) : (p.createTask ? sys.createTask() : sys.deleteTask());
+    // Without the task the Run value stays as it was, so the program still
+    // starts at sign-in somehow.
+    if (!first && p.createTask) return first;
   }
+  // Removing goes on past a failure: as much as can go, goes.
   if (p.writeRunValue) {
-    if (Status st = sys.writeRunValue(); !st) return st;
+    if (Status st = sys.writeRunValue(); !st && first) first = st;
   }
   if (p.deleteRunValue) {
-    if (Status st = sys.deleteRunValue(); !st) return st;
+    if (Status st = sys.deleteRunValue(); !st && first) first = st;
   }
-  return {};
+  return first;
 }
 
 Status Enable(const System& sys) { return Apply(PlanOn(factsOf(sys, true)), sys); }

@@ -69,37 +69,36 @@ constexpr ModeName kModes[] = {
     {"careful", L"Careful"},
 };
 
-enum : int {
-  kIdMode = 1000,
-  kIdModeLabel,
-  kIdStartup,
-  kIdToggle = 1100,  // + position in config::kToggles
-  kIdWordsLabel = 1200,
-  kIdWords,
-  kIdWordEdit,
-  kIdWordAdd,
-  kIdWordRemove,
-  kIdWordMsg,
-  kIdProgsLabel = 1300,
-  kIdProgs,
-  kIdProgEdit,
-  kIdProgAdd,
-  kIdProgRunning,
-  kIdProgRemove,
-  kIdProgMsg,
-  kIdRepsLabel = 1400,
-  kIdReps,
-  kIdTypedLabel,
-  kIdTyped,
-  kIdWithLabel,
-  kIdWith,
-  kIdRepAdd,
-  kIdRepUpdate,
-  kIdRepRemove,
-  kIdRepMsg,
-  kIdStatus = 1500,
-  kIdRunningFirst = 2000,  // menu of running programs: + position
-};
+// Control identifiers; the numbers within a group follow each other.
+constexpr int kIdMode = 1000;
+constexpr int kIdModeLabel = 1001;
+constexpr int kIdStartup = 1002;
+constexpr int kIdToggle = 1100;  // + the place in config::kToggles
+constexpr int kIdWordsLabel = 1200;
+constexpr int kIdWords = 1201;
+constexpr int kIdWordEdit = 1202;
+constexpr int kIdWordAdd = 1203;
+constexpr int kIdWordRemove = 1204;
+constexpr int kIdWordMsg = 1205;
+constexpr int kIdProgsLabel = 1300;
+constexpr int kIdProgs = 1301;
+constexpr int kIdProgEdit = 1302;
+constexpr int kIdProgAdd = 1303;
+constexpr int kIdProgRunning = 1304;
+constexpr int kIdProgRemove = 1305;
+constexpr int kIdProgMsg = 1306;
+constexpr int kIdRepsLabel = 1400;
+constexpr int kIdReps = 1401;
+constexpr int kIdTypedLabel = 1402;
+constexpr int kIdTyped = 1403;
+constexpr int kIdWithLabel = 1404;
+constexpr int kIdWith = 1405;
+constexpr int kIdRepAdd = 1406;
+constexpr int kIdRepUpdate = 1407;
+constexpr int kIdRepRemove = 1408;
+constexpr int kIdRepMsg = 1409;
+constexpr int kIdStatus = 1500;
+constexpr int kIdRunningFirst = 2000;  // the menu of running programs: + the place in it
 
 // Where each control goes, in 96-DPI units.
 struct Place {

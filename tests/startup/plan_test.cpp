@@ -149,6 +149,13 @@ TEST(StartupApply, StepsInOrderAndTheFirstFailureStops) {
   EXPECT_EQ(d.now, kRun);
   EXPECT_TRUE(d.calls.empty());
 
+  // A task that cannot be removed leaves the Run value to go all the same.
+  Fake stuck;
+  stuck.now = kBoth;
+  stuck.declineElevation = true;
+  EXPECT_FALSE(Disable(stuck.Sys()));
+  EXPECT_EQ(stuck.now, kTask);
+
   // Off removes both.
   f.now = kBoth;
   f.calls.clear();
