@@ -183,23 +183,16 @@ set_require_admin true
 run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$inst/HalvexAutoCorrect.exe" startup on
 expect_eq "startup on with require_admin" "starts at sign-in with administrator rights (scheduled task)" "$(cat "$t/out")"
 expect_eq "the task made" 1 "$(task_count)"
-# A copy of the program outside the install folder, to clean up after it.
-mkdir -p "$t/keep" && cp "$inst/HalvexAutoCorrect.exe" "$t/keep/"
-# A Run value beside it (left by hand): the uninstall removes it.
+# A Run value beside it (left by hand): the uninstall removes both.
 timeout 60 wine reg add "$run_key" /v HalvexAutoCorrect /t REG_SZ /d "\"$inst_win\" --sign-in" /f >/dev/null 2>&1
 
-# Uninstall: program, shortcut and Run value gone; the settings stay.
+# Uninstall: program, shortcut, Run value and task gone; the settings stay.
 expect_eq "msiexec /x exit" 0 "$(msi_run /x "$t/next.msi")"
 expect_eq "products after uninstall" "" "$(products)"
 [ -e "$inst" ] && fail "the program folder is still there: $(installed_files)"
 [ -e "$lnk" ] && fail "the Start-menu shortcut is still there"
 expect_eq "Run value after uninstall" "" "$(run_value)"
-# The task is not: "startup off" from the uninstall's custom action cannot
-# remove it under Wine's msiexec, though the same command from the installed
-# copy does (startup.sh). Only Windows can show the uninstall removing it.
-[ "$(task_count)" = 0 ] || echo "  note: the task outlived the uninstall under Wine (a Wine limit, above)"
-timeout 60 wine "$t/keep/HalvexAutoCorrect.exe" startup off >/dev/null 2>&1
-expect_eq "task removed by startup off" 0 "$(task_count)"
+expect_eq "task after uninstall" 0 "$(task_count)"
 
 # START_AT_SIGNIN=1 on a silent install registers the start at sign-in, and a
 # silent install starts nothing.
