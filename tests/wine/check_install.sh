@@ -7,8 +7,11 @@
 #      place, the program starts from the shortcut (tray window, "engine live"
 #      in the log) and answers "version"; a higher version replaces it (one
 #      product left), a lower one is refused; "startup on" from the installed
-#      copy, then msiexec /x removes the files, the shortcut and the Run value
-#      and leaves the settings folder.
+#      copy (the Run value, or with require_admin the scheduled task), then
+#      msiexec /x removes the files, the shortcut, the Run value and the task
+#      and leaves the settings folder. A silent install with START_AT_SIGNIN=1
+#      registers the start at sign-in and starts nothing; an install with the
+#      full interface starts the program.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
