@@ -2,7 +2,7 @@
 // built from code, laid out in 96-DPI units and scaled to the monitor's DPI
 // (again on WM_DPICHANGED). Keyboard use goes through IsDialogMessage: Tab
 // and Shift+Tab walk the controls in creation order, Alt with an underlined
-// letter jumps to the control after that label, Enter in a field adds what
+// letter jumps to the control after that label (accessKey), Enter in a field adds what
 // it holds, Delete in a list removes the selected entry, Esc closes.
 //
 // The three lists are owner-drawn so that each line gets its own reading
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwctype>
 #include <set>
 #include <string>
 #include <string_view>
@@ -419,6 +420,38 @@ void enter(Window& w) {
   }
 }
 
+// Alt with a label's underlined letter: the label leads to the next control
+// Tab would reach, a button or check box is pressed. Done here rather than
+// left to IsDialogMessage, which gives a window that is not a dialog no
+// access keys everywhere (Wine's ignores them).
+bool accessKey(const Window& w, wchar_t key) {
+  const wchar_t want = static_cast<wchar_t>(towlower(key));
+  for (HWND c = GetWindow(w.Hwnd(), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
+    const std::wstring t = textOf(c);
+    std::size_t amp = t.find(L'&');
+    while (amp != std::wstring::npos && amp + 1 < t.size() && t[amp + 1] == L'&') amp = t.find(L'&', amp + 2);
+    if (amp == std::wstring::npos || amp + 1 >= t.size() || towlower(t[amp + 1]) != want) continue;
+    wchar_t cls[16] = {};
+    GetClassNameW(c, cls, static_cast<int>(std::size(cls)));
+    if (lstrcmpiW(cls, L"Button") == 0) {
+      SetFocus(c);
+      SendMessageW(c, BM_CLICK, 0, 0);
+      return true;
+    }
+    for (HWND n = GetWindow(c, GW_HWNDNEXT); n != nullptr; n = GetWindow(n, GW_HWNDNEXT)) {
+      if ((GetWindowLongPtrW(n, GWL_STYLE) & WS_TABSTOP) == 0 || !IsWindowEnabled(n)) continue;
+      SetFocus(n);
+      wchar_t next[16] = {};
+      GetClassNameW(n, next, static_cast<int>(std::size(next)));
+      if (lstrcmpiW(next, L"Edit") == 0) SendMessageW(n, EM_SETSEL, 0, -1);  // its text selected, as a dialog does
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 // ------------------------------------------------------------------ the window
 
 void drawItem(const Window& w, const DRAWITEMSTRUCT& d) {
@@ -661,6 +694,10 @@ Status ShowSettings(const SettingsHooks& hooks) {
     if (got <= 0) {
       quit = got == 0;
       break;
+    }
+    if (w.hwnd && msg.message == WM_SYSCHAR && (msg.hwnd == w.Hwnd() || IsChild(w.Hwnd(), msg.hwnd)) &&
+        accessKey(w, static_cast<wchar_t>(msg.wParam))) {
+      continue;
     }
     if (w.hwnd && IsDialogMessageW(w.Hwnd(), &msg)) continue;
     TranslateMessage(&msg);

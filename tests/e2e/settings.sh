@@ -44,6 +44,10 @@ typed "teh"
 keys Tab
 typed "teh"
 keys Return
+# Alt+W: back to the words' field by its access key.
+keys alt+w
+typed "Shiraz"
+keys Return
 keys Escape
 
 if ! wait_for 20 bash -c "! kill -0 $window_pid 2>/dev/null"; then
@@ -61,7 +65,7 @@ print(json.dumps({"never_correct": c.get("never_correct"), "replacements": c.get
 PY
 }
 expect_eq "config.json after the window" \
-  '{"ignore_processes": ["mstsc.exe", "cmd.exe", "conhost.exe"], "never_correct": ["isfahan"], "replacements": {"brb": "be right back"}}' \
+  '{"ignore_processes": ["mstsc.exe", "cmd.exe", "conhost.exe"], "never_correct": ["isfahan", "shiraz"], "replacements": {"brb": "be right back"}}' \
   "$(read_back)"
 
 # The tray program on the saved settings applies the new replacement.
