@@ -13,6 +13,7 @@
 
 #include "base/error.hpp"
 #include "config/config.hpp"
+#include "tray/recent.hpp"
 
 namespace halvex::tray {
 
@@ -29,6 +30,8 @@ struct SettingsHooks {
   // The process names of the running programs, for "Running…"; empty
   // means the system's list.
   std::function<std::vector<std::string>()> runningPrograms;
+  // The recent corrections, newest first (RecentFixes::Last); empty: none.
+  std::function<std::vector<Fix>()> recent;
 };
 
 // Opens the window, or brings the open one to the front, and returns once it

@@ -32,6 +32,7 @@
 
 #include "base/win32.hpp"
 #include "text/text.hpp"
+#include "tray/recent.hpp"
 #include "tray/settings_model.hpp"
 
 namespace halvex::tray {
@@ -99,7 +100,9 @@ constexpr int kIdRepUpdate = 1407;
 constexpr int kIdRepRemove = 1408;
 constexpr int kIdRepMsg = 1409;
 constexpr int kIdStatus = 1500;
+constexpr int kIdRecent = 1501;
 constexpr int kIdRunningFirst = 2000;  // the menu of running programs: + the place in it
+constexpr int kIdRecentFirst = 3000;   // the menu of recent corrections: + the place of the action
 
 // Where each control goes, in 96-DPI units.
 struct Place {
@@ -192,7 +195,8 @@ std::vector<Place> places() {
                         {kIdRepUpdate, 396, r + 166, 90, 26},
                         {kIdRepRemove, 492, r + 166, 94, 26},
                         {kIdRepMsg, 12, r + 166, 250, 48},
-                        {kIdStatus, 12, r + 222, 470, 22},
+                        {kIdRecent, 12, r + 218, 176, 26},
+                        {kIdStatus, 196, r + 222, 290, 22},
                         {IDCANCEL, 492, r + 218, 94, 26},
                     });
   return p;
@@ -401,6 +405,46 @@ void chooseRunning(Window& w) {
   addProgram(w);
 }
 
+// A popup menu of entries; the actions of its items join actions, their
+// command ids numbered from kIdRecentFirst.
+HMENU popupOf(const std::vector<Entry>& items, std::vector<std::function<void()>>& actions) {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return nullptr;
+  for (const Entry& e : items) {
+    const std::wstring text = win32::Widen(e.title);
+    if (e.kind == Entry::Kind::Separator) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else if (e.kind == Entry::Kind::Submenu) {
+      AppendMenuW(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(popupOf(e.items, actions)), text.c_str());
+    } else {
+      AppendMenuW(menu, MF_STRING | (e.enabled ? MF_ENABLED : MF_GRAYED), kIdRecentFirst + actions.size(),
+                  text.c_str());
+      actions.push_back(e.action);
+    }
+  }
+  return menu;
+}
+
+// "Recent corrections…": the last fixes under the button, each offering to
+// never correct its word or to leave its program alone.
+void chooseRecent(Window& w) {
+  const std::vector<Fix> fixes = w.hooks.recent ? w.hooks.recent() : std::vector<Fix>();
+  const RecentActions act{
+      [&w](const std::string& word) { settle(w, kIdWordMsg, w.model.AddException(word)); },
+      [&w](const std::string& program) { settle(w, kIdProgMsg, w.model.AddExcluded(program)); },
+  };
+  const Entry menu = RecentMenu(fixes, w.model.Record(), act);
+  std::vector<std::function<void()>> actions;
+  win32::Menu popup(popupOf(menu.items, actions));
+  if (!popup) return;
+  RECT r{};
+  GetWindowRect(w.Item(kIdRecent), &r);
+  const UINT id = TrackPopupMenuEx(popup.get(), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON,
+                                   r.left, r.top, w.Hwnd(), nullptr);
+  if (id < kIdRecentFirst || id - kIdRecentFirst >= actions.size() || !actions[id - kIdRecentFirst]) return;
+  actions[id - kIdRecentFirst]();
+}
+
 // Enter: adds what the focused field holds.
 void enter(Window& w) {
   const int id = GetDlgCtrlID(GetFocus());
@@ -519,11 +563,12 @@ void build(Window& w) {
   make(w, L"STATIC", L"&Becomes:", SS_LEFT, kIdWithLabel);
   make(w, L"EDIT", L"", kEdit, kIdWith, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Add repla&cement", kButton, kIdRepAdd);
-  make(w, L"BUTTON", L"&Update", kButton, kIdRepUpdate);
+  make(w, L"BUTTON", L"Up&date", kButton, kIdRepUpdate);
   make(w, L"LISTBOX", L"", kList, kIdReps, WS_EX_CLIENTEDGE);
   make(w, L"BUTTON", L"Remove", kButton, kIdRepRemove);
   make(w, L"STATIC", L"", SS_LEFT, kIdRepMsg);
 
+  make(w, L"BUTTON", L"Rece&nt corrections\u2026", kButton, kIdRecent);
   make(w, L"STATIC", L"", SS_LEFT | SS_ENDELLIPSIS, kIdStatus);
   make(w, L"BUTTON", L"Close", kButton, IDCANCEL);
   SendMessageW(w.Item(kIdWordEdit), EM_SETLIMITTEXT, kMaxWordLen * 2, 0);
@@ -556,6 +601,7 @@ void command(Window& w, int id, int code) {
     case kIdWordRemove: removeWord(w); return;
     case kIdProgAdd: addProgram(w); return;
     case kIdProgRunning: chooseRunning(w); return;
+    case kIdRecent: chooseRecent(w); return;
     case kIdProgRemove: removeProgram(w); return;
     case kIdRepAdd: addReplacement(w); return;
     case kIdRepUpdate: updateReplacement(w); return;
