@@ -56,6 +56,9 @@ class Menu {
   // notification is due, which from then on counts as shown (welcome.hpp).
   // Empty: never shown.
   std::function<bool()> welcome;
+  // Opens the settings window; run on the tray's thread when a second start
+  // of the program asks for it (AskToShowSettings). Empty: the ask is ignored.
+  std::function<void()> showSettings;
 
  private:
   // The status line; proc is the focused program, "" for none.

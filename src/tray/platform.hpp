@@ -41,6 +41,10 @@ Status Run(Menu& m);
 // a message box on Windows, standard error elsewhere.
 void Alert(std::string_view title, std::string_view text);
 
+// A second start of the program asks the running one to open its settings
+// window (Menu::showSettings); fails when no running copy has a tray.
+Status AskToShowSettings();
+
 // Starts the file browser on a folder, the path as its one argument, without
 // waiting for it.
 Status Browse(const std::filesystem::path& dir);

@@ -50,6 +50,8 @@ using namespace std::chrono_literals;
 constexpr wchar_t kClass[] = L"HalvexAutoCorrectTray";
 constexpr wchar_t kTipClass[] = L"HalvexAutoCorrectTrayTip";
 constexpr UINT kMsgIcon = WM_APP + 1;
+// The registered message by which a second start asks for the settings window.
+constexpr wchar_t kShowSettingsMessage[] = L"HalvexAutoCorrectShowSettings";
 constexpr UINT kIconId = 1;
 constexpr UINT kFirstCommand = 100;
 // Items of submenus: kFirstSubCommand + their place in Tray::subActions.
@@ -91,6 +93,7 @@ struct Tray {
   std::wstring tip;
   bool added = false;
   UINT taskbarCreated = 0;
+  UINT showSettings = 0;  // kShowSettingsMessage
   win32::Menu popup;           // while the menu is open
   std::vector<Entry> entries;  // as the menu last showed them
   std::vector<std::function<void()>> subActions;  // the submenus' items, by command id
@@ -355,6 +358,10 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     addIcon(*t);
     return 0;
   }
+  if (t->showSettings != 0 && msg == t->showSettings) {
+    if (t->m->showSettings) t->m->showSettings();
+    return 0;
+  }
   switch (msg) {
     case kMsgIcon:
       if (LOWORD(lp) == WM_RBUTTONUP || LOWORD(lp) == WM_LBUTTONUP || LOWORD(lp) == WM_CONTEXTMENU) showMenu(*t);
@@ -435,6 +442,9 @@ Status Run(Menu& m) {
   // Run elevated, the window would never hear of a restarted Explorer: the
   // system drops messages from a process of lower integrity unless allowed.
   if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.Hwnd(), t.taskbarCreated, MSGFLT_ALLOW, nullptr);
+  // The same for a second start, unelevated, asking for the settings window.
+  t.showSettings = RegisterWindowMessageW(kShowSettingsMessage);
+  if (t.showSettings != 0) ChangeWindowMessageFilterEx(t.Hwnd(), t.showSettings, MSGFLT_ALLOW, nullptr);
   t.tipWnd.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, L"",
                                  WS_POPUP | WS_BORDER, 0, 0, 0, 0, t.Hwnd(), nullptr, t.inst, &t));
   NONCLIENTMETRICSW ncm{};
@@ -454,6 +464,19 @@ Status Run(Menu& m) {
     DispatchMessageW(&msg);
   }
   t.window.reset();  // still there only when the loop ended otherwise
+  return {};
+}
+
+Status AskToShowSettings() {
+  const HWND tray = FindWindowW(kClass, nullptr);
+  if (tray == nullptr) return Fail("tray: no running copy with a tray");
+  const UINT msg = RegisterWindowMessageW(kShowSettingsMessage);
+  if (msg == 0) return Fail(lastError("settings message"));
+  // The running copy may bring its window to the front.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tray, &pid);
+  AllowSetForegroundWindow(pid);
+  if (!PostMessageW(tray, msg, 0, 0)) return Fail(lastError("settings message"));
   return {};
 }
 
