@@ -10,6 +10,11 @@
 #include "halvex_version.h"
 #include "startup/startup.hpp"
 #include "tray/loop.hpp"
+#include "tray/welcome.hpp"
+#ifdef HALVEX_TEST_HOOKS
+#include "config/config.hpp"
+#include "tray/settings_window.hpp"
+#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -52,7 +57,32 @@ int Dispatch(const std::vector<std::string>& argv) {
 
   if (verb.empty()) return halvex::app::RunApp(false, "", halvex::tray::RunTray);
   if (verb == "watch") return halvex::app::RunApp(true, "", halvex::tray::RunTray);
+  if (verb == halvex::startup::kSignInArg) {
+    // Started by the sign-in registration: the same tray, without the
+    // first-start notification.
+    halvex::tray::SetStartedAtSignIn(true);
+    return halvex::app::RunApp(false, "", halvex::tray::RunTray);
+  }
   if (verb == halvex::app::kRelaunchMarker) return halvex::app::RunApp(false, "", halvex::tray::RunTray, true);
+#ifdef HALVEX_TEST_HOOKS
+  // The Wine tests open the settings window alone, on the settings file.
+  if (verb == "--test-settings-window") {
+    halvex::tray::SettingsHooks hooks;
+    hooks.current = [] {
+      halvex::config::Loaded l = halvex::config::Load();
+      return l.config ? *l.config : halvex::config::Defaults();
+    };
+    hooks.apply = [](const halvex::config::Config& c) {
+      auto st = c.Save();
+      return st ? std::string() : st.error().message();
+    };
+    hooks.startupOn = [] { return halvex::startup::Enabled(); };
+    hooks.setStartup = [](bool on) { return on ? halvex::startup::Enable() : halvex::startup::Disable(); };
+    auto st = halvex::tray::ShowSettings(hooks);
+    if (!st) halvex::WriteErrLine(st.error().message());
+    return st ? 0 : 1;
+  }
+#endif
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();
@@ -112,7 +142,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.push_back(halvex::win32::Narrow(argv[i]));
-  if (args.size() > 1 && args[1] != "watch") attachConsole();
+  if (args.size() > 1 && args[1] != "watch" && args[1] != halvex::startup::kSignInArg) attachConsole();
   binaryStreams();
   return Dispatch(args);
 }

@@ -185,6 +185,7 @@ Config Defaults() {
   c.EnableCapitalI = true;
   c.EnableTypoMap = true;
   c.IgnoreProcesses = defaultIgnoreList();
+  c.WelcomePending = true;
   return c;
 }
 

@@ -80,6 +80,10 @@ struct Config : Thresholds {
   std::vector<std::string> IgnoreProcesses;
   std::set<std::string> NeverCorrect;  // lower-cased words
   std::map<std::string, std::string> Replacements;
+  // The first-start notification is still to be shown. A new settings file
+  // starts with it set; a file without the key (from before the notification
+  // existed) never shows it.
+  bool WelcomePending = false;
 
   bool operator==(const Config&) const = default;
 
@@ -171,6 +175,7 @@ inline constexpr Setting kSettings[] = {
     {"ignore_processes", &Config::IgnoreProcesses},
     {"replacements", &Config::Replacements},
     {"never_correct", &Config::NeverCorrect},
+    {"welcome_pending", &Config::WelcomePending},
 };
 
 // A setting the tray menu shows as a checkbox.

@@ -1,18 +1,62 @@
-// Start at sign-in: one string value in the current user's "Run" key.
+// Start at sign-in: a string value in the current user's "Run" key, or a
+// scheduled task that starts the program with administrator rights (plan.hpp
+// says which one and when).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
+#include "startup/plan.hpp"
 
 namespace halvex::startup {
 
-// Registers the running executable, its path in double quotes, to start at sign-in.
+// The argument the registration passes to the program, so that a start at
+// sign-in can be told from one by the user.
+inline constexpr std::string_view kSignInArg = "--sign-in";
+
+// The system calls behind "startup", replaceable by tests.
+struct System {
+  std::function<Registered()> registered;
+  std::function<bool()> admin;     // the user is an administrator
+  std::function<bool()> elevated;  // this process runs elevated
+  std::function<bool()> requireAdmin;  // the settings ask for administrator rights
+  // Registers the running executable's path in double quotes, followed by
+  // kSignInArg, as the Run value.
+  std::function<Status()> writeRunValue;
+  // Removes the Run value; one that is not there counts as removed.
+  std::function<Status()> deleteRunValue;
+  // Creates the task (only an elevated process can), or deletes it (one
+  // that is not there counts as deleted).
+  std::function<Status()> createTask;
+  std::function<Status()> deleteTask;
+  // Runs "startup on --task" (on) or "startup off --task" with
+  // administrator rights, through the UAC prompt, and waits for it.
+  std::function<Status(bool on)> elevatedTask;
+};
+
+// Whether the settings ask for administrator rights: the file's value, or the
+// default's when the file does not load.
+bool SettingsRequireAdmin();
+
+// The real system (on Windows; elsewhere every change fails as unsupported).
+System Native();
+
+// Carries out a plan; what is registered afterwards, or the first failure.
+Status Apply(const Plan& p, const System& sys);
+
+// Registers the program to start at sign-in, the way the settings and the
+// user's rights call for (plan.hpp), asking for elevation when needed.
 Status Enable();
-// Removes the registration; a registration that is not there counts as removed.
+Status Enable(const System& sys);
+// Removes every registration; one that is not there counts as removed.
 Status Disable();
-// True when the registration exists and reads as a string.
+Status Disable(const System& sys);
+// What is registered now.
+Registered Current();
+// True when either registration exists (the Run value reading as a string).
 bool Enabled();
 
 // The program to register for the running executable: the console twin
@@ -33,6 +77,9 @@ S RunTarget(S path) {
 }
 
 // The "startup" verb: takes the arguments after it, returns the exit code.
+// "startup on|off --task" creates or deletes the task alone, and is what an
+// unelevated "on" or "off" runs elevated.
 int RunStartup(const std::vector<std::string>& args);
+int RunStartup(const std::vector<std::string>& args, const System& sys);
 
 }  // namespace halvex::startup

@@ -3,14 +3,24 @@
 
 namespace halvex::startup {
 
-Status Enable() {
-  return Fail("start at sign-in is only available on Windows", ErrorKind::NotSupported);
-}
+namespace {
 
-Status Disable() {
-  return Fail("start at sign-in is only available on Windows", ErrorKind::NotSupported);
-}
+Status unsupported() { return Fail("start at sign-in is only available on Windows", ErrorKind::NotSupported); }
 
-bool Enabled() { return false; }
+}  // namespace
+
+System Native() {
+  System s;
+  s.registered = [] { return Registered{}; };
+  s.admin = [] { return false; };
+  s.elevated = [] { return false; };
+  s.requireAdmin = [] { return false; };
+  s.writeRunValue = unsupported;
+  s.deleteRunValue = unsupported;
+  s.createTask = unsupported;
+  s.deleteTask = unsupported;
+  s.elevatedTask = [](bool) { return unsupported(); };
+  return s;
+}
 
 }  // namespace halvex::startup

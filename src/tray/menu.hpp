@@ -52,6 +52,13 @@ class Menu {
   // Starts the file browser on the settings folder; tests replace it. Runs
   // on a thread of its own, since starting a program can take a moment.
   std::function<Status(const std::filesystem::path&)> browse = Browse;
+  // Asked once, when the icon is first in place: true when the first-start
+  // notification is due, which from then on counts as shown (welcome.hpp).
+  // Empty: never shown.
+  std::function<bool()> welcome;
+  // Opens the settings window; run on the tray's thread when a second start
+  // of the program asks for it (AskToShowSettings). Empty: the ask is ignored.
+  std::function<void()> showSettings;
 
  private:
   // The status line; proc is the focused program, "" for none.

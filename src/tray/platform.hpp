@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -17,7 +18,7 @@ class Menu;
 
 // One entry of the menu as the platform draws it.
 struct Entry {
-  enum class Kind : std::uint8_t { Plain, Checkbox, Separator };
+  enum class Kind : std::uint8_t { Plain, Checkbox, Separator, Submenu };
   Kind kind = Kind::Plain;
   std::string title;
   std::string tooltip;
@@ -25,6 +26,8 @@ struct Entry {
   bool enabled = true;
   // What choosing the entry does; run on the tray's thread. Empty for none.
   std::function<void()> action;
+  // A submenu's entries (Kind::Submenu, which has no action of its own).
+  std::vector<Entry> items = {};
 };
 
 // The platform's loop, on the calling thread: puts the program's icon in the
@@ -37,6 +40,10 @@ Status Run(Menu& m);
 // Tells the user something went wrong when there is no tray to show it in:
 // a message box on Windows, standard error elsewhere.
 void Alert(std::string_view title, std::string_view text);
+
+// A second start of the program asks the running one to open its settings
+// window (Menu::showSettings); fails when no running copy has a tray.
+Status AskToShowSettings();
 
 // Starts the file browser on a folder, the path as its one argument, without
 // waiting for it.

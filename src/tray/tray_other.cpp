@@ -12,6 +12,8 @@ void Alert(std::string_view title, std::string_view text) {
   WriteErrLine(std::string(title) + ": " + std::string(text));
 }
 
+Status AskToShowSettings() { return Fail("tray: no notification area on this platform", ErrorKind::NotSupported); }
+
 Status Browse(const std::filesystem::path&) { return Fail("tray: no file browser on this platform", ErrorKind::NotSupported); }
 
 }  // namespace halvex::tray

@@ -5,7 +5,10 @@
 // and the popup menu. The menu is built from Menu::Entries each time it
 // opens: entry i is the item at position i with the command id
 // kFirstCommand + i, and a chosen item's action runs when its WM_COMMAND
-// arrives. Everything runs on the loop's thread.
+// arrives; the items of submenus are numbered from kFirstSubCommand in the
+// order they are drawn. Once the icon is first in place, the menu is asked
+// whether the first-start notification is due, and the balloon is shown if
+// so. Everything runs on the loop's thread.
 //
 // Messages of the hidden window:
 //   kMsgIcon (WM_APP+1)  the icon's callback; a left or right button release
@@ -32,6 +35,7 @@
 
 #include "base/win32.hpp"
 #include "tray/menu.hpp"
+#include "tray/welcome.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -47,8 +51,12 @@ using namespace std::chrono_literals;
 constexpr wchar_t kClass[] = L"HalvexAutoCorrectTray";
 constexpr wchar_t kTipClass[] = L"HalvexAutoCorrectTrayTip";
 constexpr UINT kMsgIcon = WM_APP + 1;
+// The registered message by which a second start asks for the settings window.
+constexpr wchar_t kShowSettingsMessage[] = L"HalvexAutoCorrectShowSettings";
 constexpr UINT kIconId = 1;
 constexpr UINT kFirstCommand = 100;
+// Items of submenus: kFirstSubCommand + their place in Tray::subActions.
+constexpr UINT kFirstSubCommand = 5000;
 constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT_PTR kPollTimer = 2;
 // How often adding the icon is tried again while the shell has no
@@ -86,8 +94,11 @@ struct Tray {
   std::wstring tip;
   bool added = false;
   UINT taskbarCreated = 0;
+  UINT showSettings = 0;  // kShowSettingsMessage
   win32::Menu popup;           // while the menu is open
   std::vector<Entry> entries;  // as the menu last showed them
+  std::vector<std::function<void()>> subActions;  // the submenus' items, by command id
+  bool welcomed = false;       // the first-start notification was asked for
   win32::Window tipWnd;
   win32::Font tipFont;  // empty: the stock GUI font
   int tipFontDpi = 0;   // the DPI tipFont was made for
@@ -127,6 +138,23 @@ void addIcon(Tray& t) {
   }
   t.added = true;
   KillTimer(t.Hwnd(), kRetryTimer);
+  // The first-start notification, once the icon it points at is there.
+  if (!t.welcomed) {
+    t.welcomed = true;
+    if (t.m->welcome && t.m->welcome()) {
+      NOTIFYICONDATAW info{};
+      info.cbSize = sizeof info;
+      info.hWnd = t.Hwnd();
+      info.uID = kIconId;
+      info.uFlags = NIF_INFO;
+      info.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+      const std::wstring title = win32::Widen(kWelcomeTitle);
+      const std::wstring text = win32::Widen(kWelcomeText);
+      std::copy_n(title.c_str(), std::min(title.size(), std::size(info.szInfoTitle) - 1), info.szInfoTitle);
+      std::copy_n(text.c_str(), std::min(text.size(), std::size(info.szInfo) - 1), info.szInfo);
+      Shell_NotifyIconW(NIM_MODIFY, &info);
+    }
+  }
 }
 
 void removeIcon(Tray& t, HWND hwnd) {
@@ -149,9 +177,33 @@ void updateTooltip(Tray& t) {
   Shell_NotifyIconW(NIM_MODIFY, &nid);
 }
 
+// A submenu of entries; its items' actions join t.subActions.
+HMENU buildSubmenu(Tray& t, const std::vector<Entry>& items) {
+  HMENU sub = CreatePopupMenu();
+  if (sub == nullptr) return nullptr;
+  for (const Entry& e : items) {
+    if (e.kind == Entry::Kind::Separator) {
+      AppendMenuW(sub, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const std::wstring text = menuText(e.title);
+    if (e.kind == Entry::Kind::Submenu) {
+      AppendMenuW(sub, MF_STRING | MF_POPUP | (e.enabled ? MF_ENABLED : MF_GRAYED),
+                  reinterpret_cast<UINT_PTR>(buildSubmenu(t, e.items)), text.c_str());
+      continue;
+    }
+    const UINT id = kFirstSubCommand + static_cast<UINT>(t.subActions.size());
+    t.subActions.push_back(e.action);
+    AppendMenuW(sub, MF_STRING | (e.checked ? MF_CHECKED : MF_UNCHECKED) | (e.enabled ? MF_ENABLED : MF_GRAYED), id,
+                text.c_str());
+  }
+  return sub;
+}
+
 // Writes the entries into the open menu: inserted when it is new, else over
 // the items already there.
 void drawEntries(Tray& t, bool insert) {
+  t.subActions.clear();
   for (std::size_t i = 0; i < t.entries.size(); ++i) {
     const Entry& e = t.entries[i];
     MENUITEMINFOW mi{};
@@ -168,6 +220,14 @@ void drawEntries(Tray& t, bool insert) {
       mi.fState = (e.checked ? MFS_CHECKED : MFS_UNCHECKED) | (e.enabled ? MFS_ENABLED : MFS_DISABLED);
       mi.dwTypeData = text.data();
       mi.cch = static_cast<UINT>(text.size());
+      if (e.kind == Entry::Kind::Submenu) {
+        // A submenu written over an old one replaces it.
+        if (!insert) {
+          if (HMENU old = GetSubMenu(t.popup.get(), static_cast<int>(i)); old != nullptr) DestroyMenu(old);
+        }
+        mi.fMask |= MIIM_SUBMENU;
+        mi.hSubMenu = buildSubmenu(t, e.items);
+      }
     }
     if (insert) {
       InsertMenuItemW(t.popup.get(), static_cast<UINT>(i), TRUE, &mi);
@@ -321,6 +381,14 @@ void showMenu(Tray& t) {
 // Entry i was chosen: its action runs, then the tooltip follows and the loop
 // ends if that was "Quit".
 void choose(Tray& t, std::size_t i) {
+  if (i >= kFirstSubCommand - kFirstCommand) {
+    const std::size_t k = i - (kFirstSubCommand - kFirstCommand);
+    if (k >= t.subActions.size() || !t.subActions[k]) return;
+    const std::function<void()> action = t.subActions[k];
+    action();
+    updateTooltip(t);
+    return;
+  }
   if (t.entries.empty()) t.entries = t.m->Entries();  // a command without the menu
   if (i >= t.entries.size() || !t.entries[i].enabled || !t.entries[i].action) return;
   const std::function<void()> action = t.entries[i].action;
@@ -343,6 +411,10 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     addIcon(*t);
     return 0;
   }
+  if (t->showSettings != 0 && msg == t->showSettings) {
+    if (t->m->showSettings) t->m->showSettings();
+    return 0;
+  }
   switch (msg) {
     case kMsgIcon:
       if (LOWORD(lp) == WM_RBUTTONUP || LOWORD(lp) == WM_LBUTTONUP || LOWORD(lp) == WM_CONTEXTMENU) showMenu(*t);
@@ -361,6 +433,10 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       const std::size_t i = id - kFirstCommand;
+      if (id >= kFirstSubCommand) {
+        hideTip(*t);
+        return 0;
+      }
       RECT r{};
       if (i >= t->entries.size() || t->entries[i].tooltip.empty() ||
           !GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &r)) {
@@ -427,6 +503,9 @@ Status Run(Menu& m) {
   // Run elevated, the window would never hear of a restarted Explorer: the
   // system drops messages from a process of lower integrity unless allowed.
   if (t.taskbarCreated != 0) ChangeWindowMessageFilterEx(t.Hwnd(), t.taskbarCreated, MSGFLT_ALLOW, nullptr);
+  // The same for a second start, unelevated, asking for the settings window.
+  t.showSettings = RegisterWindowMessageW(kShowSettingsMessage);
+  if (t.showSettings != 0) ChangeWindowMessageFilterEx(t.Hwnd(), t.showSettings, MSGFLT_ALLOW, nullptr);
   t.tipWnd.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, L"",
                                  WS_POPUP | WS_BORDER, 0, 0, 0, 0, t.Hwnd(), nullptr, t.inst, &t));
   NONCLIENTMETRICSW ncm{};
@@ -446,6 +525,19 @@ Status Run(Menu& m) {
     DispatchMessageW(&msg);
   }
   t.window.reset();  // still there only when the loop ended otherwise
+  return {};
+}
+
+Status AskToShowSettings() {
+  const HWND tray = FindWindowW(kClass, nullptr);
+  if (tray == nullptr) return Fail("tray: no running copy with a tray");
+  const UINT msg = RegisterWindowMessageW(kShowSettingsMessage);
+  if (msg == 0) return Fail(lastError("settings message"));
+  // The running copy may bring its window to the front.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tray, &pid);
+  AllowSetForegroundWindow(pid);
+  if (!PostMessageW(tray, msg, 0, 0)) return Fail(lastError("settings message"));
   return {};
 }
 

@@ -101,7 +101,8 @@ const std::string kDefaultFile = R"({
     "conhost.exe"
   ],
   "replacements": {},
-  "never_correct": null
+  "never_correct": null,
+  "welcome_pending": true
 }
 )";
 
@@ -225,7 +226,8 @@ TEST_F(SettingsFile, SavedTextEscapesAndSortsAndListsTheSet) {
                       "  },\n"),
             std::string::npos)
       << text;
-  const auto tail = std::string("  \"never_correct\": [\n    \"alpha\",\n    \"beta\"\n  ]\n}\n");
+  const auto tail =
+      std::string("  \"never_correct\": [\n    \"alpha\",\n    \"beta\"\n  ],\n  \"welcome_pending\": true\n}\n");
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_EQ(text.find_first_of("<>&"), std::string::npos);

@@ -7,8 +7,11 @@
 #      place, the program starts from the shortcut (tray window, "engine live"
 #      in the log) and answers "version"; a higher version replaces it (one
 #      product left), a lower one is refused; "startup on" from the installed
-#      copy, then msiexec /x removes the files, the shortcut and the Run value
-#      and leaves the settings folder.
+#      copy (the Run value, or with require_admin the scheduled task), then
+#      msiexec /x removes the files, the shortcut, the Run value and the task
+#      and leaves the settings folder. A silent install with START_AT_SIGNIN=1
+#      registers the start at sign-in and starts nothing; an install with the
+#      full interface starts the program.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -169,16 +172,55 @@ expect_eq "products after the refused downgrade" "$next" "$(products | cut -d' '
 # Start at sign-in from the installed copy. (Wine does not tell the older
 # product's removal that it is part of an upgrade, so there the upgrade clears
 # the value too; it is set here, after it.)
+# Wine's user is an administrator and runs elevated: with require_admin the
+# installed copy makes the scheduled task, without it the Run value.
+set_require_admin() { sed -i "s/\"require_admin\": [a-z]*/\"require_admin\": $1/" "$CFG_DIR/config.json"; }
+tasks="$WINEPREFIX/drive_c/windows/system32/tasks"
+task_count() { find "$tasks" -maxdepth 1 -iname 'HalvexAutoCorrect*' 2>/dev/null | wc -l; }
+inst_win=$(winepath -w "$inst/HalvexAutoCorrect.exe" | tr -d '\r')
+set_require_admin false
 run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$inst/HalvexAutoCorrect.exe" startup on
 expect_eq "startup on from the installed copy" "starts at sign-in" "$(cat "$t/out")"
-expect_eq "Run value" "\"$(winepath -w "$inst/HalvexAutoCorrect.exe" | tr -d '\r')\"" "$(run_value)"
+expect_eq "Run value" "\"$inst_win\" --sign-in" "$(run_value)"
+set_require_admin true
+run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$inst/HalvexAutoCorrect.exe" startup on
+expect_eq "startup on with require_admin" "starts at sign-in with administrator rights (scheduled task)" "$(cat "$t/out")"
+expect_eq "the task made" 1 "$(task_count)"
+# A Run value beside it (left by hand): the uninstall removes both.
+timeout 60 wine reg add "$run_key" /v HalvexAutoCorrect /t REG_SZ /d "\"$inst_win\" --sign-in" /f >/dev/null 2>&1
 
-# Uninstall: program, shortcut and Run value gone; the settings stay.
+# Uninstall: program, shortcut, Run value and task gone; the settings stay.
 expect_eq "msiexec /x exit" 0 "$(msi_run /x "$t/next.msi")"
 expect_eq "products after uninstall" "" "$(products)"
 [ -e "$inst" ] && fail "the program folder is still there: $(installed_files)"
 [ -e "$lnk" ] && fail "the Start-menu shortcut is still there"
 expect_eq "Run value after uninstall" "" "$(run_value)"
+expect_eq "task after uninstall" 0 "$(task_count)"
+
+# START_AT_SIGNIN=1 on a silent install registers the start at sign-in, and a
+# silent install starts nothing.
+set_require_admin false
+run_cmd "$t/out" "$t/err" "$t/rc" -- wine msiexec /i "$(winepath -w "$msi" | tr -d '\r')" /qn START_AT_SIGNIN=1
+expect_eq "silent install with START_AT_SIGNIN exit" 0 "$(cat "$t/rc")"
+expect_eq "Run value from START_AT_SIGNIN" "\"$inst_win\" --sign-in" "$(run_value)"
+send wait 3 >/dev/null 2>&1 && fail "a silent install started the program"
+expect_eq "msiexec /x after START_AT_SIGNIN exit" 0 "$(msi_run /x "$msi")"
+expect_eq "Run value after that uninstall" "" "$(run_value)"
+
+# An install with its full interface starts the program when it is done.
+run_cmd "$t/out" "$t/err" "$t/rc" -- timeout 120 wine msiexec /i "$(winepath -w "$msi" | tr -d '\r')"
+expect_eq "interactive install exit" 0 "$(cat "$t/rc")"
+expect_eq "no start at sign-in without START_AT_SIGNIN" "" "$(run_value)"
+if send wait 60 >/dev/null 2>&1; then
+  wait_for 60 log_has "engine live" || fail "the engine of the program the installer started never went live"
+  send open
+  send menu 20 >/dev/null 2>&1 || fail "the tray menu did not open"
+  send keys up return # the last item: Quit
+  send gone 60 >/dev/null 2>&1 || fail "the program started by the installer did not quit"
+else
+  fail "an interactive install did not start the program"
+fi
+expect_eq "msiexec /x after the interactive install exit" 0 "$(msi_run /x "$msi")"
 timeout 60 wine reg query 'HKCU\Software\HalvexAutoCorrect\Installer' >/dev/null 2>&1 &&
   fail "the installer's registry values are still there"
 [ -f "$CFG_DIR/config.json" ] || fail "the settings folder went with the program"
