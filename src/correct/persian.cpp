@@ -17,7 +17,7 @@ constexpr text::Script kFa = text::Script::Persian;
 
 // The dictionary's valid list, which writes the hamza seat of ئ as ی.
 bool valid(const Engine& e, const std::string& key) {
-  const dict::Dict& d = e.Dictionary();
+  const Tables& d = e.Dictionary();
   if (d.Known(kFa, key)) return true;
   if (key.find("\u0626") == std::string::npos) return false;
   std::string seat = key;
@@ -93,7 +93,7 @@ std::optional<Decision> soundAlike(Engine& e, const Token& t, const std::string&
 
 std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view typed, std::string& text,
                                      std::string& key) {
-  const Config& cfg = e.Settings();
+  const Tuning& cfg = e.Settings();
   fa::Cleaned c = fa::Normalize(text);
   if (c.changed) {
     text = std::move(c.text);
