@@ -153,7 +153,7 @@ Decision Engine::CheckWord(const Token& t) {
   std::string_view typed = t.Text;
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty()) return none(t.Text, "empty");
-  Word w{t, typed, std::string(typed)};
+  Word w{t, typed, std::string(typed), {}};
   w.key = text::LookupKey(w.text);
   w.script = text::ScriptOf(w.key);
   if (w.script == text::Script::None) return none(w.text, "not-a-word");
