@@ -12,10 +12,6 @@
 #include "tray/loop.hpp"
 #include "tray/platform.hpp"
 #include "tray/welcome.hpp"
-#ifdef HALVEX_TEST_HOOKS
-#include "config/config.hpp"
-#include "tray/settings_window.hpp"
-#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -77,25 +73,6 @@ int Dispatch(const std::vector<std::string>& argv) {
     how.relaunched = true;
     return halvex::app::RunApp(false, "", halvex::tray::RunTray, how);
   }
-#ifdef HALVEX_TEST_HOOKS
-  // The Wine tests open the settings window alone, on the settings file.
-  if (verb == "--test-settings-window") {
-    halvex::tray::SettingsHooks hooks;
-    hooks.current = [] {
-      halvex::config::Loaded l = halvex::config::Load();
-      return l.config ? *l.config : halvex::config::Defaults();
-    };
-    hooks.apply = [](const halvex::config::Config& c) {
-      auto st = c.Save();
-      return st ? std::string() : st.error().message();
-    };
-    hooks.startupOn = [] { return halvex::startup::Enabled(); };
-    hooks.setStartup = [](bool on) { return on ? halvex::startup::Enable() : halvex::startup::Disable(); };
-    auto st = halvex::tray::ShowSettings(hooks);
-    if (!st) halvex::WriteErrLine(st.error().message());
-    return st ? 0 : 1;
-  }
-#endif
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();
