@@ -10,11 +10,8 @@
 #include "halvex_version.h"
 #include "startup/startup.hpp"
 #include "tray/loop.hpp"
+#include "tray/platform.hpp"
 #include "tray/welcome.hpp"
-#ifdef HALVEX_TEST_HOOKS
-#include "config/config.hpp"
-#include "tray/settings_window.hpp"
-#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -55,34 +52,27 @@ int Dispatch(const std::vector<std::string>& argv) {
   const std::string verb = argv.size() > 1 ? argv[1] : std::string();
   const std::vector<std::string> rest(argv.size() > 2 ? argv.begin() + 2 : argv.end(), argv.end());
 
-  if (verb.empty()) return halvex::app::RunApp(false, "", halvex::tray::RunTray);
+  if (verb.empty()) {
+    // A second start opens the running copy's settings window.
+    halvex::app::Launch how;
+    how.askRunning = halvex::tray::AskToShowSettings;
+    return halvex::app::RunApp(false, "", halvex::tray::RunTray, how);
+  }
   if (verb == "watch") return halvex::app::RunApp(true, "", halvex::tray::RunTray);
   if (verb == halvex::startup::kSignInArg) {
     // Started by the sign-in registration: the same tray, without the
-    // first-start notification.
+    // first-start notification; the elevated relaunch is told so too.
     halvex::tray::SetStartedAtSignIn(true);
-    return halvex::app::RunApp(false, "", halvex::tray::RunTray);
+    halvex::app::Launch how;
+    how.passOn.emplace_back(halvex::startup::kSignInArg);
+    return halvex::app::RunApp(false, "", halvex::tray::RunTray, how);
   }
-  if (verb == halvex::app::kRelaunchMarker) return halvex::app::RunApp(false, "", halvex::tray::RunTray, true);
-#ifdef HALVEX_TEST_HOOKS
-  // The Wine tests open the settings window alone, on the settings file.
-  if (verb == "--test-settings-window") {
-    halvex::tray::SettingsHooks hooks;
-    hooks.current = [] {
-      halvex::config::Loaded l = halvex::config::Load();
-      return l.config ? *l.config : halvex::config::Defaults();
-    };
-    hooks.apply = [](const halvex::config::Config& c) {
-      auto st = c.Save();
-      return st ? std::string() : st.error().message();
-    };
-    hooks.startupOn = [] { return halvex::startup::Enabled(); };
-    hooks.setStartup = [](bool on) { return on ? halvex::startup::Enable() : halvex::startup::Disable(); };
-    auto st = halvex::tray::ShowSettings(hooks);
-    if (!st) halvex::WriteErrLine(st.error().message());
-    return st ? 0 : 1;
+  if (verb == halvex::app::kRelaunchMarker) {
+    halvex::tray::SetStartedAtSignIn(!rest.empty() && rest[0] == halvex::startup::kSignInArg);
+    halvex::app::Launch how;
+    how.relaunched = true;
+    return halvex::app::RunApp(false, "", halvex::tray::RunTray, how);
   }
-#endif
   if (verb == "explain") return halvex::cli::Explain(rest);
   if (verb == "sentence") return halvex::cli::Sentence(rest);
   if (verb == "selftest") return halvex::cli::Selftest();

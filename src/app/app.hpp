@@ -22,7 +22,7 @@
 //   4. KeyGate::mu_         held keys and outstanding batches
 //   5. Typist::mu_          the batch queue
 //   6. App::boxMu_          the worker's mailbox
-// The Published values, the Signal and the Logger lock only themselves.
+// The Published values, the Signal, the Logger and the RecentFixes lock only themselves.
 #pragma once
 
 #include <atomic>
@@ -43,6 +43,7 @@
 #include "app/keyboard.hpp"
 #include "app/log.hpp"
 #include "app/queue.hpp"
+#include "app/recent.hpp"
 #include "app/step.hpp"
 #include "app/store.hpp"
 #include "app/typist.hpp"
@@ -123,6 +124,12 @@ class App {
   void NeverCorrect(std::string_view word);
   // The focused program's name and whether it is now ignored; "" and false without one.
   std::pair<std::string, bool> ToggleIgnoreCurrent();
+  // Stops correcting in the program (the recent corrections' "Don't fix in").
+  void Exclude(std::string_view process);
+  // Installs a record the settings window edited, through the same path as
+  // every other change: "" when saved, else why it was not (saves are held
+  // while the file on disk does not load; the change is live all the same).
+  std::string ApplySettings(const config::Config& rec);
   // Installs a freshly loaded record; the file loaded, so saving resumes.
   void ApplyConfig(config::Config rec);
   void Retune();
@@ -133,6 +140,11 @@ class App {
   // Adds w to the kept words and saves them; `from` ends the log line
   // ("learned %q from <from>; ...").
   void LearnWord(const std::string& w, std::string_view from = "a dismissed card");
+
+  // The fixes typed lately (automatic fixes and card choices), newest first;
+  // kept in memory only. A fix undone by Backspace stays in the list.
+  RecentFixes& Recent() { return recent_; }
+  const RecentFixes& Recent() const { return recent_; }
 
   // --------------------------------------------- what the hook thread publishes
   std::string CurrentProcess() const;
@@ -190,6 +202,9 @@ class App {
   FocusCheck refreshFocus(const config::Config& c);
   // Carries out a step's actions; the key they are for is e (null for none).
   bool carry(KeyStep& st, const win::KeyEvent* e);
+  // Adds a fix just queued to the recent corrections, with the focused
+  // program's name (under handlerMu_).
+  void recordFix(std::string typed, std::string fixed);
   // Queues job r; e: the key it stands in for (null for none); its seq.
   std::optional<std::uint32_t> submit(win::Replacement r, const win::KeyEvent* e);
   void dropModel(std::string_view reason);
@@ -232,6 +247,7 @@ class App {
   Published<const std::string> process_;
   Published<const std::string> lastFlagged_;
   Published<Logger> logger_;
+  RecentFixes recent_;
   std::atomic<bool> logOn_{false};
 
   std::function<Time()> clock_ = [] { return Clock::now(); };

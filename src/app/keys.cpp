@@ -133,6 +133,7 @@ bool App::carry(KeyStep& st, const win::KeyEvent* e) {
       case Action::Kind::Submit: {
         const std::optional<std::uint32_t> seq = submit(std::move(a.job), a.withKey ? e : nullptr);
         if (seq && a.noteUndo) keys_.undo.seq = *seq;
+        if (seq && !a.fix.typed.empty()) recordFix(std::move(a.fix.typed), std::move(a.fix.fixed));
         break;
       }
       case Action::Kind::Learn:
@@ -153,6 +154,15 @@ bool App::carry(KeyStep& st, const win::KeyEvent* e) {
   add(stats_.held, t.held);
   add(stats_.skipped, t.skipped);
   return st.swallow;
+}
+
+void App::recordFix(std::string typed, std::string fixed) {
+  // The focus cache says where the key went; a blocked place is never
+  // watched, so nothing from one should get here: the list says so again.
+  const ConfigPtr c = store_.Config();
+  const bool excluded = c && c->Ignored(keys_.focus.name);
+  recent_.Record(Fix{std::move(typed), std::move(fixed), keys_.focus.name, std::chrono::system_clock::now()},
+                 FixPlace{.passwordField = keys_.focus.blocked && !excluded, .excludedProgram = excluded});
 }
 
 std::optional<std::uint32_t> App::submit(win::Replacement r, const win::KeyEvent* e) {

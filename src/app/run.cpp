@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.hpp"
 #include "base/output.hpp"
@@ -90,10 +91,15 @@ class Guard {
 
 }  // namespace
 
-int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched) {
-  // One instance at a time.
+int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, const Launch& how) {
+  const bool relaunched = how.relaunched;
+  // One instance at a time; a second start by the user opens the running
+  // copy's settings window.
   auto lock = win::SingleInstance(kInstanceName);
   if (!lock) {
+    if (lock.error().Is(ErrorKind::AlreadyRunning) && how.askRunning && !watch && !relaunched) {
+      if (auto st = how.askRunning(); !st) WriteErrLine("could not reach it: " + st.error().message());
+    }
     return refused(lock.error());
   }
   Guard guard(std::move(*lock));
@@ -108,7 +114,9 @@ int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, bool re
                             : win::ExecutablePath();
       if (exe) {
         guard.Release();
-        if (win::RunElevated(*exe, {std::string(kRelaunchMarker)})) return 0;
+        std::vector<std::string> args{std::string(kRelaunchMarker)};
+        args.insert(args.end(), how.passOn.begin(), how.passOn.end());
+        if (win::RunElevated(*exe, args)) return 0;
         auto again = win::SingleInstance(kInstanceName);
         if (!again) {
           return refused(again.error());

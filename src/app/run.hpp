@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
 
 namespace halvex::app {
 
@@ -19,8 +22,19 @@ class App;
 // controller is stopped when it comes back. The program passes tray::RunTray.
 using TrayLoop = std::function<void(const std::shared_ptr<App>&)>;
 
+// How this copy was started.
+struct Launch {
+  bool relaunched = false;  // this is the copy the elevated relaunch started
+  // Arguments the elevated relaunch passes on after its marker ("--sign-in"
+  // when the sign-in registration started this copy).
+  std::vector<std::string> passOn;
+  // Another copy runs already: asks it to show itself (the program passes
+  // tray::AskToShowSettings). Only for a start by the user: never for a
+  // relaunch, a start at sign-in or watch mode.
+  std::function<Status()> askRunning;
+};
+
 // Runs the tray application until loop returns; returns the exit status.
-// relaunched: this is the copy the elevated relaunch started.
-int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, bool relaunched = false);
+int RunApp(bool watch, const std::string& logPath, const TrayLoop& loop, const Launch& how = {});
 
 }  // namespace halvex::app

@@ -63,6 +63,32 @@ std::pair<std::string, bool> App::ToggleIgnoreCurrent() {
   return {name, ignored};
 }
 
+void App::Exclude(std::string_view process) {
+  if (!store_.Exclude(process)) return;
+  focusStale_.store(true, std::memory_order_release);
+  Invalidate();
+}
+
+std::string App::ApplySettings(const config::Config& rec) {
+  const ConfigPtr was = store_.Config();
+  std::string problem = store_.Edit(rec);
+  // The effects ToggleField has for the same switches.
+  if (!rec.Suggest) {
+    std::lock_guard hk(handlerMu_);
+    card_.Dismiss();
+  }
+  if (was && rec.LogDiagnostics != was->LogDiagnostics) {
+    if (rec.LogDiagnostics) {
+      if (auto r = openLog(rec); !r) LogStatic("log: " + r.error().message());
+    } else if (!opt_.Watch) {
+      closeLog();
+    }
+  }
+  focusStale_.store(true, std::memory_order_release);
+  Invalidate();
+  return problem;
+}
+
 void App::ApplyConfig(config::Config rec) {
   if (store_.Apply(std::move(rec))) Invalidate();
 }

@@ -48,7 +48,10 @@ struct Steps {
 
 // Queues job r when the gate takes it and every character it erases was
 // watched; withKey: it stands in for the key (which is swallowed).
-bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteUndo = false) {
+// typed and fixed: the word a fix replaces and its fix, for the recent
+// corrections ("" for a job that fixes no word).
+bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteUndo = false, std::string typed = {},
+            std::string fixed = {}) {
   const int watched = k.buf.EpisodeChars();
   if (r.Erase > watched) {
     st.Log("skipped fix: wants to erase {} but only {} characters were watched ({})", r.Erase, watched, text::Quoted(r.Text));
@@ -61,6 +64,8 @@ bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteU
   a.job = std::move(r);
   a.withKey = withKey;
   a.noteUndo = noteUndo;
+  a.fix.typed = std::move(typed);
+  a.fix.fixed = std::move(fixed);
   st.out.acts.push_back(std::move(a));
   return true;
 }
@@ -124,7 +129,7 @@ bool accept(KeyState& k, Steps& st, int i) {
   const char32_t delim = r.DelimChar;
   const std::uint32_t delimVK = r.DelimVK;
   // The card's key chose a candidate; it is no delimiter to type again.
-  if (!submit(k, st, std::move(r), false)) return false;
+  if (!submit(k, st, std::move(r), false, false, s.source, item)) return false;
   // The delimiter stays on screen after the candidate; what stood before it changed.
   NoteReplaced(k.buf, s.closed, erase - 1, item + s.closed.After);
   st.Log("inject erase={} text={} delim={} delimVK={} for {}", erase, text::Quoted(item), text::QuotedRune(delim), delimVK, text::Quoted(s.source));
@@ -200,7 +205,7 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
       win::Replacement r = Replacement(cl, p.text, p.erase, k.mods);
       r.Layout = s.focus.layout;
       st.Log("fix {} -> {} erase={} delim={}", text::Quoted(d.Word), text::Quoted(d.Fix), r.Erase, text::QuotedRune(r.DelimChar));
-      if (submit(k, st, std::move(r), true, true)) {
+      if (submit(k, st, std::move(r), true, true, d.Word, d.Fix)) {
         st.Count(&Tally::fixes);
         // The delimiter that closed the word was the last character watched.
         const int seen = k.buf.EpisodeChars() - 1;

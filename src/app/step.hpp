@@ -113,6 +113,9 @@ struct Action {
   win::Replacement job;
   bool withKey = false;
   bool noteUndo = false;
+  // With Submit: the word the job fixes and what it types for it, for the
+  // recent corrections; typed is empty for a job that fixes no word.
+  struct { std::string typed, fixed; } fix;
   Suggestion card;
   bool rtl = false;
 };

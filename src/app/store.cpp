@@ -121,6 +121,25 @@ bool SettingsStore::ToggleIgnore(std::string_view process) {
   return !was;
 }
 
+bool SettingsStore::Exclude(std::string_view process) {
+  if (process.empty()) return false;
+  std::lock_guard lk(mu_);
+  config::Config rec = copy();
+  if (rec.Ignored(process)) return false;
+  rec.AddIgnore(process);
+  publish(rec);
+  save(rec);
+  return true;
+}
+
+std::string SettingsStore::Edit(config::Config rec) {
+  std::lock_guard lk(mu_);
+  publish(rec);
+  retuneLocked(rec);
+  save(rec);
+  return Problem();
+}
+
 bool SettingsStore::Apply(config::Config rec) {
   {
     std::lock_guard lk(mu_);

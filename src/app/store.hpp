@@ -56,6 +56,12 @@ class SettingsStore {
   bool Learn(std::string_view word);
   // Adds the program to the ignore list, or takes it off; whether it is now ignored.
   bool ToggleIgnore(std::string_view process);
+  // Adds the program to the ignore list; false when it was there already.
+  bool Exclude(std::string_view process);
+  // Installs a record edited as a whole (the settings window): publishes it,
+  // rebuilds the engine and saves it like any other edit; "" when saved, else
+  // why saving is held (the change is live but not in the file).
+  std::string Edit(config::Config rec);
   // Installs a freshly loaded record; the file loaded, so saving resumes.
   // True when the engine was rebuilt for it.
   bool Apply(config::Config rec);

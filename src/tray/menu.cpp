@@ -6,6 +6,9 @@
 
 #include "config/config.hpp"
 #include "config/files.hpp"
+#include "startup/startup.hpp"
+#include "tray/recent.hpp"
+#include "tray/welcome.hpp"
 
 namespace halvex::tray {
 
@@ -30,6 +33,53 @@ Entry item(std::string title, std::string_view tooltip, std::function<void()> ac
 Entry separator() { return Entry{Entry::Kind::Separator, {}, {}, false, false, {}}; }
 
 }  // namespace
+
+Menu::Menu(std::shared_ptr<app::App> a)
+    : startupOn([] { return startup::Enabled(); }),
+      setStartup([](bool on) { return on ? startup::Enable() : startup::Disable(); }),
+      app_(std::move(a)) {
+  welcome = [this] { return TakeWelcome(); };
+  showSettings = [this] { openWindow(); };
+}
+
+bool Menu::TakeWelcome() {
+  app::ConfigPtr c = app_->Config();
+  if (!c || !WelcomeDue(*c, StartedAtSignIn())) return false;
+  config::Config rec = *c;
+  rec.WelcomePending = false;
+  (void)app_->ApplySettings(rec);
+  return true;
+}
+
+SettingsHooks Menu::Hooks() {
+  SettingsHooks h;
+  h.current = [this] {
+    app::ConfigPtr c = app_->Config();
+    return c ? *c : config::Defaults();
+  };
+  h.apply = [this](const config::Config& rec) {
+    const std::string problem = app_->ApplySettings(rec);
+    marked_ = true;
+    return problem.empty() ? std::string() : std::string(kNotSaved) + problem;
+  };
+  h.startupOn = startupOn;
+  h.setStartup = setStartup;
+  h.recent = [this] { return app_->Recent().Last(); };
+  return h;
+}
+
+void Menu::openWindow() {
+  // The window runs its own loop under this action; a second ask while it
+  // is open brings it to the front.
+  if (!showWindow) return;
+  if (windowOpen_) {
+    (void)showWindow(Hooks());
+    return;
+  }
+  windowOpen_ = true;
+  if (auto st = showWindow(Hooks()); !st) app_->Logf("settings window: {}", st.error());
+  windowOpen_ = false;
+}
 
 std::string Menu::status(bool ready, const config::Config& c, const std::string& proc) const {
   std::string text;
@@ -88,8 +138,24 @@ std::vector<Entry> Menu::Entries() {
   } else {
     out.push_back(item("Leave that word alone", kNeverFixTip));
   }
+  out.push_back(RecentMenu(app_->Recent().Last(), *c,
+                           RecentActions{[this](const std::string& w) { app_->NeverCorrect(w); },
+                                         [this](const std::string& p) { app_->Exclude(p); }}));
   out.push_back(separator());
   out.push_back(item(ready ? app_->Stats() : std::string("Statistics"), "Corrections made since startup"));
+  out.push_back(item(std::string(kSettingsItem),
+                     "The mode, the switches, your exceptions, replacements and excluded programs, recent corrections",
+                     [this] { openWindow(); }));
+  const bool atSignIn = startupOn && startupOn();
+  out.push_back(Entry{Entry::Kind::Checkbox, std::string(kStartupItem),
+                      "Start Halvex AutoCorrect when you sign in to Windows", atSignIn, static_cast<bool>(setStartup),
+                      [this, atSignIn] {
+                        if (!setStartup) return;
+                        if (auto st = setStartup(!atSignIn); !st) {
+                          app_->Logf("start at sign-in: {}", st.error());
+                          Alert("Halvex AutoCorrect", "Start at sign-in could not be changed: " + st.error().message());
+                        }
+                      }});
   out.push_back(item("Open settings folder", "Edit config.json: thresholds, ignore list, custom replacements", [this] {
     if (opener_.joinable()) opener_.join();  // one at a time
     opener_ = std::jthread([this] { openSettingsFolder(); });

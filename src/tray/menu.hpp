@@ -18,6 +18,7 @@
 #include "app/app.hpp"
 #include "base/error.hpp"
 #include "tray/platform.hpp"
+#include "tray/settings_window.hpp"
 
 namespace halvex::tray {
 
@@ -35,9 +36,17 @@ inline constexpr std::string_view kModeBlank = "     ";
 inline constexpr std::string_view kModeLabels[] = {"Fluent - fix everything", "Direct - phone style",
                                                    "Balanced (default)", "Careful"};
 
+// Texts of the settings items.
+inline constexpr std::string_view kSettingsItem = "Settings\u2026";
+inline constexpr std::string_view kStartupItem = "Start at sign-in";
+// Before the reason, when the settings window's change could not be saved.
+inline constexpr std::string_view kNotSaved = "Changed for now but not saved: config.json did not load: ";
+
 class Menu {
  public:
-  explicit Menu(std::shared_ptr<app::App> a) : app_(std::move(a)) {}
+  // Sets welcome, showSettings and the start-at-sign-in calls to their
+  // defaults on the controller and the system.
+  explicit Menu(std::shared_ptr<app::App> a);
 
   // The entries in menu order, as the controller stands now.
   std::vector<Entry> Entries();
@@ -59,17 +68,32 @@ class Menu {
   // Opens the settings window; run on the tray's thread when a second start
   // of the program asks for it (AskToShowSettings). Empty: the ask is ignored.
   std::function<void()> showSettings;
+  // Start at sign-in: whether it is on, and turning it on or off (which may
+  // wait on a UAC prompt); the system's by default, tests replace them.
+  std::function<bool()> startupOn;
+  std::function<Status(bool on)> setStartup;
+  // Shows the settings window with the hooks; returns once it is closed.
+  std::function<Status(const SettingsHooks&)> showWindow = ShowSettings;
+
+  // The settings window's view of the controller: the settings store, start
+  // at sign-in and the recent corrections.
+  SettingsHooks Hooks();
+  // The first-start notification is due (welcome.hpp): clears welcome_pending
+  // through the settings store, which saves it, and returns true.
+  bool TakeWelcome();
 
  private:
   // The status line; proc is the focused program, "" for none.
   std::string status(bool ready, const config::Config& c, const std::string& proc) const;
   void openSettingsFolder();
   void reloadSettings();
+  void openWindow();
 
   std::shared_ptr<app::App> app_;
   bool quit_ = false;
   bool marked_ = false;  // the mode items carry their marks (from the first look at a live controller)
   std::string named_;    // the program the ignore item names
+  bool windowOpen_ = false;  // the settings window is open (its loop runs under an action)
   std::jthread opener_;  // the last "Open settings folder"; joined before the next one starts
 };
 

@@ -5,24 +5,6 @@
 
 namespace halvex::tray {
 
-bool RecentFixes::Record(Fix f, FixPlace where) {
-  if (where.passwordField || where.excludedProgram) return false;
-  const std::scoped_lock lock(mu_);
-  fixes_.push_front(std::move(f));
-  if (fixes_.size() > kCapacity) fixes_.pop_back();
-  return true;
-}
-
-std::vector<Fix> RecentFixes::Last() const {
-  const std::scoped_lock lock(mu_);
-  return {fixes_.begin(), fixes_.end()};
-}
-
-void RecentFixes::Clear() {
-  const std::scoped_lock lock(mu_);
-  fixes_.clear();
-}
-
 std::string LocalTimeOfDay(std::chrono::system_clock::time_point t) {
   const std::time_t tt = std::chrono::system_clock::to_time_t(t);
   std::tm tm{};

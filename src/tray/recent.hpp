@@ -1,52 +1,23 @@
-// The recent corrections: the last fixes the program typed, kept in memory
-// only, and the menu that lists them with what the user can do about one.
-//
-// Nothing typed into a password field or a program the user excluded is ever
-// recorded; the caller, which knows both, passes them along with the fix.
+// The recent corrections' menu: the last fixes the program typed (kept by
+// the controller, app/recent.hpp) with what the user can do about one.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/recent.hpp"
 #include "config/config.hpp"
 #include "tray/platform.hpp"
 
 namespace halvex::tray {
 
-struct Fix {
-  std::string typed;    // the word as typed
-  std::string fixed;    // what replaced it
-  std::string program;  // the process name of the program it was typed in
-  std::chrono::system_clock::time_point when;
-};
-
-// Where a fix was typed, as far as recording it goes.
-struct FixPlace {
-  bool passwordField = false;
-  bool excludedProgram = false;
-};
-
-// The last kCapacity fixes, newest first; safe to use from any thread.
-class RecentFixes {
- public:
-  static constexpr std::size_t kCapacity = 20;
-
-  // Keeps the fix unless it came from a password field or an excluded
-  // program; true when kept.
-  bool Record(Fix f, FixPlace where);
-  std::vector<Fix> Last() const;
-  void Clear();
-
- private:
-  mutable std::mutex mu_;
-  std::deque<Fix> fixes_;  // newest first
-};
+// The record of a fix lives with the controller, which records them.
+using app::Fix;
+using app::FixPlace;
+using app::RecentFixes;
 
 // Texts of the recent corrections' menu.
 inline constexpr std::string_view kRecentTitle = "Recent corrections";

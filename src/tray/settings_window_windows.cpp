@@ -42,21 +42,7 @@ namespace {
 constexpr wchar_t kClass[] = L"HalvexAutoCorrectSettings";
 constexpr wchar_t kTitle[] = L"Halvex AutoCorrect settings";
 
-// The on/off settings by key, with the words the window shows for them.
-struct ToggleLabel {
-  std::string_view key;
-  const wchar_t* label;
-};
-constexpr ToggleLabel kToggleLabels[] = {
-    {"enabled", L"Enabled"},
-    {"auto_replace", L"Auto-replace clear typos"},
-    {"suggest", L"Suggest ambiguous fixes"},
-    {"fix_double_space", L"Remove double spaces"},
-    {"persian_half_space", L"Persian half-space (\u0646\u06cc\u0645\u200c\u0641\u0627\u0635\u0644\u0647)"},
-    {"capitalise_i", L"Capitalise I"},
-    {"typo_map", L"Known typo list"},
-    {"log_diagnostics", L"Write diagnostics log"},
-};
+// The on/off settings: the rows of config::kSettings that have a title.
 constexpr std::size_t kToggleCount = config::kToggles.size();
 
 // The modes in the order the list shows them, with their names.
@@ -532,11 +518,8 @@ void build(Window& w) {
   const HWND mode = make(w, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, kIdMode);
   for (const ModeName& m : kModes) SendMessageW(mode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m.label));
   for (std::size_t k = 0; k < kToggleCount; ++k) {
-    const wchar_t* label = L"";
-    for (const ToggleLabel& t : kToggleLabels) {
-      if (t.key == config::kToggles[k].key) label = t.label;
-    }
-    make(w, L"BUTTON", label, WS_TABSTOP | BS_AUTOCHECKBOX | (k == 0 ? WS_GROUP : 0), kIdToggle + static_cast<int>(k));
+    const std::wstring label = win32::Widen(config::kToggles[k].box.title);
+    make(w, L"BUTTON", label.c_str(), WS_TABSTOP | BS_AUTOCHECKBOX | (k == 0 ? WS_GROUP : 0), kIdToggle + static_cast<int>(k));
   }
   make(w, L"BUTTON", L"Start at sign-&in", WS_TABSTOP | BS_AUTOCHECKBOX, kIdStartup);
 

@@ -29,7 +29,9 @@ class RunApp : public ::testing::Test {
 
   std::pair<int, std::string> runRelaunched(const TrayLoop& loop) {
     ::testing::internal::CaptureStderr();
-    const int rc = app::RunApp(false, "", loop, true);
+    Launch how;
+    how.relaunched = true;
+    const int rc = app::RunApp(false, "", loop, how);
     return {rc, ::testing::internal::GetCapturedStderr()};
   }
 
@@ -70,6 +72,39 @@ TEST_F(RunApp, SecondInstanceLeavesAtOnce) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(err, "HalvexAutoCorrect is already running; check the tray icon\n");
   EXPECT_FALSE(ran);
+
+  // A start by the user asks the running copy to show its settings; a
+  // relaunch or watch mode never does.
+  struct Case {
+    const char* name;
+    bool watch, relaunched;
+    bool reached;
+    int asks;
+    const char* err;
+  } cases[] = {
+      {"asked", false, false, true, 1, "HalvexAutoCorrect is already running; check the tray icon\n"},
+      {"not reached", false, false, false, 1,
+       "could not reach it: tray: no running copy with a tray\n"
+       "HalvexAutoCorrect is already running; check the tray icon\n"},
+      {"watch mode", true, false, true, 0, "HalvexAutoCorrect is already running; check the tray icon\n"},
+      {"relaunched", false, true, true, 0, "HalvexAutoCorrect is already running; check the tray icon\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int asks = 0;
+    Launch how;
+    how.relaunched = c.relaunched;
+    how.askRunning = [&]() -> Status {
+      ++asks;
+      if (!c.reached) return Fail("tray: no running copy with a tray");
+      return {};
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app::RunApp(c.watch, "", [&](const std::shared_ptr<App>&) { ran = true; }, how), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(asks, c.asks);
+    EXPECT_FALSE(ran);
+  }
 }
 
 TEST_F(RunApp, BrokenSettingsFallBackToTheDefaults) {
@@ -159,6 +194,18 @@ TEST_F(RunApp, ElevatedRelaunch) {
   EXPECT_EQ(err, "");
   ASSERT_EQ(sim::ElevationRequests().size(), 1u);
   EXPECT_EQ(sim::ElevationRequests()[0].second, std::vector<std::string>{std::string(kRelaunchMarker)});
+
+  // Started at sign-in, the relaunch is told so.
+  sim::Reset();
+  sim::SetElevated(false);
+  Launch atSignIn;
+  atSignIn.passOn = {"--sign-in"};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app::RunApp(false, "", [&](const std::shared_ptr<App>&) { ran = true; }, atSignIn), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(sim::ElevationRequests().size(), 1u);
+  EXPECT_EQ(sim::ElevationRequests()[0].second, (std::vector<std::string>{std::string(kRelaunchMarker), "--sign-in"}));
 
   // The relaunched copy that still is not elevated runs on, and never asks again.
   sim::Reset();

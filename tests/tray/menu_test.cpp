@@ -15,6 +15,8 @@
 #include "app/app.hpp"
 #include "config/config.hpp"
 #include "tray/menu.hpp"
+#include "tray/recent.hpp"
+#include "tray/welcome.hpp"
 
 namespace halvex::tray {
 namespace {
@@ -83,6 +85,14 @@ class MenuTest : public ::testing::Test {
     a = app::New(std::move(rec), nullptr, {});
     if (live) makeLive();
     menu = std::make_unique<Menu>(a);
+    // Start at sign-in as a flag the tests look at, not the system's.
+    menu->startupOn = [this] { return startupOn; };
+    menu->setStartup = [this](bool on) -> Status {
+      startupAsked.push_back(on);
+      if (startupFails) return Fail("declined");
+      startupOn = on;
+      return {};
+    };
   }
   void makeLive() {
     a->SetEngine(sharedEngine());
@@ -117,6 +127,8 @@ class MenuTest : public ::testing::Test {
   }
 
   fs::path root, dir;
+  bool startupOn = false, startupFails = false;
+  std::vector<bool> startupAsked;
   std::shared_ptr<app::App> a;
   std::unique_ptr<Menu> menu;
 };
@@ -166,8 +178,13 @@ TEST_F(MenuTest, WhileLoadingEveryItemShowsItsTextsAndState) {
        "Add the last word it wanted to change to your exceptions, so names stay untouched. Pressing Esc on a card "
        "does the same thing for that card.",
        false, false},
+      {K::Submenu, "Recent corrections",
+       "The last fixes it typed; pick one to keep that word or program from being fixed", false, true},
       {K::Separator, "", "", false, false},
       {K::Plain, "Statistics", "Corrections made since startup", false, false},
+      {K::Plain, "Settings\u2026",
+       "The mode, the switches, your exceptions, replacements and excluded programs, recent corrections", false, true},
+      {K::Checkbox, "Start at sign-in", "Start Halvex AutoCorrect when you sign in to Windows", false, true},
       {K::Plain, "Open settings folder", "Edit config.json: thresholds, ignore list, custom replacements", false,
        true},
       {K::Plain, "Reload settings", "Re-read config.json", false, true},
@@ -178,8 +195,10 @@ TEST_F(MenuTest, WhileLoadingEveryItemShowsItsTextsAndState) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(shown(got[i]), want[i]) << "entry " << i;
-    // What can be chosen does something; nothing else does.
-    EXPECT_EQ(static_cast<bool>(got[i].action), got[i].enabled) << "entry " << i;
+    // What can be chosen does something; nothing else does (a submenu opens).
+    if (got[i].kind != K::Submenu) {
+      EXPECT_EQ(static_cast<bool>(got[i].action), got[i].enabled) << "entry " << i;
+    }
   }
   EXPECT_EQ(menu->Tooltip(), "Halvex AutoCorrect \u2014 fixes typos as you type, English and Persian");
   EXPECT_TRUE(menu->Loading());
@@ -246,7 +265,7 @@ TEST_F(MenuTest, CheckboxesFlipTheirSettingsBeforeTheEngineIsLive) {
   build(config::Defaults(), false);
   std::vector<Entry> before;
   for (const Entry& e : entries()) {
-    if (e.kind == Entry::Kind::Checkbox) before.push_back(e);
+    if (e.kind == Entry::Kind::Checkbox && e.title != kStartupItem) before.push_back(e);
   }
   ASSERT_EQ(before.size(), config::kToggles.size());
   for (std::size_t k = 0; k < before.size(); ++k) {
@@ -451,6 +470,143 @@ TEST_F(MenuTest, OpenSettingsFolderCreatesItAndHandsItToTheBrowser) {
   menu.reset();  // waits for the browser to be started
   EXPECT_EQ(opened, (std::vector<fs::path>{dir, dir}));
   EXPECT_TRUE(fs::is_directory(dir));
+}
+
+constexpr std::string_view kSettingsTip = "The mode, the switches, your exceptions";
+constexpr std::string_view kStartupTip = "Start Halvex AutoCorrect when you sign in";
+
+TEST_F(MenuTest, SettingsWindowEditsThroughTheStore) {
+  config::Config rec = config::Defaults();
+  rec.IgnoreProcesses = {"cmd.exe", "keepass.exe"};
+  build(rec, true);
+  ASSERT_TRUE(a->Config()->Save().has_value());
+  a->Recent().Record({"teh", "the", "notepad.exe", {}}, {});
+
+  // The window, as the user edits it: an exception, a replacement, an
+  // excluded program removed; each change applied at once.
+  int opened = 0;
+  std::vector<std::string> answers;
+  menu->showWindow = [&](const SettingsHooks& h) -> Status {
+    ++opened;
+    EXPECT_TRUE(h.current && h.apply && h.startupOn && h.setStartup && h.recent);
+    EXPECT_EQ(h.recent().size(), 1u);
+    config::Config c = h.current();
+    c.AddNeverCorrect("Halvex");
+    answers.push_back(h.apply(c));
+    c.Replacements["brb"] = "be right back";
+    answers.push_back(h.apply(c));
+    c.IgnoreProcesses = {"cmd.exe"};
+    c.Suggest = false;
+    answers.push_back(h.apply(c));
+    EXPECT_TRUE(h.setStartup(true));
+    EXPECT_TRUE(h.startupOn());
+    return {};
+  };
+  choose(kSettingsTip);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(answers, (std::vector<std::string>{"", "", ""}));
+  const config::Config file = saved();
+  EXPECT_TRUE(file.IsNeverCorrect("halvex"));
+  EXPECT_EQ(file.Replacements.at("brb"), "be right back");
+  EXPECT_EQ(file.IgnoreProcesses, std::vector<std::string>{"cmd.exe"});
+  EXPECT_FALSE(file.Suggest);
+  EXPECT_EQ(*a->Config(), file) << "live as saved";
+  EXPECT_EQ(startupAsked, std::vector<bool>{true});
+  EXPECT_TRUE(entry(kStartupTip).checked);
+
+  // A second start asks the same window for.
+  menu->showSettings();
+  EXPECT_EQ(opened, 2);
+
+  // A file that no longer loads is never saved over: the change is live and
+  // the window says why it is not saved.
+  const std::string broken = "{\"mode\": \"careful\",,}";
+  std::ofstream(dir / "config.json", std::ios::trunc) << broken;
+  choose(kReloadTip);
+  ASSERT_FALSE(a->SettingsProblem().empty());
+  menu->showWindow = [&](const SettingsHooks& h) -> Status {
+    config::Config c = h.current();
+    c.AddNeverCorrect("zorblax");
+    answers.push_back(h.apply(c));
+    return {};
+  };
+  choose(kSettingsTip);
+  EXPECT_EQ(answers.back(), std::string(kNotSaved) + a->SettingsProblem());
+  EXPECT_TRUE(a->Config()->IsNeverCorrect("zorblax"));
+  std::ifstream in(dir / "config.json");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), broken);
+}
+
+TEST_F(MenuTest, StartAtSignInCheckbox) {
+  struct Case {
+    const char* name;
+    bool on, fails;
+    bool asked;      // what the box asks for
+    bool onAfter;    // and the box after
+  } cases[] = {
+      {"off, ticked", false, false, true, true},
+      {"on, unticked", true, false, false, false},
+      {"declined stays off", false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(config::Defaults(), true);
+    startupOn = c.on;
+    startupFails = c.fails;
+    startupAsked.clear();
+    EXPECT_EQ(entry(kStartupTip).checked, c.on);
+    choose(kStartupTip);
+    EXPECT_EQ(startupAsked, std::vector<bool>{c.asked});
+    EXPECT_EQ(entry(kStartupTip).checked, c.onAfter);
+  }
+}
+
+TEST_F(MenuTest, RecentCorrectionsForbidTheWordOrTheProgram) {
+  build(config::Defaults(), true);
+  const Entry none = entry(kRecentTip);
+  ASSERT_EQ(none.items.size(), 1u);
+  EXPECT_EQ(none.items[0].title, kRecentNone);
+
+  a->Recent().Record({"teh", "the", "notepad.exe", {}}, {});
+  a->Recent().Record({"adn", "and", "winword.exe", {}}, {});
+  const auto offer = [&](std::size_t fix, std::size_t item) { return entry(kRecentTip).items.at(fix).items.at(item); };
+  EXPECT_EQ(offer(0, 0).title, "Never correct adn");
+  EXPECT_EQ(offer(1, 1).title, "Don't fix in notepad.exe");
+  offer(1, 0).action();
+  offer(0, 1).action();
+  const config::Config file = saved();
+  EXPECT_TRUE(file.IsNeverCorrect("teh"));
+  EXPECT_TRUE(file.Ignored("winword.exe"));
+  EXPECT_FALSE(file.Ignored("notepad.exe"));
+  EXPECT_EQ(*a->Config(), file);
+  // Done once, the offers are shown disabled.
+  EXPECT_FALSE(offer(1, 0).enabled);
+  EXPECT_FALSE(offer(0, 1).enabled);
+}
+
+TEST_F(MenuTest, FirstStartNotificationIsTakenOnce) {
+  struct Case {
+    const char* name;
+    bool pending, atSignIn;
+    bool shown;
+  } cases[] = {
+      {"first start", true, false, true},
+      {"at sign-in: kept for a start by the user", true, true, false},
+      {"shown before", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config::Config rec = config::Defaults();
+    rec.WelcomePending = c.pending;
+    ASSERT_TRUE(rec.Save(dir).has_value());
+    build(rec, true);
+    SetStartedAtSignIn(c.atSignIn);
+    ASSERT_TRUE(menu->welcome);
+    EXPECT_EQ(menu->welcome(), c.shown);
+    EXPECT_EQ(saved().WelcomePending, c.pending && !c.shown);
+    EXPECT_FALSE(menu->welcome()) << "once";
+    SetStartedAtSignIn(false);
+  }
 }
 
 TEST_F(MenuTest, StartRunsTheLoopUntilQuitIsChosen) {

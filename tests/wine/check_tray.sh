@@ -67,6 +67,17 @@ else
   fail "no explorer window on the settings folder"
 fi
 
+# "Settings…" (fifth from the bottom, over "Start at sign-in") opens the
+# settings window; closed, the tray runs on.
+send open
+send menu 20 >/dev/null 2>&1 || fail "the menu did not open for Settings"
+send keys up up up up up return
+if send window 30 "Halvex AutoCorrect settings"; then
+  send close "Halvex AutoCorrect settings"
+else
+  fail "Settings… opened no settings window"
+fi
+
 # The menu opens from the icon; Up then Enter picks its last item, "Quit".
 send open
 if send menu 20; then
