@@ -288,40 +288,37 @@ void App::deliverParked(bool last) {
     downs = std::exchange(parkedDowns_, 0);
     at = parkedAt_;
   }
+  // Puts them back in front of any parked meanwhile.
+  const auto keep = [&](std::vector<win::KeyInput> keys) {
+    std::lock_guard lk(parkMu_);
+    keys.insert(keys.end(), parked_.begin(), parked_.end());
+    parked_.swap(keys);
+    parkedDowns_ += downs;
+    parkedAt_ = at;
+  };
   const win::KeyboardNow now = win::ReadKeyboard();
   const bool late = Now() - at > kParkedGiveUp;
-  if (now.Known && !late) {
-    // A modifier the sequence leaves down that the user no longer holds is
-    // let go at its end: it was released where the hooks could not hear it.
+  if (!late && now.Known) {
+    // A modifier the keys leave down that the user no longer holds is let go
+    // at their end: its key-up went where the hooks could not hear it.
     std::uint8_t down = 0;
     for (const win::KeyInput& k : in) {
       const std::uint8_t side = win::ModifierSide(k.Vk, k.Scan, (k.Flags & win::kKeyEventExtendedKey) != 0);
       if (side == 0) continue;
       down = (k.Flags & win::kKeyEventKeyUp) != 0 ? static_cast<std::uint8_t>(down & ~side) : static_cast<std::uint8_t>(down | side);
     }
-    const std::uint8_t release = down & static_cast<std::uint8_t>(~now.Mods.Held);
-    const win::HeldKeys h = win::HeldKeysOf(win::Modifiers{.Held = release});
-    for (int i = 0; i < h.n; ++i) in.push_back(win::KeyInput{h.k[i].Vk, 0, h.k[i].Flags | win::kKeyEventKeyUp});
+    std::vector<win::KeyInput> send = in;
+    const win::HeldKeys h = win::HeldKeysOf(win::Modifiers{.Held = static_cast<std::uint8_t>(down & ~now.Mods.Held)});
+    for (int i = 0; i < h.n; ++i) send.push_back(win::KeyInput{h.k[i].Vk, 0, h.k[i].Flags | win::kKeyEventKeyUp});
     // Untagged: the hook takes them as input from elsewhere, and the word
     // they land in is not watched.
-    if (win::SendInputs(in)) {
+    if (win::SendInputs(send)) {
       Logf("{} held keys sent after the input returned", downs);
       return;
     }
-    if (!last) {
-      std::lock_guard lk(parkMu_);
-      in.insert(in.end(), parked_.begin(), parked_.end());
-      parked_.swap(in);
-      parkedDowns_ += downs;
-      parkedAt_ = at;
-      return;
-    }
-  } else if (!now.Known && !last && !late) {
-    std::lock_guard lk(parkMu_);
-    in.insert(in.end(), parked_.begin(), parked_.end());
-    parked_.swap(in);
-    parkedDowns_ += downs;
-    parkedAt_ = at;
+  }
+  if (!late && !last) {
+    keep(std::move(in));
     return;
   }
   stats_.keysLost.fetch_add(static_cast<std::int64_t>(downs), std::memory_order_relaxed);
