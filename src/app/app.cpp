@@ -105,7 +105,11 @@ Status App::Start() {
 
   // The handlers hold no reference: the controller outlives its hooks (the
   // destructor ends them first), and is never destroyed on a hook thread.
-  const win::HookNotice notice = [this](const std::string& msg) { Logf("{}", msg); };
+  // A hook put back may have missed key-ups meanwhile.
+  const win::HookNotice notice = [this](const std::string& msg) {
+    keysStale_.store(true, std::memory_order_release);
+    Logf("{}", msg);
+  };
   win::HookStart hm = win::StartMouseHook([this](const win::MouseEvent& e) { return OnMouse(e); }, notice);
   hookMouse_ = std::move(hm.hook);
   if (!hm.err) return std::unexpected(Error::Wrap("mouse hook: ", hm.err.error()));
@@ -120,6 +124,14 @@ Status App::Start() {
     if (hookMouse_) hookMouse_->Close();
     return std::unexpected(Error::Wrap("keyboard hook: ", hk.err.error()));
   }
+
+  // Key-ups the hooks cannot hear: the keyboard is read again when told.
+  if (auto w = win::StartInputWatch([this](win::InputNotice n) { onNotice(n); }); w) {
+    watch_ = std::move(*w);
+  } else {
+    Logf("input watch unavailable, held keys are read again after {} ms without a key: {}", kHeldUnseen.count(), w.error());
+  }
+  keysStale_.store(true, std::memory_order_release);
 
   ready_.store(true, std::memory_order_release);
   Logf("hooks installed: keyboard thread {}, mouse thread {}", hookKey_ ? hookKey_->ThreadID() : 0u, hookMouse_ ? hookMouse_->ThreadID() : 0u);
@@ -141,6 +153,7 @@ void App::Stop() {
     ready_.store(false, std::memory_order_release);
     if (hookKey_) hookKey_->Close();
     if (hookMouse_) hookMouse_->Close();
+    watch_.reset();
     closeStop();
     // Stop run by a task of the worker or the typist leaves that thread to
     // end on its own; the destructor joins it.
@@ -152,6 +165,7 @@ void App::Stop() {
     if (typistThread_.joinable() && typistThread_.get_id() != self) typistThread_.join();
     // Keys still held go their way; nothing will type the fixes now.
     gate_.Close();
+    deliverParked(true);
     const std::shared_ptr<win::Popup>& popup = card_.Popup();
     if (popup && popup->Exists()) popup->Close();
     Logf("stopped {}", Stats());
@@ -198,7 +212,11 @@ void App::typist() {
         }
       }
       const bool fix = TypesFix(b.job);
-      std::vector<win::KeyInput> in = win::ReplacementInputs(b.job);
+      // The job ends with the modifiers the user holds now, never a key let
+      // go where the hooks could not hear it.
+      const win::KeyboardNow now = win::ReadKeyboard();
+      const std::optional<std::uint8_t> heldNow = now.Known ? std::optional<std::uint8_t>(now.Mods.Held) : std::nullopt;
+      std::vector<win::KeyInput> in = win::ReplacementInputs(b.job, heldNow);
       win::TagBatch(in, win::kTagPass, b.seq);
       if (in.empty()) {
         // nothing to send
@@ -208,9 +226,13 @@ void App::typist() {
         win::Replacement delim = b.job;
         KeepOnlyDelimiter(delim);
         delim.Layout = 0;
-        std::vector<win::KeyInput> d = win::ReplacementInputs(delim);
+        std::vector<win::KeyInput> d = win::ReplacementInputs(delim, heldNow);
         win::TagBatch(d, win::kTagPass, b.seq);
         ended = !d.empty() && win::SendInputs(d).has_value();
+        if (!ended && (delim.DelimVK != 0 || delim.DelimChar != 0)) {
+          // The key the fix stood in for waits for the input to return.
+          park(win::ReplacementInputs(delim, std::uint8_t{0}), 1);
+        }
       } else {
         ended = true;
         if (fix) stats_.injects.fetch_add(1, std::memory_order_relaxed);
@@ -221,7 +243,10 @@ void App::typist() {
       if (in.empty()) {
         // nothing to send
       } else if (auto st = win::SendInputs(in); !st) {
-        Logf("replay of {} held keys failed: {}", b.keys.size(), st.error());
+        Logf("replay of {} held keys refused, they wait for the input to return: {}", b.keys.size(), st.error());
+        std::size_t downs = 0;
+        for (const win::KeyEvent& k : b.keys) downs += k.Down && !k.Synthetic() ? 1 : 0;
+        park(win::ReplayInputs(b.keys), downs);
       } else {
         ended = true;
       }
@@ -230,6 +255,75 @@ void App::typist() {
     typist_.Done();
     b = Batch{};
   }
+}
+
+void App::onNotice(win::InputNotice n) {
+  keysStale_.store(true, std::memory_order_release);
+  switch (n) {
+    case win::InputNotice::SessionUnlock:
+    case win::InputNotice::DesktopSwitch:
+    case win::InputNotice::ForegroundSeen:
+      deliverParked(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void App::park(std::vector<win::KeyInput> in, std::size_t downs) {
+  std::lock_guard lk(parkMu_);
+  if (parked_.empty()) parkedAt_ = Now();
+  parked_.insert(parked_.end(), in.begin(), in.end());
+  parkedDowns_ += downs;
+}
+
+void App::deliverParked(bool last) {
+  std::vector<win::KeyInput> in;
+  std::size_t downs = 0;
+  Time at;
+  {
+    std::lock_guard lk(parkMu_);
+    if (parked_.empty()) return;
+    in.swap(parked_);
+    downs = std::exchange(parkedDowns_, 0);
+    at = parkedAt_;
+  }
+  // Puts them back in front of any parked meanwhile.
+  const auto keep = [&](std::vector<win::KeyInput> keys) {
+    std::lock_guard lk(parkMu_);
+    keys.insert(keys.end(), parked_.begin(), parked_.end());
+    parked_.swap(keys);
+    parkedDowns_ += downs;
+    parkedAt_ = at;
+  };
+  const win::KeyboardNow now = win::ReadKeyboard();
+  const bool late = Now() - at > kParkedGiveUp;
+  if (!late && now.Known) {
+    // A modifier the keys leave down that the user no longer holds is let go
+    // at their end: its key-up went where the hooks could not hear it.
+    std::uint8_t down = 0;
+    for (const win::KeyInput& k : in) {
+      const std::uint8_t side = win::ModifierSide(k.Vk, k.Scan, (k.Flags & win::kKeyEventExtendedKey) != 0);
+      if (side == 0) continue;
+      down = (k.Flags & win::kKeyEventKeyUp) != 0 ? static_cast<std::uint8_t>(down & ~side) : static_cast<std::uint8_t>(down | side);
+    }
+    std::vector<win::KeyInput> send = in;
+    const win::HeldKeys h = win::HeldKeysOf(win::Modifiers{.Held = static_cast<std::uint8_t>(down & ~now.Mods.Held)});
+    for (int i = 0; i < h.n; ++i) send.push_back(win::KeyInput{h.k[i].Vk, 0, h.k[i].Flags | win::kKeyEventKeyUp});
+    // Untagged: the hook takes them as input from elsewhere, and the word
+    // they land in is not watched.
+    if (win::SendInputs(send)) {
+      Logf("{} held keys sent after the input returned", downs);
+      return;
+    }
+  }
+  if (!late && !last) {
+    keep(std::move(in));
+    return;
+  }
+  stats_.keysLost.fetch_add(static_cast<std::int64_t>(downs), std::memory_order_relaxed);
+  Logf("gave up {} held keys: the system refused them while another desktop had the input ({})", downs,
+       late ? "it did not return in time" : "the program stopped");
 }
 
 }  // namespace halvex::app

@@ -22,7 +22,8 @@
 //   4. KeyGate::mu_         held keys and outstanding batches
 //   5. Typist::mu_          the batch queue
 //   6. App::boxMu_          the worker's mailbox
-// The Published values, the Signal, the Logger and the RecentFixes lock only themselves.
+// The Published values, the Signal, the Logger and the RecentFixes lock only
+// themselves, and App::parkMu_ (the keys the system refused) is taken alone.
 #pragma once
 
 #include <atomic>
@@ -55,6 +56,7 @@
 #include "win/hook.hpp"
 #include "win/input.hpp"
 #include "win/keys.hpp"
+#include "win/watch.hpp"
 
 namespace halvex::app {
 
@@ -208,6 +210,18 @@ class App {
   // Queues job r; e: the key it stands in for (null for none); its seq.
   std::optional<std::uint32_t> submit(win::Replacement r, const win::KeyEvent* e);
   void dropModel(std::string_view reason);
+  // Tracks a key the hook saw, after reading the keyboard again from the
+  // system when key-ups may have been missed.
+  void followKeys(const win::KeyEvent& e);
+  // The input watch's notice, on its thread: the keys are read again at the
+  // next key; keys parked while the secure desktop had the input go out
+  // when it returns.
+  void onNotice(win::InputNotice n);
+  // Keys the system refused (the secure desktop has the input) wait here.
+  void park(std::vector<win::KeyInput> in, std::size_t downs);
+  // Sends the parked keys once the input is ours again; gives them up, with
+  // a log line and the count, when they waited too long or `last` (the stop).
+  void deliverParked(bool last);
   void worker();
   void typist();
   Result<std::string> openLog(const config::Config& c);
@@ -225,6 +239,7 @@ class App {
   CardSession card_;
   std::unique_ptr<win::Hook> hookKey_;
   std::unique_ptr<win::Hook> hookMouse_;
+  std::unique_ptr<win::InputWatch> watch_;
 
   // The keyboard hook thread's state (and the mouse hook's, and dismissals
   // from other threads), under handlerMu_.
@@ -243,6 +258,13 @@ class App {
   std::atomic<bool> ready_{false};
   std::atomic<bool> wantReset_{false};
   std::atomic<bool> focusStale_{false};
+  std::atomic<bool> keysStale_{false};  // key-ups may have been missed: read the keyboard at the next key
+
+  // Keys the system refused, in order, untagged; parkMu_ is taken alone.
+  std::mutex parkMu_;
+  std::vector<win::KeyInput> parked_;
+  std::size_t parkedDowns_ = 0;  // key presses among them
+  Time parkedAt_;                // when the first of them was parked
   std::atomic<bool> blocked_{false};
   Published<const std::string> process_;
   Published<const std::string> lastFlagged_;

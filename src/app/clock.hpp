@@ -16,6 +16,7 @@ inline constexpr std::chrono::milliseconds kGateTimeout{250};   // a fix not yet
 inline constexpr std::chrono::milliseconds kGateGiveUp{2000};   // batches not back by then are given up
 inline constexpr std::chrono::milliseconds kFocusRefresh{250};  // the focus cache is trusted this long
 inline constexpr std::chrono::milliseconds kCardTimeout{4000};  // a card takes keys this long
+inline constexpr std::chrono::milliseconds kParkedGiveUp{60000};  // keys refused this long ago are given up
 inline constexpr std::size_t kMaxHeld = 4096;                   // events held while fixes are typed
 inline constexpr std::size_t kQueueCap = 8;                     // jobs and ui
 
@@ -29,6 +30,7 @@ struct Counters {
   std::atomic<std::int64_t> held{0};       // keys taken from the held list, and swallowed second spaces
   std::atomic<std::int64_t> gateAbort{0};  // gates that timed out
   std::atomic<std::int64_t> skipped{0};    // fixes refused for text that was not watched
+  std::atomic<std::int64_t> keysLost{0};   // key presses refused by the system and given up
 };
 
 }  // namespace halvex::app

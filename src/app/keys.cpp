@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "win/focus.hpp"
 #include "win/layout.hpp"
+#include "win/watch.hpp"
 
 namespace halvex::app {
 
@@ -20,7 +21,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     card_.Dismiss();
   }
   if (e.Synthetic()) {
-    TrackKey(keys_, e);
+    followKeys(e);
     return false;
   }
 
@@ -46,7 +47,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   if (e.Injected) {
     // Another program's input (auto-type, macros, pasted text as keys): the
     // text around the caret is no longer what the buffer saw.
-    TrackKey(keys_, e);
+    followKeys(e);
     if (e.Down) {
       dropModel("injected input");
       card_.Dismiss();
@@ -70,8 +71,20 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   return handleKey(e);
 }
 
-bool App::handleKey(const win::KeyEvent& e) {
+void App::followKeys(const win::KeyEvent& e) {
+  const Time t = Now();
+  const bool told = keysStale_.load(std::memory_order_relaxed) && keysStale_.exchange(false, std::memory_order_acq_rel);
+  if (told || HeldKeysStale(keys_, t)) {
+    // The key being handled is not yet in the system's answer.
+    KeyStep st = SyncKeyboard(keys_, win::ReadKeyboard(), t);
+    carry(st, nullptr);
+  }
   TrackKey(keys_, e);
+  if (ModifierKey(e.VK)) keys_.keysAt = t;
+}
+
+bool App::handleKey(const win::KeyEvent& e) {
+  followKeys(e);
   // Any key but Backspace ends the chance to undo the last fix; a modifier
   // pressed alone types nothing and leaves it.
   if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) keys_.undo.active = false;
@@ -88,6 +101,7 @@ bool App::handleKey(const win::KeyEvent& e) {
   s.logging = LogOn();
   s.now = Now();
   s.focus = refreshFocus(*c);
+  s.altGrLayout = win::LayoutHasAltGr(s.focus.layout);
   Suggestion offer;
   if (card_.Active()) {
     offer = card_.Offered();

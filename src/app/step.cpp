@@ -16,6 +16,11 @@ namespace halvex::app {
 namespace {
 
 // Collects the actions of one step.
+// The virtual keys Wine makes up for X's AltGr (ISO_Level3_Shift), in place
+// of left Ctrl and right Alt.
+constexpr std::uint32_t kVkWineAltGr1 = 0xE3;
+constexpr std::uint32_t kVkWineAltGr2 = 0xE4;
+
 struct Steps {
   const KeySnapshot& s;
   KeyStep& out;
@@ -260,7 +265,10 @@ void feedVirtual(KeyState& k, const win::KeyEvent& e) {
       buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
       return;
     default:
-      if (k.mods.Ctrl && !k.mods.Alt) buf.Feed(capture::Kind::Shortcut, 0, e.VK, e.Extended);
+      // A shortcut: a key without a character under Ctrl or Alt (Ctrl+Alt
+      // and AltGr too). The modifier keys themselves are none: AltGr comes
+      // as left Ctrl, then right Alt, before its character.
+      if ((k.mods.Ctrl || k.mods.Alt) && !ModifierKey(e.VK)) buf.Feed(capture::Kind::Shortcut, 0, e.VK, e.Extended);
       return;
   }
 }
@@ -268,6 +276,31 @@ void feedVirtual(KeyState& k, const win::KeyEvent& e) {
 void dropModel(KeyState& k, Steps& st, std::string_view reason) { DropModel(k, reason, st.s.watch, st.s.logging, st.out); }
 
 }  // namespace
+
+bool HeldKeysStale(const KeyState& k, Time now) {
+  return (k.mods.Held != 0 || k.winKey) && now - k.keysAt >= kHeldUnseen;
+}
+
+KeyStep SyncKeyboard(KeyState& k, const win::KeyboardNow& now, Time at) {
+  KeyStep out;
+  k.keysAt = at;
+  if (!now.Known) return out;
+  win::Modifiers m = now.Mods;
+  const bool winKey = now.LWin || now.RWin;
+  if (m == k.mods && winKey == k.winKey) return out;
+  Action a;
+  a.kind = Action::Kind::Log;
+  a.text = fmt::format("keyboard read again: held {:#04x} -> {:#04x}, windows key {} -> {}, caps lock {} -> {}", k.mods.Held, m.Held,
+                       k.winKey, winKey, k.mods.CapsLock, m.CapsLock);
+  out.acts.push_back(std::move(a));
+  // The pair flags follow from the sides.
+  m.Shift = (m.Held & win::kHeldShift) != 0;
+  m.Ctrl = (m.Held & win::kHeldCtrl) != 0;
+  m.Alt = (m.Held & win::kHeldAlt) != 0;
+  k.mods = m;
+  k.winKey = winKey;
+  return out;
+}
 
 void TrackKey(KeyState& k, const win::KeyEvent& e) {
   // Alt+Shift and Ctrl+Shift may switch the layout. Each side key is tracked
@@ -327,8 +360,18 @@ KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
     return out;
   }
 
+  // Wine's AltGr: a made-up key goes down, then the character key comes
+  // without modifiers; what it puts on screen is not what the layout says.
+  if (e.VK == kVkWineAltGr1 || e.VK == kVkWineAltGr2) {
+    dropModel(k, st, "AltGr key of unknown character");
+    k.buf.Moved();
+    k.altGrUnknown = true;
+    return out;
+  }
+
   // Menu keys and chords with Alt (not AltGr) type nothing into the text.
-  if (k.mods.Alt && !k.mods.Ctrl && !ModifierKey(e.VK)) {
+  const bool altGr = s.altGrLayout && (k.mods.Held & win::kHeldAlt) == win::kHeldRAlt;
+  if (k.mods.Alt && !k.mods.Ctrl && !altGr && !ModifierKey(e.VK)) {
     dropModel(k, st, "alt chord");
     return out;
   }
@@ -351,6 +394,13 @@ KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
 KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, const win::Runes& runes) {
   KeyStep out;
   Steps st{s, out, s.card != nullptr};
+  if (k.altGrUnknown && !ModifierKey(e.VK)) {
+    // The character after Wine's AltGr key: the word around it is unknown.
+    k.altGrUnknown = false;
+    dropModel(k, st, "AltGr key of unknown character");
+    k.buf.Moved();
+    return out;
+  }
   if (runes.Dead) {
     dropModel(k, st, "dead key");
     return out;

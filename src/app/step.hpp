@@ -28,6 +28,7 @@
 #include "win/input.hpp"
 #include "win/keys.hpp"
 #include "win/layout.hpp"
+#include "win/watch.hpp"
 
 namespace halvex::app {
 
@@ -74,6 +75,10 @@ struct KeyState {
   UndoChance undo;
   bool winKey = false;       // a Windows key is down
   bool layoutDirty = false;  // the layout may have been switched: the focus cache is filled again
+  Time keysAt;               // when a modifier or Windows key event was last seen
+  // A made-up AltGr key went down (Wine's 0xE3/0xE4): the character of the
+  // next key that types is not the one its layout gives, and stays unknown.
+  bool altGrUnknown = false;
   // How often each fix was undone in this run, by what it restored and what
   // it had typed; a fix undone twice teaches its word.
   std::map<std::pair<std::string, std::string>, int> undoneFixes;
@@ -93,6 +98,7 @@ struct KeySnapshot {
   bool hasCard = false;              // there is a card window to offer on
   bool gateRoom = true;              // the gate takes another job
   bool undoLost = false;             // the job of the fix Backspace would undo was not typed
+  bool altGrLayout = false;          // the focused layout has AltGr characters: right Alt is no Alt chord
 };
 
 // One thing App does for a key, in order.
@@ -136,6 +142,19 @@ struct KeyStep {
   std::vector<Action> acts;
   Tally tally;
 };
+
+// How long a modifier or Windows key may be tracked as held without any
+// key event (a held key repeats) before the system is asked again.
+inline constexpr std::chrono::milliseconds kHeldUnseen{2000};
+
+// The keys tracked as held may be wrong: a key tracked as held has not been
+// seen for kHeldUnseen (its key-up may have gone past the hook).
+bool HeldKeysStale(const KeyState& k, Time now);
+
+// Takes the modifiers, the Windows keys and Caps Lock from the keyboard as
+// the system has it, when it could tell (Known); read before the key being
+// handled is tracked. A log line names what the hook events had wrong.
+KeyStep SyncKeyboard(KeyState& k, const win::KeyboardNow& now, Time at);
 
 // Modifiers, the Windows key and the keys that end the word in progress,
 // for every key the hook sees; the undo chance ends with any key that types.

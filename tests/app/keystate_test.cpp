@@ -1,6 +1,7 @@
 // Fixes typed while modifiers are held, with Caps Lock on, and on a layout
 // with dead keys: what ends up on screen and the keys left down.
 #include <algorithm>
+#include <functional>
 
 #include "fixture.hpp"
 
@@ -82,6 +83,148 @@ TEST_F(Controller, ApostropheOfAFixIsNoDeadKey) {
   const auto job = lastJob();
   EXPECT_NE(std::find(job.begin(), job.end(), win::MakeKeyInput(0, '\'', win::kKeyEventUnicode)), job.end());
   EXPECT_EQ(std::find(job.begin(), job.end(), win::VkInput(0xDE, 0)), job.end());
+}
+
+// The keys the user holds after the secure desktop or an elevated window took
+// the key-ups: none of them may stay "held" in the controller or the system.
+TEST_F(Controller, NothingStaysHeldAfterKeysWereLetGoOutOfEarshot) {
+  const std::vector<std::uint32_t> all = {win::kVkShift, win::kVkControl, win::kVkMenu, win::kVkLWin};
+  const struct {
+    const char* name;
+    std::function<void()> away;  // from a watched window and back to it
+  } cases[] = {
+      {"Ctrl+Alt+Del, then Esc",
+       [] {
+         sim::PressCtrlAltDel();
+         sim::Keys({{win::kVkDelete, false}, {win::kVkLMenu, false}, {win::kVkLControl, false}});
+         sim::Keys(Tap(win::kVkEscape));
+         sim::LeaveSecureDesktop();
+       }},
+      {"Win+L, then unlock",
+       [] {
+         sim::PressWinL();
+         sim::Keys({{'L', false}, {win::kVkLWin, false}});
+         sim::Keys(Tap(win::kVkReturn));
+         sim::LeaveSecureDesktop();
+       }},
+      {"a consent prompt while Shift is down",
+       [] {
+         sim::Keys({{win::kVkLShift, true}});
+         sim::EnterSecureDesktop(sim::Secure::Consent);
+         sim::Keys({{win::kVkLShift, false}});
+         sim::LeaveSecureDesktop();
+       }},
+      {"Ctrl let go in an elevated window",
+       [] {
+         const sim::Window here = sim::Focused();
+         sim::Keys({{win::kVkLControl, true}});
+         sim::Window admin = otherWindow(1, "regedit.exe");
+         admin.integrity = sim::kHighIntegrity;
+         sim::Focus(admin);
+         sim::Keys({{win::kVkLControl, false}});
+         sim::Keys(Tap('X'));
+         sim::Focus(here);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Reset();
+    start();
+    type("hello ");
+    c.away();
+    type("teh ");
+    EXPECT_EQ(sim::Text(), "hello the ") << "the next word is fixed";
+    for (std::uint32_t vk : all) EXPECT_FALSE(sim::KeyHeld(vk)) << vk;
+    type("i ");
+    EXPECT_EQ(sim::Text(), "hello the I ");
+    a->Stop();
+  }
+}
+
+TEST_F(Controller, CapsLockTurnedOnTheLockScreenCannotInvertAFix) {
+  start();
+  type("hello ");
+  sim::PressWinL();
+  sim::Keys({{'L', false}, {win::kVkLWin, false}});
+  sim::Keys(Tap(win::kVkCapital));
+  sim::LeaveSecureDesktop();
+  type("i ");
+  EXPECT_EQ(sim::Text(), "hello I ");
+  sim::Keys(Tap(win::kVkCapital));
+  type("i teh ");
+  EXPECT_EQ(sim::Text(), "hello I I the ");
+}
+
+// A key the system refused while the secure desktop had the input (here the
+// delimiter a job stands in for) is sent when it goes, or given up visibly.
+TEST_F(Controller, KeysRefusedOnTheSecureDesktopFollowWhenItGoes) {
+  for (const bool stopFirst : {false, true}) {
+    SCOPED_TRACE(stopFirst ? "stopped before it goes" : "sent when it goes");
+    sim::Reset();
+    start();
+    type("hello");
+    sim::EnterSecureDesktop(sim::Secure::Consent);
+    win::Replacement r;
+    r.DelimChar = U'!';
+    r.DelimMods.Track(win::kVkLShift, 0x2A, false, true);  // typed with Shift, let go since
+    ASSERT_TRUE(a->SubmitJob(r));
+    drain_typist();
+    EXPECT_FALSE(logStarting("inject failed: ").empty());
+    if (stopFirst) a->Stop();
+    sim::LeaveSecureDesktop();
+    if (stopFirst) {
+      EXPECT_EQ(sim::Text(), "hello");
+      EXPECT_EQ(a->Count().keysLost.load(), 1);
+      EXPECT_EQ(logStarting("gave up 1 held keys: ").size(), 1U);
+    } else {
+      EXPECT_TRUE(sim::WaitUntil([] { return sim::Text() == "hello!"; })) << sim::Text();
+      EXPECT_EQ(a->Count().keysLost.load(), 0);
+      EXPECT_TRUE(logged("1 held keys sent after the input returned"));
+    }
+    EXPECT_FALSE(sim::KeyHeld(win::kVkShift)) << "the Shift let go is not pressed again";
+    a->Stop();
+  }
+}
+
+// Text with AltGr characters, typed as the system sends AltGr (left Ctrl,
+// then right Alt): the characters join their words, the words beside them
+// are fixed and the fixes erase exactly the typo.
+TEST_F(Controller, AltGrTextComesOutExact) {
+  const struct {
+    const char* name;
+    win::LayoutHandle layout;
+    const char* typed;
+    const char* want;
+  } cases[] = {
+      {"café on US-International", sim::kUSIntl, "café teh ", "café the "},
+      {"résumé", sim::kUSIntl, "a résumé teh ", "a résumé the "},
+      {"a typo right after an AltGr word", sim::kUSIntl, "résumé adn ", "résumé and "},
+      {"5 € on German", sim::kGerman, "5 € teh ", "5 € the "},
+      {"user@host on German", sim::kGerman, "user@host teh ", "user@host the "},
+      {"Polish letters", sim::kPolishProgrammers, "zażółć teh ", "zażółć the "},
+      // The engine writes the Persian ye for the Arabic alef maksura: the fix
+      // takes the whole word, its AltGr letter included.
+      {"Persian with alef maksura", sim::kPersianStandard, "مصطفى سلام ", "مصطفی سلام "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Reset();
+    start();
+    sim::SetLayout(c.layout);
+    ASSERT_TRUE(sim::Type(c.typed).has_value());
+    drain();
+    EXPECT_EQ(sim::Text(), c.want);
+    for (std::uint32_t vk : {win::kVkShift, win::kVkControl, win::kVkMenu}) EXPECT_FALSE(sim::KeyHeld(vk)) << vk;
+    a->Stop();
+  }
+}
+
+TEST_F(Controller, ACtrlAltShortcutWithoutACharacterResetsTheWord) {
+  start();  // the US layout: Ctrl+Alt gives no character
+  type("te");
+  keys(sim::Chord({win::kVkLControl, win::kVkLMenu}, 'Z'));
+  type("h ");
+  EXPECT_EQ(sim::Text(), "teh ") << "the word is not watched from its start";
 }
 
 }  // namespace

@@ -242,6 +242,16 @@ TEST_F(Step, KeysThatDropTheWordInProgress) {
          return StepText(t.k, e, t.snap, r);
        }},
       {"Windows key", [](Step& t) { return t.press(win::kVkLWin); }},
+      {"Ctrl+Alt shortcut without a character", [](Step& t) {
+         t.press(win::kVkLControl);
+         t.press(win::kVkLMenu);
+         return t.press('K');
+       }},
+      {"right Alt chord where the layout has no AltGr", [](Step& t) {
+         t.press(win::kVkRMenu);
+         return t.press('E');
+       }},
+      {"Wine's made-up AltGr key", [](Step& t) { return t.press(0xE3); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +263,93 @@ TEST_F(Step, KeysThatDropTheWordInProgress) {
     EXPECT_EQ(k.buf.Len(), 0);
     EXPECT_EQ(find(st, Kind::Submit), nullptr);
   }
+}
+
+TEST_F(Step, AltGrCharactersJoinTheWord) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> mods;  // held, in order, for the character
+    const char32_t* rune;             // what the layout gives
+  } cases[] = {
+      {"Ctrl+Alt as Windows sends AltGr", {win::kVkLControl, win::kVkRMenu}, U"é"},
+      {"right Alt alone", {win::kVkRMenu}, U"é"},
+      {"left Ctrl and left Alt", {win::kVkLControl, win::kVkLMenu}, U"é"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    k = KeyState{};
+    snap.altGrLayout = true;
+    type("caf");
+    for (std::uint32_t m : c.mods) press(m);
+    const KeyStep st = press('E', c.rune);
+    EXPECT_TRUE(st.acts.empty());
+    EXPECT_EQ(k.buf.Word(), "café");
+    snap.altGrLayout = false;
+  }
+}
+
+TEST_F(Step, WineAltGrLeavesTheWordUnknown) {
+  // Wine sends a made-up key, then the letter without modifiers; on screen
+  // is the AltGr character, here the plain letter's rune.
+  type("teh");
+  press(0xE3);
+  press('E', U"e");
+  EXPECT_EQ(k.buf.Len(), 0);
+  type("teh");
+  KeyStep st = typeChar(' ');
+  EXPECT_EQ(find(st, Kind::Submit), nullptr) << "the word after the unknown character may be a tail";
+  type("teh");
+  st = typeChar(' ');
+  EXPECT_NE(find(st, Kind::Submit), nullptr) << "the next word is fixed again";
+}
+
+TEST(KeyboardRead, WhatTheSystemSaysWinsOverTheHookEvents) {
+  win::Modifiers ctrlAlt;
+  ctrlAlt.Track(win::kVkLControl, 0x1D, false, true);
+  ctrlAlt.Track(win::kVkLMenu, 0x38, false, true);
+  win::Modifiers shift;
+  shift.Track(win::kVkRShift, 0x36, false, true);
+  win::Modifiers caps;
+  caps.CapsLock = true;
+  const struct {
+    const char* name;
+    win::Modifiers tracked;
+    bool winKey;
+    win::KeyboardNow now;
+    win::Modifiers want;
+    bool wantWin;
+    bool logs;
+  } cases[] = {
+      {"Ctrl and Alt let go on the secure desktop", ctrlAlt, false, {.Known = true}, {}, false, true},
+      {"the Windows key let go on the lock screen", {}, true, {.Known = true}, {}, false, true},
+      {"Caps Lock turned on there", {}, false, {.Mods = caps, .Known = true}, caps, false, true},
+      {"right Shift still held", shift, false, {.Mods = shift, .Known = true}, shift, false, false},
+      {"a Windows key held", {}, true, {.RWin = true, .Known = true}, {}, true, false},
+      {"not known: the tracked keys stay", ctrlAlt, true, {}, ctrlAlt, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyState k;
+    k.mods = c.tracked;
+    k.winKey = c.winKey;
+    const KeyStep st = SyncKeyboard(k, c.now, at(9000));
+    EXPECT_EQ(k.mods, c.want);
+    EXPECT_EQ(k.winKey, c.wantWin);
+    EXPECT_EQ(st.acts.size(), c.logs ? 1U : 0U);
+    EXPECT_EQ(k.keysAt, at(9000));
+  }
+}
+
+TEST(KeyboardRead, AHeldKeyUnseenForTwoSecondsIsReadAgain) {
+  KeyState k;
+  k.keysAt = at(1000);
+  EXPECT_FALSE(HeldKeysStale(k, at(60000))) << "nothing held";
+  k.mods.Track(win::kVkLControl, 0x1D, false, true);
+  EXPECT_FALSE(HeldKeysStale(k, at(1000) + kHeldUnseen - std::chrono::milliseconds(1)));
+  EXPECT_TRUE(HeldKeysStale(k, at(1000) + kHeldUnseen));
+  k.mods = {};
+  k.winKey = true;
+  EXPECT_TRUE(HeldKeysStale(k, at(1000) + kHeldUnseen));
 }
 
 TEST_F(Step, ASecondSpaceIsSwallowed) {

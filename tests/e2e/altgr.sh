@@ -110,6 +110,24 @@ altgr z o l c
 xdotool type --delay 40 " "
 expect_text "Polish AltGr text exact" altgr "zażółć "
 
+# A typo beside a word with an AltGr character is fixed, and the fix erases
+# the typo alone. Wine's hook never learns which character the AltGr key
+# typed, so the word holding it is left alone and the words around it are
+# still watched.
+clear_editor altgr
+layout "us intl"
+xdotool type --delay 40 "teh caf"
+altgr e
+xdotool type --delay 40 " teh "
+expect_text "US-International: typos beside an AltGr word fixed" altgr "the café the "
+
+clear_editor altgr
+layout de
+xdotool type --delay 40 "user"
+altgr q
+xdotool type --delay 40 "host adn "
+expect_text "German: a typo after user@host fixed" altgr "user@host and "
+
 if log_has "inject failed"; then
   echo "  FAIL injection failed:"; grep -F "inject failed" "$LOG"; fails=$((fails + 1))
 fi
