@@ -19,7 +19,7 @@ App::App(Options o)
       store_(config::Config{}),
       kb_(std::make_shared<LayoutKeyboard>()),
       gate_(typist_, stats_),
-      card_([this](std::function<void()> fn) { return Post(std::move(fn)); }) {}
+      card_([this](std::function<void()> fn) { return Post(std::move(fn)); }, [this] { return Now(); }) {}
 
 std::shared_ptr<App> New(config::Config settings, EnginePtr engine, Options opt) {
   std::shared_ptr<App> a(new App(std::move(opt)));
@@ -180,15 +180,24 @@ void App::worker() {
     }
   });
 
+  bool cardUp = false;  // a card was on offer when last looked at
   for (;;) {
     std::function<void()> fn;
     {
       std::unique_lock lk(boxMu_);
-      boxCv_.wait(lk, [&] { return boxStop_ || !ui_.empty(); });
+      const auto ready = [&] { return boxStop_ || !ui_.empty(); };
+      // While a card is on offer the worker looks now and then whether it
+      // still takes keys, and hides it when it does not.
+      if (cardUp) {
+        boxCv_.wait_for(lk, kCardPoll, ready);
+      } else {
+        boxCv_.wait(lk, ready);
+      }
       if (boxStop_) break;
-      ui_.pop(fn);
+      if (!ui_.empty()) ui_.pop(fn);
     }
     if (fn) fn();
+    cardUp = card_.Active() && card_.Expire(Now(), win::Foreground().Hwnd);
   }
 
   heartbeatThread_.join();
@@ -204,11 +213,11 @@ void App::typist() {
         const win::FocusInfo fi = win::Foreground();
         if (fi.Hwnd != b.target || win::FocusWindow(fi.Thread) != b.targetControl) {
           // The text the fix was for is no longer where the keys go.
-          if (TypesFix(b.job)) {
-            Logf("fix not typed: the focus moved");
-            gate_.Lost(b.seq);
-          }
-          KeepOnlyDelimiter(b.job);
+          // Nothing is typed there, not even the delimiter: the key it
+          // stands in for was typed into the window the focus left.
+          Logf("{} not typed: the focus moved", TypesFix(b.job) ? "fix" : "delimiter");
+          gate_.Lost(b.seq);
+          b.job = win::Replacement{};
         }
       }
       const bool fix = TypesFix(b.job);

@@ -10,7 +10,7 @@
 //
 // Threads (see docs/architecture.md):
 //   keyboard hook thread  OnKey: gathers a snapshot, runs the key step, carries out its actions
-//   mouse hook thread     OnMouse: gives up fixes not started, resets the buffer, dismisses the card
+//   mouse hook thread     OnMouse: gives up fixes not started, moves the buffer (a double-click selects), dismisses the card
 //   worker thread         drains the mailbox: shows and hides the card, learns words; the heartbeat
 //   typist thread         types the jobs and sends held keys again, one batch at a time
 //   tray thread           the settings operations and the read-only accessors
@@ -209,7 +209,6 @@ class App {
   void recordFix(std::string typed, std::string fixed);
   // Queues job r; e: the key it stands in for (null for none); its seq.
   std::optional<std::uint32_t> submit(win::Replacement r, const win::KeyEvent* e);
-  void dropModel(std::string_view reason);
   // Tracks a key the hook saw, after reading the keyboard again from the
   // system when key-ups may have been missed.
   void followKeys(const win::KeyEvent& e);
@@ -222,6 +221,7 @@ class App {
   // Sends the parked keys once the input is ours again; gives them up, with
   // a log line and the count, when they waited too long or `last` (the stop).
   void deliverParked(bool last);
+  void dropModel(std::string_view reason, Forget how = Forget::Reset);
   void worker();
   void typist();
   Result<std::string> openLog(const config::Config& c);
@@ -265,6 +265,13 @@ class App {
   std::vector<win::KeyInput> parked_;
   std::size_t parkedDowns_ = 0;  // key presses among them
   Time parkedAt_;                // when the first of them was parked
+  // The last left press, for telling a double-click (mouse hook thread, under handlerMu_).
+  struct LastPress {
+    bool valid = false;
+    std::uint32_t time = 0;  // win::InputTime() when it came
+    std::int32_t x = 0, y = 0;
+  };
+  LastPress lastPress_;
   std::atomic<bool> blocked_{false};
   Published<const std::string> process_;
   Published<const std::string> lastFlagged_;

@@ -17,11 +17,13 @@ bool ModifierKey(std::uint32_t vk) {
 }
 
 CardKey DecideCardKey(const Suggestion& s, std::uint64_t shown, const win::KeyEvent& e, const win::Modifiers& mods,
-                      bool winKey, Time now) {
+                      bool winKey, Time now, std::chrono::milliseconds minShown) {
   const CardKey dismiss{ModifierKey(e.VK) ? CardMove::Pass : CardMove::Dismiss, 0};
   if (now - s.at > kCardTimeout) return {CardMove::Dismiss, 0};
   // Not on screen (yet, or ever): the key goes its way and the offer ends.
   if (shown != s.id) return dismiss;
+  // On screen too briefly to have been read: the key is meant as text.
+  if (now - s.shownAt < minShown) return dismiss;
   // A chord (Alt+Tab, Ctrl+Enter, Win+…) is meant for something else.
   if (mods.Alt || mods.Ctrl || winKey) return dismiss;
   switch (e.VK) {
@@ -61,7 +63,11 @@ bool CardSession::Offer(Suggestion s, bool rtl, int x, int y) {
   // The card takes keys only once it is on screen.
   if (!post_([this, p = popup_, texts = s.items, rtl, x, y, id] {
         p->Show(texts, rtl, x, y + 2);
-        if (p->Visible()) shown_.store(id, std::memory_order_release);
+        if (!p->Visible()) return;
+        std::lock_guard lk2(mu_);
+        if (s_.id != id || !s_.active) return;
+        s_.shownAt = now_();
+        shown_.store(id, std::memory_order_release);
       })) {
     return false;
   }
@@ -81,6 +87,16 @@ void CardSession::dismissLocked() {
   s_ = Suggestion{};
   shown_.store(0, std::memory_order_release);
   if (popup_) post_([p = popup_] { p->Hide(); });
+}
+
+bool CardSession::Expire(Time now, std::uintptr_t foreground) {
+  std::lock_guard lk(mu_);
+  if (!s_.active) return false;
+  if (now - s_.at > kCardTimeout || (s_.window != 0 && foreground != s_.window)) {
+    dismissLocked();
+    return false;
+  }
+  return true;
 }
 
 Suggestion CardSession::Take() {

@@ -33,6 +33,8 @@ struct Suggestion {
   win::Modifiers mods;
   std::int64_t erase = 0;
   std::uint64_t id = 0;  // which card; the worker marks it shown
+  Time shownAt;          // when the worker put it on screen (with id shown)
+  std::uintptr_t window = 0;  // the window it was offered in
 };
 
 // What a key does while a card is on offer.
@@ -52,9 +54,10 @@ struct CardKey {
 };
 
 // What key e does to the card s when the worker last showed card shown:
-// without threads or system calls.
+// without threads or system calls. Until the card has been on screen for
+// minShown no person can have read it: a key then is text, and the offer ends.
 CardKey DecideCardKey(const Suggestion& s, std::uint64_t shown, const win::KeyEvent& e, const win::Modifiers& mods,
-                      bool winKey, Time now);
+                      bool winKey, Time now, std::chrono::milliseconds minShown = {});
 
 // Shift, Ctrl, Alt (either side), Caps Lock and the Windows keys.
 bool ModifierKey(std::uint32_t vk);
@@ -63,7 +66,8 @@ class CardSession {
  public:
   // post queues a task for the worker without waiting; false when it cannot.
   using PostFn = std::function<bool(std::function<void()>)>;
-  explicit CardSession(PostFn post) : post_(std::move(post)) {}
+  using NowFn = std::function<Time()>;
+  CardSession(PostFn post, NowFn now) : post_(std::move(post)), now_(std::move(now)) {}
 
   // The card window, set once before the hooks start; null without one.
   void SetPopup(std::shared_ptr<win::Popup> p) { popup_ = std::move(p); }
@@ -79,6 +83,10 @@ class CardSession {
   bool Offer(Suggestion s, bool rtl, int x, int y);
   // Ends the offer and hides the card.
   void Dismiss();
+  // On the worker: ends the offer when it no longer takes keys (its time is
+  // up, or the window it was offered in lost the focus). True while an offer
+  // stands, to be asked again.
+  bool Expire(Time now, std::uintptr_t foreground);
   // Ends the offer and gives it back (for an accepted or rejected card).
   Suggestion Take();
   // What key e does now.
@@ -91,6 +99,7 @@ class CardSession {
   void dismissLocked();
 
   PostFn post_;
+  NowFn now_;
   std::shared_ptr<win::Popup> popup_;
   std::atomic<std::uint64_t> shown_{0};  // the id of the last card the worker showed
   mutable std::mutex mu_;                // after the handler lock, before the mailbox

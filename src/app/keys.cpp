@@ -1,9 +1,11 @@
 // The key and mouse handlers: the program's own tags and the gate, then the
 // snapshot of what the system says, the key step and its actions.
+#include <cstdlib>
 #include <string>
 
 #include "app/app.hpp"
 #include "win/focus.hpp"
+#include "win/hook.hpp"
 #include "win/layout.hpp"
 #include "win/watch.hpp"
 
@@ -47,20 +49,23 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   if (e.Injected) {
     // Another program's input (auto-type, macros, pasted text as keys): the
     // text around the caret is no longer what the buffer saw.
-    followKeys(e);
     if (e.Down) {
-      dropModel("injected input");
+      dropModel("injected input", Forget::Moved);
       card_.Dismiss();
     }
+    // Behind the user's held keys it waits its turn: held and replayed after
+    // them, in order (then handled as a typed key, which the buffer follows).
+    if (gate_.Open()) {
+      const HoldOutcome h = gate_.Hold(e, Now());
+      if (h.held) return true;
+    }
+    followKeys(e);
     return false;
   }
 
   if (gate_.Open()) {
     const HoldOutcome h = gate_.Hold(e, Now());
-    if (h.Reset()) {
-      keys_.buf.Reset();
-      keys_.undo.active = false;
-    }
+    if (h.Reset()) dropModel("gate timeout", Forget::Moved);
     if (h.gaveUp) {
       Logf("gate timeout: gave up waiting for {} batches, {} held keys follow", h.batchesLost, h.heldKeys);
     } else if (h.cancelled > 0) {
@@ -114,6 +119,12 @@ bool App::handleKey(const win::KeyEvent& e) {
   s.hasCard = card_.Popup() != nullptr;
   s.gateRoom = !stop_.Closed() && gate_.HasRoom();
   s.undoLost = keys_.undo.active && gate_.WasLost(keys_.undo.seq);
+  s.cardMinShown = std::chrono::milliseconds(c->CardMinMs);
+  // A physical key the system handed over late may already have passed
+  // (Wine lets a key through when the hook has not answered within 2 s): a
+  // fix queued for it could land before it or type it twice. Held and
+  // replayed keys carry their original time and come through OnKey as our own.
+  s.late = !e.Injected && e.Down && static_cast<std::int32_t>(win::InputTime() - e.Time) > kLateKeyMs;
 
   KeyStep st = StepKey(keys_, e, s);
   const bool swallow = carry(st, &e);
@@ -205,11 +216,26 @@ void App::EditKeyState(const std::function<void(KeyState&)>& fn) {
   fn(keys_);
 }
 
-bool App::OnMouse(const win::MouseEvent&) {
+bool App::OnMouse(const win::MouseEvent& m) {
   std::lock_guard lk(handlerMu_);
   // The click may move the caret: fixes not yet typed would land elsewhere.
   if (const int n = gate_.CancelAll(); n > 0) Logf("click: {} fixes given up", n);
-  dropModel("mouse");
+  // A second left press close to the first in time and place selects a word:
+  // what is typed next replaces it and begins a word. Any other click puts
+  // the caret where the buffer did not watch.
+  Forget how = Forget::Moved;
+  if (m.Msg == win::WmLButtonDown || m.Msg == win::WmLButtonDblClk) {
+    const std::uint32_t t = win::InputTime();
+    const bool dbl = m.Msg == win::WmLButtonDblClk ||
+                     (lastPress_.valid && t - lastPress_.time <= kDoubleClickMs &&
+                      std::abs(m.X - lastPress_.x) <= kDoubleClickPx && std::abs(m.Y - lastPress_.y) <= kDoubleClickPx);
+    if (dbl) how = Forget::Selected;
+    // A third press starts over: it is a single click again.
+    lastPress_ = dbl ? LastPress{} : LastPress{true, t, m.X, m.Y};
+  } else if (win::MouseRelevant(m.Msg)) {
+    lastPress_ = LastPress{};
+  }
+  dropModel("mouse", how);
   card_.Dismiss();
   return false;
 }
@@ -269,9 +295,9 @@ FocusCheck App::refreshFocus(const config::Config& c) {
   return r;
 }
 
-void App::dropModel(std::string_view reason) {
+void App::dropModel(std::string_view reason, Forget how) {
   KeyStep st;
-  DropModel(keys_, reason, opt_.Watch, LogOn(), st);
+  DropModel(keys_, reason, opt_.Watch, LogOn(), st, how);
   carry(st, nullptr);
 }
 

@@ -57,6 +57,11 @@ struct Steps {
 // corrections ("" for a job that fixes no word).
 bool submit(KeyState& k, Steps& st, win::Replacement r, bool withKey, bool noteUndo = false, std::string typed = {},
             std::string fixed = {}) {
+  if (st.s.late) {
+    st.Log("skipped fix: input late");
+    st.Count(&Tally::skipped);
+    return false;
+  }
   const int watched = k.buf.EpisodeChars();
   if (r.Erase > watched) {
     st.Log("skipped fix: wants to erase {} but only {} characters were watched ({})", r.Erase, watched, text::Quoted(r.Text));
@@ -145,7 +150,7 @@ bool accept(KeyState& k, Steps& st, int i) {
 
 // A key while a card is on offer; true when the card took it.
 bool cardKey(KeyState& k, Steps& st, const win::KeyEvent& e) {
-  const CardKey c = DecideCardKey(*st.s.card, st.s.cardShown, e, k.mods, k.winKey, st.s.now);
+  const CardKey c = DecideCardKey(*st.s.card, st.s.cardShown, e, k.mods, k.winKey, st.s.now, st.s.cardMinShown);
   Action a;
   switch (c.move) {
     case CardMove::Pass:
@@ -231,6 +236,7 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
       a.card.source = d.Word;
       a.card.mods = k.mods;
       a.card.erase = p.erase;
+      a.card.window = k.focus.hwnd;
       a.rtl = IsRtl(d.Word);
       st.out.acts.push_back(std::move(a));
       return false;
@@ -254,8 +260,17 @@ void feedVirtual(KeyState& k, const win::KeyEvent& e) {
     case win::kVkReturn:
       buf.Feed(capture::Kind::Break, U'\n', win::kVkReturn, e.Extended);
       return;
+    case win::kVkLeft:
+      // Shift+Ctrl+Left selects back to the start of a word: what is typed
+      // next replaces it and begins a word.
+      if (k.mods.Shift && k.mods.Ctrl && !k.mods.Alt) {
+        buf.Selected();
+        return;
+      }
+      buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
+      return;
     case win::kVkPrior: case win::kVkNext: case win::kVkEnd: case win::kVkHome:
-    case win::kVkLeft: case win::kVkUp: case win::kVkRight: case win::kVkDown:
+    case win::kVkUp: case win::kVkRight: case win::kVkDown:
       buf.Feed(capture::Kind::Caret, 0, e.VK, e.Extended);
       return;
     case win::kVkDelete:
@@ -273,7 +288,9 @@ void feedVirtual(KeyState& k, const win::KeyEvent& e) {
   }
 }
 
-void dropModel(KeyState& k, Steps& st, std::string_view reason) { DropModel(k, reason, st.s.watch, st.s.logging, st.out); }
+void dropModel(KeyState& k, Steps& st, std::string_view reason, Forget how = Forget::Reset) {
+  DropModel(k, reason, st.s.watch, st.s.logging, st.out, how);
+}
 
 }  // namespace
 
@@ -322,7 +339,7 @@ void TrackKey(KeyState& k, const win::KeyEvent& e) {
   }
 }
 
-void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, KeyStep& out) {
+void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, KeyStep& out, Forget how) {
   if (watch && logging) {
     const std::string w = k.buf.Word();
     if (w.size() >= 2) {
@@ -332,7 +349,12 @@ void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, K
       out.acts.push_back(std::move(a));
     }
   }
-  k.buf.Reset();
+  switch (how) {
+    case Forget::Reset: k.buf.Reset(); break;
+    case Forget::Moved: k.buf.Moved(); break;
+    case Forget::Clear: k.buf.Clear(); break;
+    case Forget::Selected: k.buf.Selected(); break;
+  }
   k.undo.active = false;
 }
 
@@ -341,16 +363,16 @@ KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
   Steps st{s, out, s.card != nullptr};
   const FocusCheck& f = s.focus;
   if (f.moved) {
-    dropModel(k, st, "focus moved");
+    dropModel(k, st, "focus moved", Forget::Clear);
     st.Dismiss();
   }
   if (f.refilled) {
     if (f.turned) st.Log("focus {}: {} (hwnd {:x})", f.blocked ? "blocked" : "allowed", k.focus.name, f.hwnd);
     // The word typed before the focus moved here is dropped (and named in watch mode).
-    if (f.blocked) dropModel(k, st, "window excluded: " + k.focus.name);
+    if (f.blocked) dropModel(k, st, "window excluded: " + k.focus.name, Forget::Clear);
   }
   if (f.blocked) {
-    if (k.buf.Len() > 0 || st.card) dropModel(k, st, "window excluded: " + k.focus.name);
+    if (k.buf.Len() > 0 || st.card) dropModel(k, st, "window excluded: " + k.focus.name, Forget::Clear);
     st.Dismiss();
     return out;
   }

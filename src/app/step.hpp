@@ -99,6 +99,10 @@ struct KeySnapshot {
   bool gateRoom = true;              // the gate takes another job
   bool undoLost = false;             // the job of the fix Backspace would undo was not typed
   bool altGrLayout = false;          // the focused layout has AltGr characters: right Alt is no Alt chord
+  // The key reached the hook late (the system under load may already have
+  // let it pass): no fix is queued for it, so no gate opens and keys keep their order.
+  bool late = false;
+  std::chrono::milliseconds cardMinShown{0};  // the card takes keys only after this long on screen
 };
 
 // One thing App does for a key, in order.
@@ -160,9 +164,18 @@ KeyStep SyncKeyboard(KeyState& k, const win::KeyboardNow& now, Time at);
 // for every key the hook sees; the undo chance ends with any key that types.
 void TrackKey(KeyState& k, const win::KeyEvent& e);
 
+// How much of the buffer a drop forgets (capture::Buffer's calls of the same names).
+enum class Forget : std::uint8_t {
+  Reset,     // the text around the caret, for keys that do not move the caret
+  Moved,     // and the start of the next word is unseen: the caret moved within the text
+  Clear,     // everything, marks too: another text (the focus moved)
+  Selected,  // everything, and the next word starts clean: a selection from a word start
+};
+
 // The word in progress is no longer what the screen holds: it is dropped
 // (and named in the log in watch mode) and the undo chance ends.
-void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, KeyStep& out);
+void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, KeyStep& out,
+               Forget how = Forget::Reset);
 
 // The first half of the step, for a key of a watched program with the
 // corrector on (after TrackKey).

@@ -186,6 +186,7 @@ Config Defaults() {
   c.EnableTypoMap = true;
   c.IgnoreProcesses = defaultIgnoreList();
   c.WelcomePending = true;
+  c.CardMinMs = kCardMinMs;
   return c;
 }
 
@@ -208,6 +209,9 @@ void Normalise(Config& c) {
   positive(&Thresholds::AutoMinCand);
   positive(&Thresholds::AutoMaxRankEn);
   positive(&Thresholds::AutoMaxRankFa);
+  // A file from before the card waited (no key) or with a value below 1
+  // gets the default wait.
+  if (c.CardMinMs <= 0) c.CardMinMs = kCardMinMs;
 }
 
 bool Config::SetMode(std::string_view name) {

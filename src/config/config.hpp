@@ -58,6 +58,10 @@ struct Preset : Thresholds {
 // The modes by name: "direct", "balanced", "careful", "fluent".
 const std::map<std::string, Preset, std::less<>>& Modes();
 
+// How long, by default, the card is on screen before a key chooses on it:
+// keys typed sooner were typed before a person could have read it.
+inline constexpr std::int64_t kCardMinMs = 300;
+
 // The user's settings. A value-initialised record is the zero record (every
 // flag false, every number 0, every list empty); Defaults() gives the defaults.
 struct Config : Thresholds {
@@ -77,6 +81,7 @@ struct Config : Thresholds {
   bool EnableCapitalI = false;
   bool EnableTypoMap = false;
   bool LogDiagnostics = false;
+  std::int64_t CardMinMs = 0;  // milliseconds the card is on screen before it takes a key
   std::vector<std::string> IgnoreProcesses;
   std::set<std::string> NeverCorrect;  // lower-cased words
   std::map<std::string, std::string> Replacements;
@@ -165,6 +170,7 @@ inline constexpr Setting kSettings[] = {
      {"Known typo list", "Apply the curated typo map, which also overrides dictionary words such as dont", true}},
     {"log_diagnostics", &Config::LogDiagnostics,
      {"Write diagnostics log", "Record every decision to autocorrect.log for tuning"}},
+    {"card_min_ms", &Config::CardMinMs},
     {"auto_min_len", &Config::AutoMinLen},
     {"auto_min_candidate_len", &Config::AutoMinCand},
     {"auto_min_score_gap", &Config::AutoMinGap},

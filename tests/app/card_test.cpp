@@ -20,6 +20,7 @@ class Card : public Controller {
     ASSERT_TRUE(sim::CardState().visible);
     items = sim::CardState().items;
     ASSERT_EQ(items.size(), 3u);
+    advance(config::kCardMinMs);  // on screen long enough to be read
   }
   std::vector<std::string> items;
   bool offered() {
@@ -153,6 +154,7 @@ TEST_F(Card, EscOnAPersianWordLearnsItsFoldedKey) {
   drain();
   ASSERT_TRUE(sim::CardState().visible);
   EXPECT_TRUE(sim::CardState().rtl);
+  advance(config::kCardMinMs);
   keys(sim::Tap(win::kVkEscape));
   const std::string key = text::LookupKey(typed);
   EXPECT_EQ(key, "\u0645\u06cc\u0632\u0632");

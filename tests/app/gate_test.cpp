@@ -219,7 +219,7 @@ TEST_F(Controller, FocusMovesBetweenWindowsAndControls) {
   EXPECT_EQ(a->Count().fixes.load(), 0);
 }
 
-TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesOnlyItsDelimiter) {
+TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesNothing) {
   start();
   auto resume = stallInjection();
   ASSERT_TRUE(sim::Type("teh ").has_value());
@@ -231,15 +231,16 @@ TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesOnlyItsDelimiter) {
   ASSERT_TRUE(sim::Type("teh ").has_value());
   waitStalledSender();
   // The job is inside the system call: it is typed where the keys go now. A
-  // job that had not started would have been dropped; that path is the
-  // typist's focus check, exercised here by a job queued behind the first.
+  // job that had not started is dropped; that path is the typist's focus
+  // check, exercised here by a job queued behind the first.
   ASSERT_TRUE(queueFix(*a, 3, "XYZ", U'.'));
   sim::Focus(otherWindow(1));
   again();
   drain();
   // The fix already inside the system call lands where the keys go now; the
-  // one not started types only its delimiter.
-  EXPECT_EQ(sim::Text(), "the .");
+  // one not started types nothing there, not even its delimiter, which was
+  // typed for the window the focus left.
+  EXPECT_EQ(sim::Text(), "the ");
   EXPECT_TRUE(logged("fix not typed: the focus moved"));
 }
 

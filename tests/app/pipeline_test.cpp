@@ -82,6 +82,7 @@ TEST_F(Controller, AutoReplaceOffTurnsAFixIntoAOneItemCard) {
   {
     EXPECT_EQ(a->Card().Offered().erase, 4) << "span + 1";
   }
+  advance(config::kCardMinMs);
   keys(sim::Tap(win::kVkTab));
   EXPECT_EQ(sim::Text(), "the ");
 }

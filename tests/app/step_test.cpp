@@ -83,6 +83,34 @@ TEST(CardKeys, WhatEachKeyDoesToTheCard) {
   }
 }
 
+TEST(CardKeys, KeysBeforeThePersonCouldReadTheCardAreText) {
+  Suggestion s;
+  s.active = true;
+  s.id = 7;
+  s.at = at(1000);
+  s.shownAt = at(1020);
+  const std::chrono::milliseconds wait{300};
+  const struct {
+    const char* name;
+    std::uint32_t vk;
+    Time now;
+    CardMove move;
+  } cases[] = {
+      {"a digit typed on", '2', at(1060), CardMove::Dismiss},
+      {"Enter sending a message", win::kVkReturn, at(1100), CardMove::Dismiss},
+      {"Tab", win::kVkTab, at(1100), CardMove::Dismiss},
+      {"Up in a chat box", win::kVkUp, at(1100), CardMove::Dismiss},
+      {"Esc", win::kVkEscape, at(1319), CardMove::Dismiss},
+      {"Shift still passes", win::kVkLShift, at(1100), CardMove::Pass},
+      {"a digit once it was seen", '2', at(1320), CardMove::AcceptIndex},
+      {"Esc once it was seen", win::kVkEscape, at(1400), CardMove::Reject},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecideCardKey(s, 7, down(c.vk), {}, false, c.now, wait).move, c.move);
+  }
+}
+
 // A key state, a snapshot over default settings and an engine on the shared
 // dictionary, and a way to type into them as the hook thread would.
 class Step : public ::testing::Test {
@@ -199,6 +227,22 @@ TEST_F(Step, WhatKeepsAFixFromBeingQueued) {
       EXPECT_TRUE(found);
     }
   }
+}
+
+TEST_F(Step, ALateKeyQueuesNoFix) {
+  snap.late = true;
+  type("teh");
+  const KeyStep st = typeChar(' ');
+  EXPECT_FALSE(st.swallow) << "the space goes its way, in order";
+  EXPECT_EQ(find(st, Kind::Submit), nullptr);
+  EXPECT_EQ(st.tally.skipped, 1);
+  bool found = false;
+  for (const Action& a : st.acts) found = found || (a.kind == Kind::Log && a.text == "skipped fix: input late");
+  EXPECT_TRUE(found);
+  // Keys on time again: the next typo is fixed.
+  snap.late = false;
+  type("adn");
+  EXPECT_NE(find(typeChar(' '), Kind::Submit), nullptr);
 }
 
 TEST_F(Step, BackspaceThatDoesNotUndo) {
@@ -350,6 +394,71 @@ TEST(KeyboardRead, AHeldKeyUnseenForTwoSecondsIsReadAgain) {
   k.mods = {};
   k.winKey = true;
   EXPECT_TRUE(HeldKeysStale(k, at(1000) + kHeldUnseen));
+}
+
+// What was left behind before a focus move or a selection from a word start
+// says nothing about the next word: it is fixed. A caret move within the
+// text leaves the next word's start unseen.
+TEST_F(Step, TheWordAfterAMoveIsFixedOnlyWhenItsStartIsKnown) {
+  const auto up = [](std::uint32_t vk) {
+    win::KeyEvent e = down(vk);
+    e.Down = false;
+    e.Msg = win::kWmKeyUp;
+    return e;
+  };
+  const struct {
+    const char* name;
+    const char* before;  // typed first, left open
+    std::function<void(Step&)> move;
+    bool fixed;
+  } cases[] = {
+      {"focus moved from an open word", "wor", [](Step& t) { t.snap.focus.moved = true; t.press(win::kVkLShift); }, true},
+      {"focus moved from an e-mail address", "me@ho", [](Step& t) { t.snap.focus.moved = true; t.press(win::kVkLShift); },
+       true},
+      {"to an excluded window and back", "wor",
+       [](Step& t) {
+         t.snap.focus.refilled = true;
+         t.snap.focus.blocked = true;
+         t.press('X', U"x");
+         t.snap.focus = FocusCheck{};
+         t.snap.focus.refilled = true;
+         t.snap.focus.moved = true;
+       },
+       true},
+      {"Shift+Ctrl+Left", "wor",
+       [&up](Step& t) {
+         t.press(win::kVkLShift);
+         t.press(win::kVkLControl);
+         t.press(win::kVkLeft);
+         for (std::uint32_t vk : {win::kVkLeft, win::kVkLControl, win::kVkLShift}) TrackKey(t.k, up(vk));
+       },
+       true},
+      {"Shift+Home", "wor",
+       [&up](Step& t) {
+         t.press(win::kVkLShift);
+         t.press(win::kVkHome);
+         TrackKey(t.k, up(win::kVkLShift));
+       },
+       true},
+      {"Ctrl+Left only moves the caret", "wor",
+       [&up](Step& t) {
+         t.press(win::kVkLControl);
+         t.press(win::kVkLeft);
+         TrackKey(t.k, up(win::kVkLControl));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    k = KeyState{};
+    snap.focus = FocusCheck{};
+    type(c.before);
+    c.move(*this);
+    snap.focus = FocusCheck{};
+    type("teh");
+    const KeyStep st = typeChar(' ');
+    EXPECT_EQ(find(st, Kind::Submit) != nullptr, c.fixed);
+  }
 }
 
 TEST_F(Step, ASecondSpaceIsSwallowed) {

@@ -98,6 +98,10 @@ TEST(Decode, Repairs) {
          EXPECT_EQ(c.AutoMaxRankFa, 30000);
          EXPECT_EQ(c.AutoDeepScan, 6000);
        }},
+      // A file from before the card waited loads with the default wait.
+      {R"({"enabled": true})", [](const Config& c) { EXPECT_EQ(c.CardMinMs, 300); }},
+      {R"({"card_min_ms": -5})", [](const Config& c) { EXPECT_EQ(c.CardMinMs, 300); }},
+      {R"({"card_min_ms": 1})", [](const Config& c) { EXPECT_EQ(c.CardMinMs, 1); }},
       {R"({"auto_min_len": 1, "auto_min_score_gap": 1, "auto_max_rank_en": 1})",
        [](const Config& c) {
          EXPECT_EQ(c.AutoMinLen, 1);

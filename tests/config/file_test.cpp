@@ -68,6 +68,7 @@ const std::string kDefaultFile = R"({
   "capitalise_i": true,
   "typo_map": true,
   "log_diagnostics": false,
+  "card_min_ms": 300,
   "auto_min_len": 4,
   "auto_min_candidate_len": 5,
   "auto_min_score_gap": 110,
@@ -195,6 +196,7 @@ Config everyField() {
   c.AutoMaxRankFa = 1234;
   c.AutoMaxDist = -3;
   c.AutoDeepScan = 9000000000;
+  c.CardMinMs = 450;
   c.IgnoreProcesses = {"notepad.exe", "Code.exe", "a \"quoted\" \\ name"};
   c.NeverCorrect = {"tehran", "\u0645\u06cc\u200c\u0631\u0648\u0645", "line\nbreak"};
   c.Replacements = {{"teh", "the"}, {"<b>", "a & b > c"}, {"\u062e\u0627\u0647\u0645", "\u062e\u0648\u0627\u0647\u0645"}};

@@ -36,6 +36,26 @@ xdotool key BackSpace
 xdotool type --delay 40 "ieve "
 expect_text "Backspace edits the word" typing "receive "
 
+# Backspace back into the word before reopens it: the rest of the word is
+# not a word of its own.
+clear_editor typing
+xdotool type --delay 40 "a d "
+xdotool key BackSpace
+xdotool type --delay 40 "ifferent way "
+expect_text "Backspace into the word before" typing "a different way "
+
+# A digit typed on right after a card appears is text, not a choice.
+clear_editor typing
+xdotool type --delay 40 "I have helo 2 dogs "
+expect_text "keys typed before the card could be read" typing "I have helo 2 dogs "
+
+# Spaces that indent a line are kept.
+clear_editor typing
+xdotool type --delay 40 "if x:"
+xdotool key Return
+xdotool type --delay 40 "    return 1"
+expect_text "indentation kept" typing $'if x:\r\n    return 1'
+
 start_editor secret password
 xdotool type --delay 40 "teh adn "
 expect_text "password field left alone" secret "teh adn "

@@ -157,6 +157,7 @@ class Desktop {
   int slowAfter = -1;             // SendInputs calls past this many wait slowDelay first; -1: never
   std::chrono::milliseconds slowDelay{0};
   int sendCalls = 0;              // SendInputs calls made since the reset
+  std::uint32_t keyLag = 0;       // physical keys are stamped this many ms before InputTime
 
   void defaults() {
     windows.clear();
@@ -189,6 +190,7 @@ class Desktop {
     slowAfter = -1;
     slowDelay = std::chrono::milliseconds(0);
     sendCalls = 0;
+    keyLag = 0;
   }
 
   // Closes every hook, stops the input thread and joins every thread.
@@ -562,11 +564,11 @@ void sendPhysical(const std::vector<Stroke>& strokes) {
   for (const Stroke& s : strokes) {
     // AltGr: the system puts a left Ctrl of its own before the right Alt key, both ways.
     if ((s.vk == win::kVkRMenu || (s.vk == win::kVkMenu && s.extended)) && d.altGrLayout()) {
-      RawEvent ctrl = physical(Stroke{win::kVkLControl, s.down}, d.now());
+      RawEvent ctrl = physical(Stroke{win::kVkLControl, s.down}, d.now() - d.keyLag);
       ctrl.scan = 0x21D;
       d.push(ctrl);
     }
-    d.push(physical(s, d.now()));
+    d.push(physical(s, d.now() - d.keyLag));
   }
 }
 
@@ -922,6 +924,12 @@ void SlowInjection(int after, std::chrono::milliseconds delay) {
   std::lock_guard lk(d.mu);
   d.slowAfter = after;
   d.slowDelay = delay;
+}
+
+void LateKeys(std::chrono::milliseconds lag) {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  d.keyLag = static_cast<std::uint32_t>(lag.count());
 }
 
 int InjectionCalls() {

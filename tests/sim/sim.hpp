@@ -254,6 +254,9 @@ void DropInjected(bool on);
 // reset) each wait `delay` before handing anything to the system, as on a
 // machine that slows under load; a negative `after` stops it.
 void SlowInjection(int after, std::chrono::milliseconds delay);
+// Physical keys reach the hooks stamped `lag` before win::InputTime(), as
+// when the system was too busy to hand them over at once; 0 ends it.
+void LateKeys(std::chrono::milliseconds lag);
 // How many win::SendInputs calls were made since the reset.
 int InjectionCalls();
 // How many win::SendInputs calls are waiting in the stall.
