@@ -61,6 +61,8 @@ TEST_F(Controller, FixesTypedAreRecordedWhereTheyWereTyped) {
     if (c.before) c.before(*this);
     const auto before = std::chrono::system_clock::now();
     type(c.typed);
+    // A card takes keys once it has been on screen long enough to be read.
+    if (std::string_view(c.name) == "a card's choice") advance(config::kCardMinMs);
     keys(c.then);
     std::vector<Seen> want = c.want;
     if (std::string_view(c.name) == "a card's choice") {
