@@ -2,11 +2,13 @@
 
 namespace halvex::startup {
 
-Method Wanted(bool requireAdmin, bool admin) { return requireAdmin && admin ? Method::Task : Method::RunValue; }
+Method Wanted(bool requireAdmin, bool admin, bool protectedPlace) {
+  return requireAdmin && admin && protectedPlace ? Method::Task : Method::RunValue;
+}
 
 Plan PlanOn(const Facts& f) {
   Plan p;
-  if (Wanted(f.requireAdmin, f.admin) == Method::Task) {
+  if (Wanted(f.requireAdmin, f.admin, f.protectedPlace) == Method::Task) {
     // The task is made once; a Run value beside it would start a second,
     // unelevated copy, so it goes.
     p.createTask = !f.now.task;

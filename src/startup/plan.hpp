@@ -29,12 +29,18 @@ struct Facts {
   bool admin = false;         // the user is an administrator (elevated or not)
   bool elevated = false;      // this process runs elevated
   Registered now;
+  // The program lives where only administrators may write (Program Files,
+  // the Windows folder). A task that starts a program the user could replace
+  // with administrator rights and no prompt would hand those rights to any
+  // program the user runs, so it is made only for such a place.
+  bool protectedPlace = false;
 };
 
 // The way "on" registers the program: the task when the settings ask for
-// administrator rights and the user has them, else the Run value.
+// administrator rights, the user has them and the program lives where only
+// administrators may write; else the Run value.
 enum class Method : std::uint8_t { RunValue, Task };
-Method Wanted(bool requireAdmin, bool admin);
+Method Wanted(bool requireAdmin, bool admin, bool protectedPlace);
 
 // The steps, done in this order: the task (created or deleted, by this
 // process or, when elevate is set, by an elevated copy of it), then the Run

@@ -16,6 +16,7 @@ Facts factsOf(const System& sys, bool on) {
   f.admin = sys.admin();
   f.elevated = sys.elevated();
   f.now = sys.registered();
+  f.protectedPlace = on && sys.protectedPlace && sys.protectedPlace();
   return f;
 }
 

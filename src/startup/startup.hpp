@@ -23,6 +23,8 @@ struct System {
   std::function<bool()> admin;     // the user is an administrator
   std::function<bool()> elevated;  // this process runs elevated
   std::function<bool()> requireAdmin;  // the settings ask for administrator rights
+  // The executable lives where only administrators may write; unset means no.
+  std::function<bool()> protectedPlace;
   // Registers the running executable's path in double quotes, followed by
   // kSignInArg, as the Run value.
   std::function<Status()> writeRunValue;

@@ -3,6 +3,7 @@
 // run level.
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 // The COM interfaces of the Task Scheduler 2.0, their identifiers defined here.
 #include <initguid.h>
 #include <taskschd.h>
@@ -46,6 +47,29 @@ Result<std::wstring> target() {
     return Fail(config::files::Display(path) + " not found: only the windowed program can start at sign-in");
   }
   return path;
+}
+
+// Whether the program a registration starts lives under Program Files or the
+// Windows folder, where only administrators may write: only such a program
+// may be started with administrator rights and no prompt.
+bool protectedPlace() {
+  auto path = target();
+  if (!path) return false;
+  const std::wstring file = *path;
+  for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_Windows}) {
+    PWSTR dir = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &dir);
+    std::wstring prefix = SUCCEEDED(hr) && dir != nullptr ? std::wstring(dir) : std::wstring();
+    CoTaskMemFree(dir);
+    if (prefix.empty()) continue;
+    if (prefix.back() != L'\\') prefix += L'\\';
+    if (file.size() > prefix.size() &&
+        CompareStringOrdinal(file.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                             static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // --- the process token --------------------------------------------------------
@@ -301,6 +325,7 @@ System Native() {
   s.admin = admin;
   s.elevated = elevated;
   s.requireAdmin = SettingsRequireAdmin;
+  s.protectedPlace = protectedPlace;
   s.writeRunValue = writeRunValue;
   s.deleteRunValue = deleteRunValue;
   s.createTask = createTask;

@@ -61,13 +61,30 @@ TEST(StartupPlan, On) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(label(r));
-    const Plan got = PlanOn({r.requireAdmin, r.admin, r.elevated, r.now});
+    const Plan got = PlanOn({r.requireAdmin, r.admin, r.elevated, r.now, true});
     EXPECT_EQ(got.createTask, r.want.createTask);
     EXPECT_EQ(got.deleteTask, r.want.deleteTask);
     EXPECT_EQ(got.elevate, r.want.elevate);
     EXPECT_EQ(got.writeRunValue, r.want.writeRunValue);
     EXPECT_EQ(got.deleteRunValue, r.want.deleteRunValue);
     EXPECT_EQ(got.after, r.want.after);
+  }
+}
+
+// A program the user could replace is never started with administrator
+// rights and no prompt: wherever it lives outside Program Files, an
+// administrator whose settings ask for the rights gets the Run value, and a
+// task from before goes.
+TEST(StartupPlan, OnOutsideAProtectedPlaceNeverMakesTheTask) {
+  const std::vector<Row> rows = {
+      {true, true, false, kNone, {false, false, false, true, false, kRun}},
+      {true, true, true, kNone, {false, false, false, true, false, kRun}},
+      {true, true, false, kTask, {false, true, true, true, false, kRun}},
+      {true, true, true, kBoth, {false, true, false, true, false, kRun}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(label(r));
+    EXPECT_EQ(PlanOn({r.requireAdmin, r.admin, r.elevated, r.now, false}), r.want);
   }
 }
 
@@ -99,6 +116,7 @@ struct Fake {
   bool admin = true;
   bool elevated = false;
   bool requireAdmin = true;
+  bool protectedPlace = true;
   Registered now;
   bool declineElevation = false;
   std::vector<std::string> calls;
@@ -109,6 +127,7 @@ struct Fake {
     s.admin = [this] { return admin; };
     s.elevated = [this] { return elevated; };
     s.requireAdmin = [this] { return requireAdmin; };
+    s.protectedPlace = [this] { return protectedPlace; };
     s.writeRunValue = [this] { return note("write run", [this] { now.runValue = true; }); };
     s.deleteRunValue = [this] { return note("delete run", [this] { now.runValue = false; }); };
     s.createTask = [this]() -> Status {

@@ -172,8 +172,11 @@ expect_eq "products after the refused downgrade" "$next" "$(products | cut -d' '
 # Start at sign-in from the installed copy. (Wine does not tell the older
 # product's removal that it is part of an upgrade, so there the upgrade clears
 # the value too; it is set here, after it.)
-# Wine's user is an administrator and runs elevated: with require_admin the
-# installed copy makes the scheduled task, without it the Run value.
+# Wine's user is an administrator and runs elevated. The per-user copy lives
+# where the user may write, so even with require_admin it gets the Run value:
+# a task would start a program anyone could replace with administrator
+# rights. A copy under Program Files makes the task, and the uninstall
+# removes it too.
 set_require_admin() { sed -i "s/\"require_admin\": [a-z]*/\"require_admin\": $1/" "$CFG_DIR/config.json"; }
 tasks="$WINEPREFIX/drive_c/windows/system32/tasks"
 task_count() { find "$tasks" -maxdepth 1 -iname 'HalvexAutoCorrect*' 2>/dev/null | wc -l; }
@@ -184,8 +187,14 @@ expect_eq "startup on from the installed copy" "starts at sign-in" "$(cat "$t/ou
 expect_eq "Run value" "\"$inst_win\" --sign-in" "$(run_value)"
 set_require_admin true
 run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$inst/HalvexAutoCorrect.exe" startup on
-expect_eq "startup on with require_admin" "starts at sign-in with administrator rights (scheduled task)" "$(cat "$t/out")"
+expect_eq "startup on with require_admin, per-user copy" "starts at sign-in" "$(cat "$t/out")"
+expect_eq "no task for the per-user copy" 0 "$(task_count)"
+pf="$WINEPREFIX/drive_c/Program Files/HalvexAutoCorrect"
+mkdir -p "$pf" && cp "$inst/HalvexAutoCorrect.exe" "$pf/HalvexAutoCorrect.exe"
+run_cmd "$t/out" "$t/err" "$t/rc" -- wine "$pf/HalvexAutoCorrect.exe" startup on
+expect_eq "startup on with require_admin, under Program Files" "starts at sign-in with administrator rights (scheduled task)" "$(cat "$t/out")"
 expect_eq "the task made" 1 "$(task_count)"
+rm -rf "$pf"
 # A Run value beside it (left by hand): the uninstall removes both.
 timeout 60 wine reg add "$run_key" /v HalvexAutoCorrect /t REG_SZ /d "\"$inst_win\" --sign-in" /f >/dev/null 2>&1
 

@@ -125,7 +125,23 @@ tasks="$WINEPREFIX/drive_c/windows/system32/tasks"
 task_file="$tasks/HalvexAutoCorrect (${USER:-$(id -un)})"
 task_count() { find "$tasks" -maxdepth 1 -iname 'HalvexAutoCorrect*' 2>/dev/null | wc -l; }
 
+# A program the user could replace is never made a task: outside Program
+# Files an administrator whose settings ask for the rights gets the Run value.
 set_require_admin true
+startup "$exe" on
+expect_eq "unprotected place on stdout" "starts at sign-in" "$(out)"
+expect_eq "unprotected place makes no task" 0 "$(task_count)"
+expect_eq "unprotected place writes the Run value" "REG_SZ \"$winpath\" --sign-in" "$(reg_value)"
+startup "$exe" off
+expect_eq "unprotected place off" "" "$(reg_value)"
+
+# Installed under Program Files, where only administrators may write.
+protected_dir="$WINEPREFIX/drive_c/Program Files/HalvexAutoCorrect"
+mkdir -p "$protected_dir"
+cp "$exe" "$protected_dir/HalvexAutoCorrect.exe"
+exe="$protected_dir/HalvexAutoCorrect.exe"
+winpath=$(timeout 60 winepath -w "$exe" | tr -d '\r')
+
 startup "$exe" status
 expect_eq "status before the task" "disabled" "$(out)"
 startup "$exe" on
