@@ -56,9 +56,16 @@ bool protectedPlace() {
   auto path = target();
   if (!path) return false;
   const std::wstring file = *path;
-  for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_Windows}) {
+  // Program Files, Program Files (x86) and the Windows folder, written out
+  // here: the import library that also defines them clashes with oleacc's.
+  static constexpr KNOWNFOLDERID kAdminOnly[] = {
+      {0x905e63b6, 0xc1bf, 0x494e, {0xb2, 0x9c, 0x65, 0xb7, 0x32, 0xd3, 0xd2, 0x1a}},
+      {0x7c5a40ef, 0xa0fb, 0x4bfc, {0x87, 0x4a, 0xc0, 0xf2, 0xe0, 0xb9, 0xfa, 0x8e}},
+      {0xf38bf404, 0x1d43, 0x42f2, {0x93, 0x05, 0x67, 0xde, 0x0b, 0x28, 0xfc, 0x23}},
+  };
+  for (const KNOWNFOLDERID& id : kAdminOnly) {
     PWSTR dir = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &dir);
+    const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &dir);
     std::wstring prefix = SUCCEEDED(hr) && dir != nullptr ? std::wstring(dir) : std::wstring();
     CoTaskMemFree(dir);
     if (prefix.empty()) continue;
