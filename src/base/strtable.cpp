@@ -96,7 +96,8 @@ std::size_t StringTable::slot(std::string_view s, std::uint64_t h) const {
     if (e == 0) return i;
     if (tagOf(e) != tag) continue;
     const std::size_t k = static_cast<std::uint32_t>(e) - 1;
-    if (parts_.len[k] == s.size() && std::memcmp(parts_.arena.data() + parts_.off[k], s.data(), s.size()) == 0) return i;
+    if (parts_.len[k] == s.size() && std::memcmp(parts_.arena.data() + parts_.off[k], s.data(), s.size()) == 0)
+      return i;
   }
 }
 

@@ -42,7 +42,8 @@ struct Prepared {
   // The offset in the file of an offset in text (never one inside a replacement).
   std::size_t Original(std::size_t pos) const {
     const auto after = std::ranges::upper_bound(gains_, pos, {}, &std::pair<std::size_t, std::ptrdiff_t>::first);
-    return after == gains_.begin() ? pos : pos - std::prev(after)->second;
+    return after == gains_.begin() ? pos
+                                   : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) - std::prev(after)->second);
   }
 
  private:

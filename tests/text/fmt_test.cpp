@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-
 namespace halvex::text {
 namespace {
 
@@ -88,8 +87,7 @@ TEST(Fmt, PrintsTheMessagesForms) {
       // Quoting: controls, quotes, backslashes, invisible and non-ASCII characters, bad bytes.
       {fmt::format("{}", Quoted("\a\b\x01\x1f\x7f")), R"("\a\b\x01\x1f\x7f")"},
       {fmt::format("{}", Quoted("say \"hi\" a\\b")), R"("say \"hi\" a\\b")"},
-      {fmt::format("{}", Quoted("\u0645\u06CC\u200C\u0631\u0648\u0645")),
-       "\"\u0645\u06CC\\u200c\u0631\u0648\u0645\""},
+      {fmt::format("{}", Quoted("\u0645\u06CC\u200C\u0631\u0648\u0645")), "\"\u0645\u06CC\\u200c\u0631\u0648\u0645\""},
       {fmt::format("{}", Quoted("\u00E9\u0301 \U0001F600\u2028")), "\"\u00E9\u0301 \U0001F600\\u2028\""},
       {fmt::format("{}", Quoted("\xFF\x61\xC3")), R"("\xffa\xc3")"},
       {fmt::format("{}", Quoted("")), R"("")"},
@@ -109,11 +107,9 @@ TEST(Fmt, PrintsTheMessagesForms) {
       {fmt::format("[{:<10}]", Quoted("\u0633\u200C")), "[\"\u0633\\u200c\" ]"},
       // Durations across units, of any representation.
       {fmt::format("{} {} {}", Elapsed(0ns), Elapsed(999ns), Elapsed(12us)), "0s 999ns 12\u00B5s"},
-      {fmt::format("{} {} {}", Elapsed(1500ns), Elapsed(1500us), Elapsed(850ms)),
-       "1.5\u00B5s 1.5ms 850ms"},
+      {fmt::format("{} {} {}", Elapsed(1500ns), Elapsed(1500us), Elapsed(850ms)), "1.5\u00B5s 1.5ms 850ms"},
       {fmt::format("{} {} {}", Elapsed(1234ms), Elapsed(62500ms), Elapsed(1h)), "1.234s 1m2.5s 1h0m0s"},
-      {fmt::format("{} {}", Elapsed(-1500us), Elapsed(std::chrono::duration<double>(0.25))),
-       "-1.5ms 250ms"},
+      {fmt::format("{} {}", Elapsed(-1500us), Elapsed(std::chrono::duration<double>(0.25))), "-1.5ms 250ms"},
       {fmt::format("[{:>8}]", Elapsed(12us)), "[    12\u00B5s]"},
       // Errors, numbers.
       {fmt::format("load: {}", err), "load: dict: broken list"},
