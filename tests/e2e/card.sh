@@ -11,7 +11,8 @@ start_app || { cat "$E2E/app.err"; exit 1; }
 start_editor card
 
 # offer WORD: starts afresh (an empty editor, and Home so that no earlier
-# word is taken as context), types the word and a space, waits for the card.
+# word is taken as context), types the word and a space, waits for the card
+# and for the time a person needs to see it.
 offer() {
   clear_editor card
   xdotool key Home
@@ -21,6 +22,9 @@ offer() {
     fails=$((fails + 1))
     return 1
   fi
+  # The card takes keys once it has been on screen long enough to be read
+  # (card_min_ms, 300 ms by default); keys before that are text.
+  sleep 0.5
 }
 
 # gril: grill, girl, grip
