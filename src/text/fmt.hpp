@@ -8,7 +8,7 @@
 //   Error                 its message
 // Each takes a width and an alignment, padded with spaces by code points and
 // never cut: fmt::format("{:<22} {:>8}", text::Padded(word), text::Quoted(fix)).
-// Text is left-aligned unless the spec says '>'.
+// Text is left-aligned unless the format spec (after the colon) says '>'.
 #pragma once
 
 #include <fmt/format.h>
