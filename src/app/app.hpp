@@ -37,6 +37,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/card.hpp"
 #include "app/clock.hpp"
@@ -198,6 +199,9 @@ class App {
   explicit App(Options o);
 
   bool onKeyLocked(const win::KeyEvent& e);
+  // A physical key the gate is to hold, stamped with the character it goes
+  // out again as (win::ReplayChar; its release as its press went).
+  win::KeyEvent heldKey(const win::KeyEvent& e);
   // A typed key (or a held one sent again) on its normal way: the key step.
   bool handleKey(const win::KeyEvent& e);
   // Asks the system about the focused window and refreshes the focus cache.
@@ -245,6 +249,11 @@ class App {
   // from other threads), under handlerMu_.
   std::mutex handlerMu_;
   KeyState keys_;
+  // The modifiers as the user's own keys left them, held keys included
+  // (keys_.mods follows the keys handled), and the held keys down that go out
+  // again as characters (key: VK << 16 | scan).
+  win::Modifiers typedMods_;
+  std::vector<std::pair<std::uint32_t, char32_t>> heldText_;
 
   // The worker's mailbox.
   std::mutex boxMu_;

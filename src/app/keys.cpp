@@ -1,11 +1,13 @@
 // The key and mouse handlers: the program's own tags and the gate, then the
 // snapshot of what the system says, the key step and its actions.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "app/app.hpp"
 #include "win/focus.hpp"
 #include "win/hook.hpp"
+#include "win/input.hpp"
 #include "win/layout.hpp"
 #include "win/watch.hpp"
 
@@ -64,7 +66,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   }
 
   if (gate_.Open()) {
-    const HoldOutcome h = gate_.Hold(e, Now());
+    const HoldOutcome h = gate_.Hold(heldKey(e), Now());
     if (h.Reset()) dropModel("gate timeout", Forget::Moved);
     if (h.gaveUp) {
       Logf("gate timeout: gave up waiting for {} batches, {} held keys follow", h.batchesLost, h.heldKeys);
@@ -73,7 +75,26 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     }
     if (h.held) return true;
   }
-  return handleKey(e);
+  const bool swallow = handleKey(e);
+  typedMods_ = keys_.mods;
+  return swallow;
+}
+
+win::KeyEvent App::heldKey(const win::KeyEvent& e) {
+  win::KeyEvent k = e;
+  const std::uint32_t key = e.VK << 16 | (e.Scan & 0xFFFF);
+  auto it = std::find_if(heldText_.begin(), heldText_.end(), [&](const auto& p) { return p.first == key; });
+  if (e.Down) {
+    // Asked now: the layout may type another character for this key later.
+    k.Text = win::ReplayChar(e, typedMods_, keys_.focus.layout);
+    if (it != heldText_.end()) heldText_.erase(it);
+    if (k.Text != 0 && heldText_.size() < 16) heldText_.emplace_back(key, k.Text);
+  } else if (it != heldText_.end()) {
+    k.Text = it->second;
+    heldText_.erase(it);
+  }
+  typedMods_.Track(e.VK, e.Scan, e.Extended, e.Down);
+  return k;
 }
 
 void App::followKeys(const win::KeyEvent& e) {
@@ -132,7 +153,14 @@ bool App::handleKey(const win::KeyEvent& e) {
   if (!st.cardOffered) s.card = nullptr;
   // Backspace edits the word, whatever character the layout gives it (most
   // give U+0008); any other key types what the layout says.
-  const win::Runes runes = e.VK == win::kVkBack ? win::Runes{} : win::RuneOf(e, keys_.mods, s.focus.layout);
+  // A held key sent again as its character comes back as a Unicode event.
+  win::Runes runes;
+  if (e.VK == win::kVkPacket && e.Injected && win::OwnTag(e.Extra)) {
+    runes.R[0] = e.Scan & 0xFFFF;
+    runes.N = 1;
+  } else if (e.VK != win::kVkBack) {
+    runes = win::RuneOf(e, keys_.mods, s.focus.layout);
+  }
   KeyStep text = StepText(keys_, e, s, runes);
   return carry(text, &e);
 }

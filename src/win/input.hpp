@@ -241,15 +241,49 @@ inline std::vector<KeyInput> ReplacementInputs(const Replacement& r, std::option
   return out;
 }
 
-// The records that replay key events: every non-synthetic one, in order.
+// The character a held key is sent again as, or 0 to send it again by its
+// virtual key and scan code. By the key wherever the layout's own key for
+// the character the key typed is this one, as on a real keyboard: programs
+// see the key itself, shortcuts and dead keys keep working. As the character
+// where the layout has no key for it or gives it to another key: a layout
+// the system knows only in part (Wine has no table for some X layouts, gives
+// their letter keys one shared virtual key, and types whichever letter was
+// pressed last when that key comes back) would type another letter. Keys
+// held with Ctrl or Alt, dead keys and control characters always go by the
+// key. Asked as the key is held, while the layout still types its character.
+inline char32_t ReplayChar(const KeyEvent& e, const Modifiers& mods, LayoutHandle layout) {
+  if (!e.Down || e.Injected || e.VK == 0 || e.VK == kVkPacket || mods.Ctrl || mods.Alt) return 0;
+  const Runes r = RuneOf(e, mods, layout);
+  if (r.Dead || r.N != 1 || r.R[0] < 0x20 || r.R[0] == 0x7F) return 0;
+  const std::uint16_t k = KeyScan(r.R[0], layout);
+  if (k != 0xFFFF && (k & 0xFF) == (e.VK & 0xFF)) return 0;
+  return r.R[0];
+}
+
+// The records that replay key events: every non-synthetic one, in order. A
+// key that carries its character (Text), or came back as one (VK_PACKET),
+// goes as a Unicode event, down or up as it was.
 inline std::vector<KeyInput> ReplayInputs(std::span<const KeyEvent> events) {
   std::vector<KeyInput> out;
   out.reserve(events.size());
+  std::vector<KeyInput> units;
   for (const KeyEvent& e : events) {
     if (e.Synthetic()) continue;
-    std::uint32_t flags = 0;
+    const std::uint32_t up = e.Down ? 0 : kKeyEventKeyUp;
+    if (e.VK == kVkPacket) {
+      out.push_back(MakeKeyInput(0, e.Scan & 0xFFFF, kKeyEventUnicode | up));
+      continue;
+    }
+    if (e.Text != 0) {
+      units.clear();
+      UnicodeInputs(text::EncodeRune(e.Text), units);
+      for (const KeyInput& k : units) {
+        if ((k.Flags & kKeyEventKeyUp) == up) out.push_back(k);
+      }
+      continue;
+    }
+    std::uint32_t flags = up;
     if (e.Extended) flags |= kKeyEventExtendedKey;
-    if (!e.Down) flags |= kKeyEventKeyUp;
     out.push_back(MakeKeyInput(e.VK & 0xFFFF, e.Scan & 0xFFFF, flags));
   }
   return out;

@@ -66,6 +66,7 @@ struct KeyEvent {
   bool AltDown = false;     // kLlkhfAltDown
   std::uint32_t Msg = 0;    // the keyboard message
   std::uintptr_t Extra = 0; // the sender's tag (dwExtraInfo); see OwnTag in win/input.hpp
+  char32_t Text = 0;        // a held key: sent again as this character, 0 by its virtual key (ReplayChar)
 
   // An injected event without a virtual key: passed on untouched, never replayed.
   constexpr bool Synthetic() const { return Injected && VK == 0; }

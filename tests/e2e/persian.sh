@@ -1,10 +1,17 @@
 # A Persian paragraph typed into Wine's Notepad with the X keyboard switched to
-# Persian (ISIRI 9147, `setxkbmap ir`): xdotool presses the real keys of the
-# Persian layout, so the program reads every character through the layout as
-# it would on a Persian keyboard. Notepad must end up holding exactly the
+# Persian (ISIRI 9147, `setxkbmap ir`): xdotool presses the keys of the
+# Persian keysyms, so the program reads every character through the X
+# keyboard as Wine hands it over. Notepad must end up holding exactly the
 # paragraph as a Persian writer expects it: half-spaces in the verb prefixes,
 # the plural and the endings after a silent heh, the comparative joined, and
 # "ماه می" (the month) left alone.
+#
+# What the keys are under this Xvfb (logged per key through the hook): the
+# server does not take the ir map (setxkbmap returns 0, the key codes still
+# type the US letters), so xdotool binds each Persian keysym to a spare key
+# code for that one press. Every letter then reaches the hook as the same key
+# (virtual key 0xDF, scan code 0x60) that the layout has no character of its
+# own for, and Wine reads that key as whichever letter xdotool bound last.
 set -u
 here=$(dirname "$0")
 . "$here/../wine/lib.sh"
@@ -13,8 +20,8 @@ here=$(dirname "$0")
 TEXTOF="$HALVEX_BUILD/tests/e2e/halvex_textof.exe"
 
 # Each character by the keysym that ISIRI 9147 (xkb symbols "ir") puts on a
-# key: xdotool finds that key in the current map and presses its real key code
-# (with Shift for the second level: آ, ژ).
+# key: xdotool presses the key that has it in the current map (with Shift for
+# the second level: آ, ژ), or binds it to a spare key code when none has.
 declare -A KEY=(
   [ض]=Arabic_dad [ص]=Arabic_sad [ث]=Arabic_theh [ق]=Arabic_qaf [ف]=Arabic_feh [غ]=Arabic_ghain
   [ع]=Arabic_ain [ه]=Arabic_heh [خ]=Arabic_khah [ح]=Arabic_hah [ج]=Arabic_jeem [چ]=Arabic_tcheh
@@ -41,9 +48,12 @@ ends_with() { notepad_text && [[ $(cat "$E2E/got" 2>/dev/null; printf x) == *"$1
 # type_persian TEXT: types TEXT a word at a time, each word with the space or
 # full stop after it, 50 ms a key; after each delimiter it waits until Notepad
 # shows that delimiter last, which it does again once a fix has been typed.
-# (Keys typed while a fix is being typed are held and replayed by the program;
-# Wine 8 has no Persian layout table of its own, so that replay is not what
-# this script checks.)
+# Typed on without waiting, a letter pressed while a fix is typed reaches the
+# hook late, after xdotool has bound the spare key code to the next letter:
+# Wine then reads it, and types its replay, as that next letter ("را" comes
+# out "رم"), whether it is sent again by its key or as the character the hook
+# read. A real keyboard (and a Wine that started with a Persian map, whose
+# keys come with virtual keys of their own) has no such shared key.
 type_persian() {
   local rest=$1 word keys
   while [ -n "$rest" ]; do

@@ -235,6 +235,65 @@ TEST(ReplayAll, KeepsOrderAndSenseAndSkipsSynthetic) {
   EXPECT_TRUE(win::ReplayInputs(std::vector<win::KeyEvent>{ev(0, 1, true, false, true)}).empty());
 }
 
+// A held key that carries its character goes out again as that character,
+// down and up as it was; a key that came back as a Unicode event goes as that
+// unit again; every other key by its virtual key and scan code.
+TEST(ReplayAll, KeysCarryingTheirCharacterGoAsUnicode) {
+  auto ev = [](std::uint32_t vk, std::uint32_t scan, bool down, char32_t text, bool injected = false) {
+    win::KeyEvent e;
+    e.VK = vk;
+    e.Scan = scan;
+    e.Down = down;
+    e.Text = text;
+    e.Injected = injected;
+    return e;
+  };
+  const std::uint32_t uni = win::kKeyEventUnicode;
+  const std::vector<win::KeyEvent> held = {
+      ev(0xDF, 0x60, true, U'\u0631'), ev(0xA0, 0x2A, true, 0),  ev(0xDF, 0x60, false, U'\u0631'),
+      ev(0xA0, 0x2A, false, 0),        ev(win::kVkPacket, 0x0627, true, 0, true),
+      ev(win::kVkPacket, 0x0627, false, 0, true), ev(0xDF, 0x60, true, U'\U0001F600')};
+  EXPECT_EQ(win::ReplayInputs(held),
+            (std::vector<KeyInput>{MakeKeyInput(0, 0x0631, uni), MakeKeyInput(0xA0, 0x2A, 0),
+                                   MakeKeyInput(0, 0x0631, uni | kUp), MakeKeyInput(0xA0, 0x2A, kUp),
+                                   MakeKeyInput(0, 0x0627, uni), MakeKeyInput(0, 0x0627, uni | kUp),
+                                   MakeKeyInput(0, 0xD83D, uni), MakeKeyInput(0, 0xDE00, uni)}));
+}
+
+// Under a layout that has its own key for what a key typed, the key goes out
+// again as itself, whatever the modifiers; only a character the layout gives
+// no key of its own would go as text.
+TEST(ReplayChar, TheLayoutsOwnKeysGoByTheirKey) {
+  sim::Reset();
+  struct Case {
+    const char* name;
+    std::uint32_t vk;
+    win::Modifiers mods;
+    win::LayoutHandle layout;
+    bool down;
+  };
+  const win::Modifiers shift{true, false, false, win::kHeldLShift};
+  const win::Modifiers ctrl{false, true, false, win::kHeldLCtrl};
+  const Case cases[] = {
+      {"US letter", 'A', {}, sim::kUS, true},
+      {"US capital", 'A', shift, sim::kUS, true},
+      {"shortcut", 'A', ctrl, sim::kUS, true},
+      {"Persian letter", 'H', {}, sim::kPersian, true},
+      {"Persian shifted letter", 'H', shift, sim::kPersian, true},
+      {"space", win::kVkSpace, {}, sim::kUS, true},
+      {"dead key", 0xDE, {}, sim::kUSIntl, true},
+      {"release", 'A', {}, sim::kUS, false},
+      {"key that types nothing", win::kVkLeft, {}, sim::kUS, true},
+  };
+  for (const Case& c : cases) {
+    win::KeyEvent e;
+    e.VK = c.vk;
+    e.Down = c.down;
+    EXPECT_EQ(win::ReplayChar(e, c.mods, c.layout), 0u) << c.name;
+  }
+  sim::Reset();
+}
+
 TEST(Modifiers, TrackEachSideAndTheCapsLockToggle) {
   struct Ev {
     std::uint32_t vk, scan;
