@@ -73,10 +73,13 @@ bool nounWithEnding(const Engine& e, const std::string& key) {
   return false;
 }
 
-// A word of the frequency list that the dictionary lacks and that differs from
-// a more frequent dictionary word only by letters alike in sound ("امدم").
+// A word no list admits that differs from a more frequent dictionary word
+// only by letters alike in sound ("امدم"). The frequency list leaves out such
+// misspellings of its dictionary words when the word lists are made (and keeps
+// the spoken forms and names that only look like them); an inflected form of
+// a known word is no misspelling.
 std::optional<Decision> soundAlike(Engine& e, const Token& t, const std::string& text, const std::string& key) {
-  if (e.Settings().AutoMaxDist < 1 || valid(e, key) || !ranked(e, key)) return std::nullopt;
+  if (e.Settings().AutoMaxDist < 1 || valid(e, key) || e.Known(kFa, key)) return std::nullopt;
   const std::int32_t rank = e.Dictionary().Rank(kFa, key);
   const std::u32string q = text::ToRunes(key);
   for (const Candidate& c : e.Candidates(kFa, key)) {

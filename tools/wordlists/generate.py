@@ -35,6 +35,7 @@ AMERICAN_STD = "/usr/share/dict/american-english"    # Debian wamerican
 BRITISH_STD = "/usr/share/dict/british-english"      # Debian wbritish
 EN_FREQ = "en_50k_opensubtitles2018.txt"
 FA_FREQ = "fa_50k_opensubtitles2018.txt"
+FA_COLLOQUIAL = os.path.join(REPO, "tools", "wordlists", "fa_colloquial.txt")  # kept by hand
 
 ZWNJ = "\u200c"
 
@@ -220,13 +221,76 @@ def aspell_fa_words():
     return expanded.decode("utf-8").split()
 
 
+# Letters a Persian writer confuses because they sound alike (the engine's
+# groups in src/fa/rules.cpp), alef typed for alef with madda among them.
+FA_SOUND_GROUPS = ["\u0632\u0630\u0636\u0638", "\u0633\u0635\u062B", "\u062A\u0637", "\u062D\u0647",
+                   "\u0642\u063A", "\u0627\u0639\u0622", "\u0626\u0639"]
+FA_PERSON_ENDINGS = ["\u0645", "\u06CC", "\u06CC\u0645", "\u06CC\u062F", "\u0646\u062F"]  # م ی یم ید ند
+# Endings a word of the dictionary takes in the ranking: person and
+# possessive endings, ezafe and indefinite ی, the spoken copula ه.
+FA_WORD_ENDINGS = ["\u0645", "\u062A", "\u0634", "\u06CC", "\u0647", "\u0645\u0627\u0646",
+                   "\u062A\u0627\u0646", "\u0634\u0627\u0646", "\u06CC\u0645", "\u06CC\u062F",
+                   "\u0646\u062F", "\u0646"]
+
+
+def fa_sound_variants(w):
+    """Every spelling of w with one or two letters changed within a sound group."""
+    alt = {}
+    for g in FA_SOUND_GROUPS:
+        for c in g:
+            alt.setdefault(c, set()).update(x for x in g if x != c)
+    at = [i for i, c in enumerate(w) if c in alt]
+    out = set()
+    for n, i in enumerate(at):
+        for a in alt[w[i]]:
+            x = w[:i] + a + w[i + 1:]
+            out.add(x)
+            for j in at[n + 1:]:
+                for b in alt[w[j]]:
+                    out.add(x[:j] + b + x[j + 1:])
+    return out
+
+
+def fa_misspelt(w, valid, rank):
+    """A ranked word the dictionary lacks that is, with letters alike in sound
+    swapped, a dictionary word (or one with a person ending) that the ranking
+    has as more frequent. The spelling with the hamza seat U+0626 counts with
+    the frequency of that spelling and is looked up as the dictionary writes
+    it, with yeh. A word that is itself a dictionary word with an ending is
+    an inflection, never a misspelling."""
+    if any(w.endswith(e) and len(w) - len(e) >= 2 and w[:-len(e)] in valid for e in FA_WORD_ENDINGS):
+        return False
+    never = len(rank)
+    for x in fa_sound_variants(w):
+        seen = rank.get(x, never)
+        for y in {x, x.replace("\u0626", "\u06CC")}:
+            often = min(seen, rank.get(y, never))
+            if y in valid and often < rank[w]:
+                return True
+            for end in FA_PERSON_ENDINGS:
+                base = y[:-len(end)]
+                if y.endswith(end) and len(base) >= 5 and base in valid and min(often, rank.get(base, never)) < rank[w]:
+                    return True
+    return False
+
+
+def read_kept(path):
+    """The words of a hand-kept list: one a line, # starts a comment line."""
+    return [line.strip() for line in read_lines(path) if line.strip() and not line.startswith("#")]
+
+
 def persian(sources):
     fa_valid = byte_sorted(
         w for w in (tidy_zwnj(fold_fa(raw)) for raw in aspell_fa_words())
         if fa_word_ok(w, FA_VALID_LEN))
-    fa_rank = first_occurrences(
+    ranking = first_occurrences(
         w for w in (tidy_zwnj(fold_fa(t)) for t in read_freq(os.path.join(sources, FA_FREQ)))
         if fa_word_ok(w, FA_RANK_LEN))
+    valid = set(fa_valid)
+    rank = {w: i for i, w in enumerate(ranking)}
+    keep = set(read_kept(FA_COLLOQUIAL))
+    fa_rank = [w for w in ranking
+               if w in valid or w in keep or "\u0626" in w or not fa_misspelt(w, valid, rank)]
     return fa_valid, fa_rank
 
 
