@@ -31,6 +31,36 @@ TEST_F(Controller, KeysTypedDuringAFixAreHeldAndReplayedInOrder) {
   EXPECT_EQ(a->Count().injects.load(), 1);
 }
 
+// Held keys go out again by their key where the layout gives the character
+// to that key, and as the character where it gives it to another key (ئ is
+// on M and on Shift+S here; the layout's key scan names M): either way the
+// text is what was typed, and the replayed character is watched.
+TEST_F(Controller, AHeldKeyTheLayoutDoesNotMapBackComesBackAsItsCharacter) {
+  start();
+  sim::SetLayout(sim::kPersian);
+  auto resume = stallInjection();
+  ASSERT_TRUE(sim::Type("کتاب ها ").has_value());
+  waitStalledSender();
+  ASSERT_TRUE(sim::Type("ب").has_value());
+  sim::Keys(sim::Chord({win::kVkLShift}, 'S'));
+  resume();
+  drain();
+  EXPECT_EQ(sim::Text(), "کتاب\u200Cها بئ");
+  std::string word;
+  a->EditKeyState([&](KeyState& k) { word = k.buf.Word(); });
+  EXPECT_EQ(word, "بئ") << "the replayed character is in the word being typed";
+  bool byKey = false, asText = false;
+  for (const auto& batch : sim::Injections()) {
+    for (const win::KeyInput& k : batch) {
+      if (k.Vk == 'F' && (k.Extra & win::kTagReplay) != 0) byKey = true;
+      if ((k.Flags & win::kKeyEventUnicode) != 0 && k.Scan == 0x0626 && (k.Extra & win::kTagReplay) != 0) asText = true;
+      EXPECT_FALSE(k.Vk == 'S' && (k.Extra & win::kTagReplay) != 0) << "S went out by its key";
+    }
+  }
+  EXPECT_TRUE(byKey) << "ب is F's own: replayed by its key";
+  EXPECT_TRUE(asText) << "ئ replayed as the character";
+}
+
 TEST_F(Controller, ReplayedKeysAreWatchedAndMayLeadToTheNextFix) {
   start();
   auto resume = stallInjection();
