@@ -253,6 +253,8 @@ inline std::vector<KeyInput> ReplacementInputs(const Replacement& r, std::option
 // key. Asked as the key is held, while the layout still types its character.
 inline char32_t ReplayChar(const KeyEvent& e, const Modifiers& mods, LayoutHandle layout) {
   if (!e.Down || e.Injected || e.VK == 0 || e.VK == kVkPacket || mods.Ctrl || mods.Alt) return 0;
+  // The keypad types what the top row types, yet is a key of its own.
+  if (e.VK >= kVkNumpad0 && e.VK <= kVkDivide) return 0;
   const Runes r = RuneOf(e, mods, layout);
   if (r.Dead || r.N != 1 || r.R[0] < 0x20 || r.R[0] == 0x7F) return 0;
   const std::uint16_t k = KeyScan(r.R[0], layout);

@@ -18,6 +18,12 @@ void common(LayoutTable& t) {
   set(t, win::kVkTab, U"\t", U"\t");
   set(t, win::kVkReturn, U"\r", U"\r");
   set(t, win::kVkEscape, U"\x1b", U"\x1b");
+  // The numeric keypad with Num Lock on: the same digits as the top row.
+  const std::u32string_view pad = U"0123456789";
+  for (std::size_t i = 0; i < pad.size(); ++i) {
+    set(t, static_cast<std::uint32_t>(0x60 + i), pad.substr(i, 1), pad.substr(i, 1));
+  }
+  set(t, 0x6E, U".", U".");
 }
 
 // A key's AltGr characters: alone and with Shift (empty for none).

@@ -284,6 +284,8 @@ TEST(ReplayChar, TheLayoutsOwnKeysGoByTheirKey) {
       {"dead key", 0xDE, {}, sim::kUSIntl, true},
       {"release", 'A', {}, sim::kUS, false},
       {"key that types nothing", win::kVkLeft, {}, sim::kUS, true},
+      {"keypad digit", 0x61, {}, sim::kUS, true},
+      {"keypad point", 0x6E, {}, sim::kUS, true},
   };
   for (const Case& c : cases) {
     win::KeyEvent e;
