@@ -130,6 +130,28 @@ TEST_F(Controller, LateKeysGetNoFix) {
   EXPECT_EQ(sim::Text(), "teh cat the ");
 }
 
+// A key more than 2 s late was let through by the system before the hook
+// could answer: while a gate is open it is not held (sent again it would be
+// typed twice), and what was held still follows.
+TEST_F(Controller, AKeyTooLateToHoldPassesWhileTheGateIsOpen) {
+  start();
+  sim::DropInjected(true);  // the fix never comes back: the gate stays open
+  type("teh");
+  ASSERT_TRUE(sim::Type(" ").has_value());
+  ASSERT_TRUE(sim::WaitUntil([] { return sim::InjectionCalls() >= 1; }));
+  sim::DropInjected(false);
+  sim::LateKeys(2500ms);
+  ASSERT_TRUE(sim::Type("x").has_value());
+  sim::LateKeys(0ms);
+  EXPECT_TRUE(a->Gate().Open());
+  const auto passed = logStarting("key ");
+  EXPECT_EQ(passed.size(), 1u);
+  for (const std::string& l : passed) EXPECT_TRUE(l.ends_with(" ms late passed: the system had let it through")) << l;
+  advance(2100);
+  type("a");
+  EXPECT_EQ(sim::Text(), "tehx a");
+}
+
 // A card takes a key as a choice only once a person could have read it;
 // keys typed sooner are text.
 TEST_F(Controller, KeysTypedBeforeTheCardCouldBeReadAreText) {

@@ -30,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 thread_local bool tOnHookThread = false;
 
+// How long the system waits for the hooks' answer to a key before it lets the key pass.
+constexpr std::uint32_t kHookWaitMs = 2000;
+
 // One event on its way through the input thread.
 struct RawEvent {
   bool isMouse = false;
@@ -325,6 +328,9 @@ class Desktop {
         swallowed = deliver(**it, one);
       }
       lk.lock();
+      // A key handed to the hooks more than 2 s late has been let through
+      // already (Wine stops waiting for a hook's answer then).
+      if (!ev.isMouse && (ev.flags & win::kLlkhfInjected) == 0 && now() - ev.time > kHookWaitMs) swallowed = false;
       if (!swallowed && !ev.isMouse) apply(ev);
       if (!swallowed && ev.isMouse && win::ButtonDown(ev.msg)) clickInto(ev);
       busy = false;

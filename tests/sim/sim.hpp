@@ -261,7 +261,9 @@ void DropInjected(bool on);
 // machine that slows under load; a negative `after` stops it.
 void SlowInjection(int after, std::chrono::milliseconds delay);
 // Physical keys reach the hooks stamped `lag` before win::InputTime(), as
-// when the system was too busy to hand them over at once; 0 ends it.
+// when the system was too busy to hand them over at once; 0 ends it. One
+// more than 2 s late reaches the field even when a hook swallows it, as the
+// system stops waiting for the hooks by then.
 void LateKeys(std::chrono::milliseconds lag);
 // How many win::SendInputs calls were made since the reset.
 int InjectionCalls();
