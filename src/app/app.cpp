@@ -271,7 +271,7 @@ void App::typist() {
         park(win::ReplayInputs(rest), downs);
       }
     }
-    if (!ended) gate_.Ended(b.seq);
+    if (!ended) gate_.Ended(b.seq, Now());
     typist_.Done();
     b = Batch{};
   }

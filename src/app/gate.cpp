@@ -64,10 +64,6 @@ HoldOutcome KeyGate::Hold(const Owed& e, Time now) {
   if (!open_.load(std::memory_order_relaxed)) return r;
   r.held = true;
   // The wait is measured from the last batch that came back.
-  if (progressed_) {
-    opened_ = now;
-    progressed_ = false;
-  }
   if (now - opened_ > kGateGiveUp && !typist_.Busy()) return giveUpLocked(now, &e);
   // Fixes that have waited too long for the typist would land late, after
   // the keys typed since: give them up. Their delimiters and every held key
@@ -105,7 +101,6 @@ HoldOutcome KeyGate::giveUpLocked(Time now, const Owed* e) {
   stats_.gateAbort.fetch_add(1, std::memory_order_relaxed);
   r.heldKeys = held_.size();
   opened_ = now;
-  progressed_ = false;
   if (held_.empty()) {
     open_.store(false, std::memory_order_release);
   } else {
@@ -172,17 +167,17 @@ void KeyGate::Seen(std::uint32_t seq) {
   }
 }
 
-void KeyGate::Ended(std::uint32_t seq) {
+void KeyGate::Ended(std::uint32_t seq, Time now) {
   std::lock_guard lk(mu_);
-  endedLocked(seq);
+  endedLocked(seq, now);
 }
 
-void KeyGate::endedLocked(std::uint32_t seq) {
+void KeyGate::endedLocked(std::uint32_t seq, Time now) {
   auto it = std::find_if(out_.begin(), out_.end(), [&](const Outstanding& o) { return o.seq == seq; });
   if (it == out_.end()) return;  // a batch of a gate given up
   const bool job = it->isJob;
   out_.erase(it);
-  progressed_ = true;
+  opened_ = now;
   if (job) {
     --jobsOut_;
   } else if (!reheld_.empty()) {

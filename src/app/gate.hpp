@@ -80,8 +80,8 @@ class KeyGate {
   // Some event of batch seq came back through the hook.
   void Seen(std::uint32_t seq);
   // The hook saw the last event of batch seq (or the typist could not send
-  // it). A seq that is not outstanding is ignored.
-  void Ended(std::uint32_t seq);
+  // it) at now. A seq that is not outstanding is ignored.
+  void Ended(std::uint32_t seq, Time now);
   // With the gate open: the fixes not started become their delimiters alone
   // (a click may have moved the caret); how many.
   int CancelAll();
@@ -105,7 +105,7 @@ class KeyGate {
     win::KeyEvent trigger;
   };
   std::uint32_t queueLocked(Batch b, Time now, const win::KeyEvent* trigger);
-  void endedLocked(std::uint32_t seq);
+  void endedLocked(std::uint32_t seq, Time now);
   void replayLocked(Time now);
   // The batches out never came back: gives them up and replays everything held (e last, when given).
   HoldOutcome giveUpLocked(Time now, const Owed* e);
@@ -126,7 +126,6 @@ class KeyGate {
   std::uint32_t nextSeq_ = 1;
   std::uint32_t lastJob_ = 0;
   Time opened_;                       // the gate opened, or a batch last came back
-  bool progressed_ = false;           // a batch came back since opened_ was set
   Time clickSince_;                   // the oldest click held was held then
 };
 

@@ -33,7 +33,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     if ((e.Extra & win::kTagPass) != 0) {
       // A job's own key: it passes, and the buffer already knows its text.
       if (end) {
-        gate_.Ended(seq);
+        gate_.Ended(seq, Now());
       } else {
         gate_.Seen(seq);
       }
@@ -42,7 +42,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     // A held key sent again. Behind a job that is still to be typed it waits
     // once more; otherwise it is handled as the typed key it is.
     const bool swallow = gate_.HoldBack(e, Now()) || handleKey(e);
-    if (end) gate_.Ended(seq);
+    if (end) gate_.Ended(seq, Now());
     return swallow;
   }
 
@@ -256,7 +256,7 @@ bool App::OnMouse(const win::MouseEvent& m) {
       }
     }
     if (!swallow) clicked(m);
-    if ((m.Extra & win::kTagEnd) != 0) gate_.Ended(win::TagSeq(m.Extra));
+    if ((m.Extra & win::kTagEnd) != 0) gate_.Ended(win::TagSeq(m.Extra), Now());
     return swallow;
   }
 
