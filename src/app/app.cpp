@@ -180,15 +180,17 @@ void App::worker() {
     }
   });
 
-  bool cardUp = false;  // a card was on offer when last looked at
+  bool cardUp = false;     // a card was on offer when last looked at
+  bool clickHeld = false;  // a click waited behind held keys when last looked at
   for (;;) {
     std::function<void()> fn;
     {
       std::unique_lock lk(boxMu_);
       const auto ready = [&] { return boxStop_ || !ui_.empty(); };
       // While a card is on offer the worker looks now and then whether it
-      // still takes keys, and hides it when it does not.
-      if (cardUp) {
+      // still takes keys, and hides it when it does not; while a click is
+      // held, whether it has waited too long.
+      if (cardUp || clickHeld) {
         boxCv_.wait_for(lk, kCardPoll, ready);
       } else {
         boxCv_.wait(lk, ready);
@@ -198,6 +200,7 @@ void App::worker() {
     }
     if (fn) fn();
     cardUp = card_.Active() && card_.Expire(Now(), win::Foreground().Hwnd);
+    clickHeld = gate_.ClickHeld() && releaseHeldClicks();
   }
 
   heartbeatThread_.join();
@@ -247,20 +250,28 @@ void App::typist() {
         if (fix) stats_.injects.fetch_add(1, std::memory_order_relaxed);
       }
     } else {
-      std::vector<win::KeyInput> in = win::ReplayInputs(b.keys);
-      win::TagBatch(in, win::kTagReplay, b.seq);
-      if (in.empty()) {
-        // nothing to send
-      } else if (auto st = win::SendInputs(in); !st) {
-        Logf("replay of {} held keys refused, they wait for the input to return: {}", b.keys.size(), st.error());
-        std::size_t downs = 0;
-        for (const win::KeyEvent& k : b.keys) downs += k.Down && !k.Synthetic() ? 1 : 0;
-        park(win::ReplayInputs(b.keys), downs);
-      } else {
-        ended = true;
+      const OwedSent sent = SendOwed(b.keys, win::kTagReplay, b.seq);
+      ended = sent.endSent;
+      if (!sent.st) {
+        // The keys from the refused submission on wait for the input to
+        // return; a click would land wherever the pointer is by then.
+        std::vector<win::KeyEvent> rest;
+        std::size_t downs = 0, clicks = 0;
+        for (std::size_t i = sent.sent; i < b.keys.size(); ++i) {
+          const Owed& o = b.keys[i];
+          if (o.isMouse) {
+            clicks += win::ButtonDown(o.mouse.Msg) ? 1 : 0;
+            continue;
+          }
+          rest.push_back(o.key);
+          downs += o.key.Down && !o.key.Synthetic() ? 1 : 0;
+        }
+        Logf("replay of {} held keys refused, they wait for the input to return: {}", rest.size(), sent.st.error());
+        if (clicks > 0) Logf("{} held clicks given up: the system refused them", clicks);
+        park(win::ReplayInputs(rest), downs);
       }
     }
-    if (!ended) gate_.Ended(b.seq);
+    if (!ended) gate_.Ended(b.seq, Now());
     typist_.Done();
     b = Batch{};
   }

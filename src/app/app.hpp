@@ -10,8 +10,9 @@
 //
 // Threads (see docs/architecture.md):
 //   keyboard hook thread  OnKey: gathers a snapshot, runs the key step, carries out its actions
-//   mouse hook thread     OnMouse: gives up fixes not started, moves the buffer (a double-click selects), dismisses the card
-//   worker thread         drains the mailbox: shows and hides the card, learns words; the heartbeat
+//   mouse hook thread     OnMouse: holds a click behind owed keys, or gives up fixes not started, moves the buffer
+//                         (a double-click selects) and dismisses the card
+//   worker thread         drains the mailbox: shows and hides the card, learns words, sends clicks held too long; the heartbeat
 //   typist thread         types the jobs and sends held keys again, one batch at a time
 //   tray thread           the settings operations and the read-only accessors
 //
@@ -202,6 +203,14 @@ class App {
   // A physical key the gate is to hold, stamped with the character it goes
   // out again as (win::ReplayChar; its release as its press went).
   win::KeyEvent heldKey(const win::KeyEvent& e);
+  // Holds a key or click behind the gate, noting a give-up; whether it is held.
+  bool hold(const Owed& e);
+  void noteGiveUp(const HoldOutcome& h);
+  // A click that reached the screen: fixes not started go, the buffer moves
+  // (a double-click selects), the card goes.
+  void clicked(const win::MouseEvent& m);
+  // The worker's look at clicks held too long (Tick); whether one is still held.
+  bool releaseHeldClicks();
   // A typed key (or a held one sent again) on its normal way: the key step.
   bool handleKey(const win::KeyEvent& e);
   // Asks the system about the focused window and refreshes the focus cache.
@@ -274,10 +283,16 @@ class App {
   std::vector<win::KeyInput> parked_;
   std::size_t parkedDowns_ = 0;  // key presses among them
   Time parkedAt_;                // when the first of them was parked
-  // The last left press, for telling a double-click (mouse hook thread, under handlerMu_).
+  // The mouse buttons whose press is held behind owed keys, so their release
+  // is too; and those whose press sent again was held back behind a fix
+  // (bit 1 << win::ButtonOf; mouse hook thread, under handlerMu_).
+  std::uint8_t heldButtons_ = 0;
+  std::uint8_t backButtons_ = 0;
+  // The last left press that reached the screen, for telling a double-click
+  // (mouse hook thread, under handlerMu_).
   struct LastPress {
     bool valid = false;
-    std::uint32_t time = 0;  // win::InputTime() when it came
+    std::uint32_t time = 0;  // its time on the win::InputTime clock
     std::int32_t x = 0, y = 0;
   };
   LastPress lastPress_;

@@ -19,8 +19,7 @@ inline constexpr std::chrono::milliseconds kCardTimeout{4000};  // a card takes 
 inline constexpr std::chrono::milliseconds kParkedGiveUp{60000};  // keys refused this long ago are given up
 inline constexpr std::chrono::milliseconds kCardPoll{100};      // the worker looks this often whether a card still takes keys
 inline constexpr std::int32_t kLateKeyMs = 300;    // a physical key older than this when heard gets no fix
-inline constexpr std::uint32_t kDoubleClickMs = 500;  // a second left press this soon after the first is a double-click
-inline constexpr std::int32_t kDoubleClickPx = 4;     // and this close
+inline constexpr std::int32_t kPassedKeyMs = 2000; // one older than this has been let through already: never held
 inline constexpr std::size_t kMaxHeld = 4096;                   // events held while fixes are typed
 inline constexpr std::size_t kQueueCap = 8;                     // jobs and ui
 

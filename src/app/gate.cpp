@@ -58,36 +58,13 @@ std::uint32_t KeyGate::queueLocked(Batch b, Time now, const win::KeyEvent* trigg
   return seq;
 }
 
-HoldOutcome KeyGate::Hold(const win::KeyEvent& e, Time now) {
+HoldOutcome KeyGate::Hold(const Owed& e, Time now) {
   HoldOutcome r;
   std::lock_guard lk(mu_);
   if (!open_.load(std::memory_order_relaxed)) return r;
   r.held = true;
-  if (now - opened_ > kGateGiveUp && !typist_.Busy()) {
-    // Nothing is being typed, yet the batches sent never came back (another
-    // program's hook may have swallowed them): stop waiting for them. The
-    // held keys, this one last, are sent again in order.
-    r.gaveUp = true;
-    r.batchesLost = out_.size();
-    (void)typist_.CancelUnstarted(Time::max());
-    // A job none of whose keys came back never reached the screen: the
-    // delimiter it stood in for is typed again, before the held keys.
-    std::vector<win::KeyEvent> lostDelims;
-    for (const Outstanding& o : out_) {
-      if (o.hasTrigger && !o.seen) lostDelims.push_back(o.trigger);
-    }
-    held_.insert(held_.begin(), lostDelims.begin(), lostDelims.end());
-    out_.clear();
-    jobsOut_ = 0;
-    held_.insert(held_.begin(), reheld_.begin(), reheld_.end());
-    reheld_.clear();
-    if (held_.size() < kMaxHeld) held_.push_back(e);
-    stats_.gateAbort.fetch_add(1, std::memory_order_relaxed);
-    r.heldKeys = held_.size();
-    opened_ = now;
-    replayLocked(now);
-    return r;
-  }
+  // The wait is measured from the last batch that came back.
+  if (now - opened_ > kGateGiveUp && !typist_.Busy()) return giveUpLocked(now, &e);
   // Fixes that have waited too long for the typist would land late, after
   // the keys typed since: give them up. Their delimiters and every held key
   // still follow in order.
@@ -95,15 +72,86 @@ HoldOutcome KeyGate::Hold(const win::KeyEvent& e, Time now) {
     stats_.gateAbort.fetch_add(1, std::memory_order_relaxed);
     r.cancelled = n;
   }
+  if (e.isMouse) noteClickLocked(now);
   if (held_.size() < kMaxHeld) held_.push_back(e);
   return r;
 }
 
-bool KeyGate::HoldBack(const win::KeyEvent& e) {
+HoldOutcome KeyGate::giveUpLocked(Time now, const Owed* e) {
+  // Nothing is being typed, yet the batches sent never came back (another
+  // program's hook may have swallowed them): stop waiting for them. The
+  // held events, e last, are sent again in order.
+  HoldOutcome r;
+  r.held = true;
+  r.gaveUp = true;
+  r.batchesLost = out_.size();
+  (void)typist_.CancelUnstarted(Time::max());
+  // A job none of whose keys came back never reached the screen: the
+  // delimiter it stood in for is typed again, before the held keys.
+  std::vector<Owed> lostDelims;
+  for (const Outstanding& o : out_) {
+    if (o.hasTrigger && !o.seen) lostDelims.push_back(Owed::Key(o.trigger));
+  }
+  held_.insert(held_.begin(), lostDelims.begin(), lostDelims.end());
+  out_.clear();
+  jobsOut_ = 0;
+  held_.insert(held_.begin(), reheld_.begin(), reheld_.end());
+  reheld_.clear();
+  if (e != nullptr && held_.size() < kMaxHeld) held_.push_back(*e);
+  stats_.gateAbort.fetch_add(1, std::memory_order_relaxed);
+  r.heldKeys = held_.size();
+  opened_ = now;
+  if (held_.empty()) {
+    open_.store(false, std::memory_order_release);
+  } else {
+    replayLocked(now);
+  }
+  return r;
+}
+
+bool KeyGate::HoldBack(const Owed& e, Time now) {
   std::lock_guard lk(mu_);
   if (jobsOut_ == 0) return false;
+  if (e.isMouse) noteClickLocked(now);
   reheld_.push_back(e);
   return true;
+}
+
+bool KeyGate::clickHeldLocked() const {
+  const auto click = [](const Owed& o) { return o.isMouse; };
+  return std::any_of(held_.begin(), held_.end(), click) || std::any_of(reheld_.begin(), reheld_.end(), click);
+}
+
+void KeyGate::noteClickLocked(Time now) {
+  if (!clickHeldLocked()) clickSince_ = now;
+}
+
+bool KeyGate::ClickHeld() const {
+  std::lock_guard lk(mu_);
+  return clickHeldLocked();
+}
+
+TickOutcome KeyGate::Tick(Time now) {
+  TickOutcome r;
+  std::lock_guard lk(mu_);
+  if (!open_.load(std::memory_order_relaxed) || !clickHeldLocked() || now - clickSince_ <= kGateGiveUp) return r;
+  if (!typist_.Busy()) {
+    r.hold = giveUpLocked(now, nullptr);
+    return r;
+  }
+  // A send that does not return: the clicks go now, and the fixes not yet
+  // started would land where they went, so they are cut to their delimiters.
+  r.cancelled = typist_.CancelUnstarted(Time::max());
+  const auto take = [&](std::vector<Owed>& from) {
+    std::erase_if(from, [&](const Owed& o) {
+      if (o.isMouse) r.clicks.push_back(o.mouse);
+      return o.isMouse;
+    });
+  };
+  take(reheld_);
+  take(held_);
+  stats_.gateAbort.fetch_add(1, std::memory_order_relaxed);
+  return r;
 }
 
 int KeyGate::CancelAll() {
@@ -119,16 +167,17 @@ void KeyGate::Seen(std::uint32_t seq) {
   }
 }
 
-void KeyGate::Ended(std::uint32_t seq) {
+void KeyGate::Ended(std::uint32_t seq, Time now) {
   std::lock_guard lk(mu_);
-  endedLocked(seq);
+  endedLocked(seq, now);
 }
 
-void KeyGate::endedLocked(std::uint32_t seq) {
+void KeyGate::endedLocked(std::uint32_t seq, Time now) {
   auto it = std::find_if(out_.begin(), out_.end(), [&](const Outstanding& o) { return o.seq == seq; });
   if (it == out_.end()) return;  // a batch of a gate given up
   const bool job = it->isJob;
   out_.erase(it);
+  opened_ = now;
   if (job) {
     --jobsOut_;
   } else if (!reheld_.empty()) {
@@ -159,8 +208,8 @@ bool KeyGate::Idle() const {
 void KeyGate::Close() {
   std::lock_guard lk(mu_);
   closed_ = true;
-  // Keys still held go their way; nothing will type the fixes now.
-  if (!held_.empty()) (void)win::ReplayAll(held_);
+  // Keys and clicks still held go their way; nothing will type the fixes now.
+  (void)SendOwed(held_, 0, 0);
   held_.clear();
   open_.store(false, std::memory_order_release);
 }

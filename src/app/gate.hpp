@@ -7,8 +7,9 @@
 // batch's end by its tag and moves on.
 //
 // Threads: the keyboard hook thread queues jobs, holds keys and reports the
-// batches it sees; the mouse hook thread gives up the fixes not started; the
-// typist thread reports a batch it could not send; any thread asks Open.
+// batches it sees; the mouse hook thread holds clicks and reports the batches
+// it sees; the worker looks after clicks held too long (Tick); the typist
+// thread reports a batch it could not send; any thread asks Open.
 // Lock order: the controller's handler lock, then the gate's lock, then the
 // typist's; the gate calls nothing else under its lock.
 #pragma once
@@ -26,7 +27,7 @@
 
 namespace halvex::app {
 
-// What Hold did with a key.
+// What Hold did with a key or a click.
 struct HoldOutcome {
   bool held = false;              // the key is held (false: the gate is closed, the key goes its way)
   bool gaveUp = false;            // the batches sent never came back: all were given up, held keys replayed
@@ -34,6 +35,13 @@ struct HoldOutcome {
   std::size_t heldKeys = 0;       // with gaveUp: how many held keys follow
   int cancelled = 0;              // fixes given up for waiting too long
   bool Reset() const { return gaveUp || cancelled > 0; }  // the text is no longer what the buffer saw
+};
+
+// What Tick did about a click held too long.
+struct TickOutcome {
+  HoldOutcome hold;                     // the gate gave up, as Hold does: everything held follows in order
+  std::vector<win::MouseEvent> clicks;  // the typist is stuck in a send: these go at once, ahead of the keys
+  int cancelled = 0;                    // with clicks: fixes not started given up
 };
 
 // A job for the gate: what to type and where it was decided.
@@ -55,16 +63,25 @@ class KeyGate {
   std::optional<std::uint32_t> Queue(Job j, Time now);
   // Queue would take another job.
   bool HasRoom() const;
-  // Holds a physical key while the gate is open.
-  HoldOutcome Hold(const win::KeyEvent& e, Time now);
-  // A held key sent again: behind a job still to be typed it waits once
-  // more (true); otherwise it goes on as the typed key it is (false).
-  bool HoldBack(const win::KeyEvent& e);
+  // Holds a physical key, or a mouse button's press or release, while the gate is open.
+  HoldOutcome Hold(const Owed& e, Time now);
+  HoldOutcome Hold(const win::KeyEvent& e, Time now) { return Hold(Owed::Key(e), now); }
+  // A held key or click sent again: behind a job still to be typed it waits
+  // once more (true); otherwise it goes on as the typed key it is (false).
+  bool HoldBack(const Owed& e, Time now);
+  bool HoldBack(const win::KeyEvent& e, Time now) { return HoldBack(Owed::Key(e), now); }
+  // A click is among the held events.
+  bool ClickHeld() const;
+  // A click never waits longer than kGateGiveUp: past that, the gate gives
+  // up as Hold would (the typist is free: everything held goes in order), or,
+  // while the typist is stuck inside a send, the held clicks are handed back
+  // to go at once.
+  TickOutcome Tick(Time now);
   // Some event of batch seq came back through the hook.
   void Seen(std::uint32_t seq);
   // The hook saw the last event of batch seq (or the typist could not send
-  // it). A seq that is not outstanding is ignored.
-  void Ended(std::uint32_t seq);
+  // it) at now. A seq that is not outstanding is ignored.
+  void Ended(std::uint32_t seq, Time now);
   // With the gate open: the fixes not started become their delimiters alone
   // (a click may have moved the caret); how many.
   int CancelAll();
@@ -88,8 +105,12 @@ class KeyGate {
     win::KeyEvent trigger;
   };
   std::uint32_t queueLocked(Batch b, Time now, const win::KeyEvent* trigger);
-  void endedLocked(std::uint32_t seq);
+  void endedLocked(std::uint32_t seq, Time now);
   void replayLocked(Time now);
+  // The batches out never came back: gives them up and replays everything held (e last, when given).
+  HoldOutcome giveUpLocked(Time now, const Owed* e);
+  bool clickHeldLocked() const;
+  void noteClickLocked(Time now);
 
   Typist& typist_;
   Counters& stats_;
@@ -98,13 +119,14 @@ class KeyGate {
 
   mutable std::mutex mu_;             // after the handler lock, before the typist's
   bool closed_ = false;               // Close ran
-  std::vector<win::KeyEvent> held_;   // owed to the screen, in typed order
-  std::vector<win::KeyEvent> reheld_; // replayed keys held back behind a later job
+  std::vector<Owed> held_;            // owed to the screen, in typed order
+  std::vector<Owed> reheld_;          // replayed events held back behind a later job
   std::vector<Outstanding> out_;      // queued or sent, end not yet seen
   int jobsOut_ = 0;                   // jobs among them
   std::uint32_t nextSeq_ = 1;
   std::uint32_t lastJob_ = 0;
-  Time opened_;
+  Time opened_;                       // the gate opened, or a batch last came back
+  Time clickSince_;                   // the oldest click held was held then
 };
 
 }  // namespace halvex::app

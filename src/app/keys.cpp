@@ -35,7 +35,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     if ((e.Extra & win::kTagPass) != 0) {
       // A job's own key: it passes, and the buffer already knows its text.
       if (end) {
-        gate_.Ended(seq);
+        gate_.Ended(seq, Now());
       } else {
         gate_.Seen(seq);
       }
@@ -43,8 +43,8 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     }
     // A held key sent again. Behind a job that is still to be typed it waits
     // once more; otherwise it is handled as the typed key it is.
-    const bool swallow = gate_.HoldBack(e) || handleKey(e);
-    if (end) gate_.Ended(seq);
+    const bool swallow = gate_.HoldBack(e, Now()) || handleKey(e);
+    if (end) gate_.Ended(seq, Now());
     return swallow;
   }
 
@@ -66,14 +66,18 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
   }
 
   if (gate_.Open()) {
-    const HoldOutcome h = gate_.Hold(heldKey(e), Now());
-    if (h.Reset()) dropModel("gate timeout", Forget::Moved);
-    if (h.gaveUp) {
-      Logf("gate timeout: gave up waiting for {} batches, {} held keys follow", h.batchesLost, h.heldKeys);
-    } else if (h.cancelled > 0) {
-      Logf("gate timeout: {} fixes given up, held keys follow", h.cancelled);
+    // A key this late was let through by the system without our answer
+    // (Wine waits 2 s for a hook): it is on screen already, ahead of the
+    // keys still held, and holding it would type it twice. It goes its way,
+    // without a fix, and the text around the caret is no longer known.
+    if (e.Down && static_cast<std::int32_t>(win::InputTime() - e.Time) > kPassedKeyMs) {
+      Logf("key {} ms late passed: the system had let it through", static_cast<std::int32_t>(win::InputTime() - e.Time));
+      dropModel("late key", Forget::Moved);
+      (void)handleKey(e);
+      typedMods_ = keys_.mods;
+      return false;
     }
-    if (h.held) return true;
+    if (hold(Owed::Key(heldKey(e)))) return true;
   }
   const bool swallow = handleKey(e);
   typedMods_ = keys_.mods;
@@ -95,6 +99,21 @@ win::KeyEvent App::heldKey(const win::KeyEvent& e) {
   }
   typedMods_.Track(e.VK, e.Scan, e.Extended, e.Down);
   return k;
+}
+
+bool App::hold(const Owed& e) {
+  const HoldOutcome h = gate_.Hold(e, Now());
+  noteGiveUp(h);
+  return h.held;
+}
+
+void App::noteGiveUp(const HoldOutcome& h) {
+  if (h.Reset()) dropModel("gate timeout", Forget::Moved);
+  if (h.gaveUp) {
+    Logf("gate timeout: gave up waiting for {} batches, {} held keys follow", h.batchesLost, h.heldKeys);
+  } else if (h.cancelled > 0) {
+    Logf("gate timeout: {} fixes given up, held keys follow", h.cancelled);
+  }
 }
 
 void App::followKeys(const win::KeyEvent& e) {
@@ -246,6 +265,54 @@ void App::EditKeyState(const std::function<void(KeyState&)>& fn) {
 
 bool App::OnMouse(const win::MouseEvent& m) {
   std::lock_guard lk(handlerMu_);
+  const int button = win::ButtonOf(m.Msg);
+  const auto bit = static_cast<std::uint8_t>(button >= 0 ? 1U << button : 0U);
+  const bool down = win::ButtonDown(m.Msg);
+  const bool up = win::ButtonUp(m.Msg);
+
+  if (m.Injected && win::OwnTag(m.Extra)) {
+    // A click of ours: held while keys were owed and sent again after them.
+    // Behind a fix that the keys replayed before it led to, it waits once
+    // more (its release with it); sent at once after a stuck send, it passes.
+    bool swallow = false;
+    if ((m.Extra & win::kTagPass) == 0) {
+      if (down) {
+        swallow = gate_.HoldBack(Owed::Click(m), Now());
+        backButtons_ = static_cast<std::uint8_t>(swallow ? backButtons_ | bit : backButtons_ & ~bit);
+      } else if (up && (backButtons_ & bit) != 0) {
+        backButtons_ = static_cast<std::uint8_t>(backButtons_ & ~bit);
+        swallow = gate_.HoldBack(Owed::Click(m), Now());
+      }
+    }
+    if (!swallow) clicked(m);
+    if ((m.Extra & win::kTagEnd) != 0) gate_.Ended(win::TagSeq(m.Extra), Now());
+    return swallow;
+  }
+
+  // A press while keys typed before it are still owed to the screen (a fix
+  // being typed, held keys waiting) would land first and take them where it
+  // points: it waits behind them, its release with it, and goes out after
+  // them in order. A click with nothing owed passes untouched.
+  if (down && bit != 0) {
+    heldButtons_ = static_cast<std::uint8_t>(heldButtons_ & ~bit);
+    if (gate_.Open() && hold(Owed::Click(m))) {
+      heldButtons_ = static_cast<std::uint8_t>(heldButtons_ | bit);
+      Logf("click held behind the keys typed before it");
+      // The worker sees to it that it never waits too long.
+      (void)Post([] {});
+      return true;
+    }
+  } else if (up && (heldButtons_ & bit) != 0) {
+    heldButtons_ = static_cast<std::uint8_t>(heldButtons_ & ~bit);
+    // Its press is still held, or went out before the gate closed.
+    if (gate_.Open() && hold(Owed::Click(m))) return true;
+  }
+  clicked(m);
+  return false;
+}
+
+void App::clicked(const win::MouseEvent& m) {
+  if (win::ButtonUp(m.Msg)) return;  // the press said it all
   // The click may move the caret: fixes not yet typed would land elsewhere.
   if (const int n = gate_.CancelAll(); n > 0) Logf("click: {} fixes given up", n);
   // A second left press close to the first in time and place selects a word:
@@ -253,19 +320,39 @@ bool App::OnMouse(const win::MouseEvent& m) {
   // the caret where the buffer did not watch.
   Forget how = Forget::Moved;
   if (m.Msg == win::WmLButtonDown || m.Msg == win::WmLButtonDblClk) {
-    const std::uint32_t t = win::InputTime();
+    const std::uint32_t t = m.Time;
+    const win::DoubleClickArea area = win::DoubleClickSettings();
     const bool dbl = m.Msg == win::WmLButtonDblClk ||
-                     (lastPress_.valid && t - lastPress_.time <= kDoubleClickMs &&
-                      std::abs(m.X - lastPress_.x) <= kDoubleClickPx && std::abs(m.Y - lastPress_.y) <= kDoubleClickPx);
+                     (lastPress_.valid && t - lastPress_.time <= area.Ms && std::abs(m.X - lastPress_.x) <= area.Width / 2 &&
+                      std::abs(m.Y - lastPress_.y) <= area.Height / 2);
     if (dbl) how = Forget::Selected;
     // A third press starts over: it is a single click again.
     lastPress_ = dbl ? LastPress{} : LastPress{true, t, m.X, m.Y};
-  } else if (win::MouseRelevant(m.Msg)) {
+  } else {
     lastPress_ = LastPress{};
   }
   dropModel("mouse", how);
   card_.Dismiss();
-  return false;
+}
+
+bool App::releaseHeldClicks() {
+  std::vector<win::MouseInput> now;
+  {
+    std::lock_guard lk(handlerMu_);
+    TickOutcome t = gate_.Tick(Now());
+    noteGiveUp(t.hold);
+    if (t.hold.gaveUp) Logf("a click waited too long: everything held goes out now");
+    if (!t.clicks.empty()) {
+      Logf("a click waited too long behind a send that does not return: it goes now{}",
+           t.cancelled > 0 ? fmt::format(", {} fixes given up", t.cancelled) : std::string());
+      for (const win::MouseEvent& c : t.clicks) now.push_back(win::MouseInput{c.X, c.Y, c.Msg, win::MakeTag(win::kTagPass, 0)});
+      now.back().Extra |= win::kTagEnd;
+    }
+  }
+  if (!now.empty()) {
+    if (auto st = win::SendMouse(now); !st) Logf("held clicks refused: {}", st.error());
+  }
+  return gate_.ClickHeld();
 }
 
 FocusCheck App::refreshFocus(const config::Config& c) {

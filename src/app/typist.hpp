@@ -11,20 +11,33 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "app/clock.hpp"
+#include "base/error.hpp"
+#include "win/hook.hpp"
 #include "win/input.hpp"
 #include "win/keys.hpp"
 
 namespace halvex::app {
 
-// One batch for the typist: a job to type, or held keys to send again.
+// An event owed to the screen while fixes are typed: a key, or a mouse
+// button's press or release (a click waits behind the keys typed before it).
+struct Owed {
+  bool isMouse = false;
+  win::KeyEvent key;
+  win::MouseEvent mouse;
+  static Owed Key(const win::KeyEvent& e) { return Owed{false, e, {}}; }
+  static Owed Click(const win::MouseEvent& m) { return Owed{true, {}, m}; }
+};
+
+// One batch for the typist: a job to type, or held events to send again.
 struct Batch {
   std::uint32_t seq = 0;
   bool isJob = false;
   win::Replacement job;
-  std::vector<win::KeyEvent> keys;
+  std::vector<Owed> keys;
   Time queuedAt;
   std::uintptr_t target = 0;         // the window the job was decided in
   std::uintptr_t targetControl = 0;  // and its focused control
@@ -37,6 +50,16 @@ inline void KeepOnlyDelimiter(win::Replacement& r) {
   r.Erase = 0;
   r.Text.clear();
 }
+
+// Sends held events again, in order: each run of keys in one submission and
+// each run of clicks in another. A non-zero kind tags every record with kind
+// and seq, and the last one with the end mark.
+struct OwedSent {
+  std::size_t sent = 0;  // events that went out before a submission failed (all when none did)
+  bool endSent = false;  // the record with the end mark went out
+  Status st;             // the failed submission's error
+};
+OwedSent SendOwed(std::span<const Owed> events, std::uintptr_t kind, std::uint32_t seq);
 
 class Typist {
  public:

@@ -29,4 +29,6 @@ std::uint32_t InputTime() {
 }
 HookStart StartMouseHook(MouseHandler, HookNotice) { return unsupported(); }
 
+DoubleClickArea DoubleClickSettings() { return DoubleClickArea{}; }
+
 }  // namespace halvex::win

@@ -77,6 +77,20 @@ constexpr KeyInput MakeKeyInput(std::uint32_t vk, std::uint32_t scan, std::uint3
 // the system's error, or an InjectionError when it names none.
 Status SendInputs(std::span<const KeyInput> inputs);
 
+// One mouse button event to send: the press or release of a button (a hook's
+// message, WmLButtonDown ...), at a point of the screen.
+struct MouseInput {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::uint32_t Msg = 0;
+  std::uintptr_t Extra = 0;  // the tag (dwExtraInfo)
+  bool operator==(const MouseInput&) const = default;
+};
+
+// Hands the button events to the system in one submission, each at its own
+// point; the cursor then goes back where it was. Errors as SendInputs.
+Status SendMouse(std::span<const MouseInput> inputs);
+
 // Sends one synthetic key event (a release of Shift) through the same path;
 // an error when the system refuses it or has no synthetic input.
 Status ProbeInjection();

@@ -9,6 +9,11 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   return std::unexpected(NotSupported("synthetic keyboard input"));
 }
 
+Status SendMouse(std::span<const MouseInput> inputs) {
+  if (inputs.empty()) return {};
+  return std::unexpected(NotSupported("synthetic mouse input"));
+}
+
 Status ProbeInjection() {
   return Fail("win: synthetic keyboard input is not supported on this platform", ErrorKind::NotSupported);
 }

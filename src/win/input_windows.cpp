@@ -1,9 +1,11 @@
-// Synthetic keyboard input through SendInput.
+// Synthetic keyboard and mouse input through SendInput.
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "win/api_windows.hpp"
 #include "win/error.hpp"
+#include "win/hook.hpp"
 #include "win/input.hpp"
 
 namespace halvex::win {
@@ -36,6 +38,52 @@ Status SendInputs(std::span<const KeyInput> inputs) {
     in.ki.dwFlags = inputs[i].Flags;
     in.ki.time = 0;
     in.ki.dwExtraInfo = static_cast<ULONG_PTR>(inputs[i].Extra);
+  }
+  const UINT n = static_cast<UINT>(recs.size());
+  SetLastError(0);
+  const UINT sent = SendInput(n, recs.data(), sizeof(INPUT));
+  const DWORD err = GetLastError();
+  if (sent == n) return {};
+  if (err != 0) return std::unexpected(Error(ErrnoText(err), ErrorKind::InjectionError));
+  return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
+}
+
+Status SendMouse(std::span<const MouseInput> inputs) {
+  if (inputs.empty()) return {};
+  // Absolute places are in 0..65535 across the virtual screen.
+  const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int vw = std::max(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2);
+  const int vh = std::max(GetSystemMetrics(SM_CYVIRTUALSCREEN), 2);
+  auto place = [&](INPUT& in, std::int32_t x, std::int32_t y) {
+    in.mi.dx = static_cast<LONG>((static_cast<std::int64_t>(x - vx) * 65535) / (vw - 1));
+    in.mi.dy = static_cast<LONG>((static_cast<std::int64_t>(y - vy) * 65535) / (vh - 1));
+    in.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  };
+  std::vector<INPUT> recs;
+  recs.reserve(inputs.size() + 1);
+  for (const MouseInput& m : inputs) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    switch (m.Msg) {
+      case WmLButtonDown: case WmLButtonDblClk: in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN; break;
+      case WmLButtonUp: in.mi.dwFlags = MOUSEEVENTF_LEFTUP; break;
+      case WmRButtonDown: case WmRButtonDblClk: case WmNcRButtonDown: in.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN; break;
+      case WmRButtonUp: case WmNcRButtonUp: in.mi.dwFlags = MOUSEEVENTF_RIGHTUP; break;
+      case WmMButtonDown: case WmMButtonDblClk: in.mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN; break;
+      case WmMButtonUp: in.mi.dwFlags = MOUSEEVENTF_MIDDLEUP; break;
+      default: break;
+    }
+    place(in, m.X, m.Y);
+    in.mi.dwExtraInfo = static_cast<ULONG_PTR>(m.Extra);
+    recs.push_back(in);
+  }
+  POINT back{};
+  if (GetCursorPos(&back)) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    place(in, back.x, back.y);
+    recs.push_back(in);
   }
   const UINT n = static_cast<UINT>(recs.size());
   SetLastError(0);

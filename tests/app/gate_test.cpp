@@ -274,17 +274,46 @@ TEST_F(Controller, AFixWhoseWindowLostTheFocusTypesNothing) {
   EXPECT_TRUE(logged("fix not typed: the focus moved"));
 }
 
-TEST_F(Controller, AClickWhileAFixWaitsGivesUpTheFixesNotStarted) {
+// A click waits behind the fixes queued before it, but never longer than
+// the gate waits for anything: behind a send that does not return it goes
+// after 2 s, and the fixes not started, which would land where it points,
+// are cut to their delimiters.
+TEST_F(Controller, AClickHeldBehindAStuckSendGoesAfterTwoSeconds) {
   start();
   auto resume = stallInjection();
   ASSERT_TRUE(sim::Type("teh ").has_value());
   waitStalledSender();
   ASSERT_TRUE(queueFix(*a, 4, "late", U' '));
   sim::Click(10, 10);
-  EXPECT_TRUE(logged("click: 1 fixes given up"));
+  EXPECT_TRUE(logged("click held behind the keys typed before it"));
+  advance(1900);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sim::MouseInjectionCalls(), 0);
+  advance(200);
+  ASSERT_TRUE(sim::WaitUntil([&] { return sim::MouseInjectionCalls() == 1; }));
+  EXPECT_TRUE(logged("a click waited too long behind a send that does not return: it goes now, 1 fixes given up"));
   resume();
   drain();
   EXPECT_EQ(sim::Text(), "the  ");
+}
+
+// The batches sent never come back (another program's hook took them): a
+// click held behind them goes out after 2 s with the delimiter the lost fix
+// stood in for, in order, without waiting for another key.
+TEST_F(Controller, AClickHeldBehindLostBatchesGoesAfterTwoSeconds) {
+  start();
+  sim::SetText("x");
+  sim::DropInjected(true);
+  type("teh");
+  ASSERT_TRUE(sim::Type(" ").has_value());
+  ASSERT_TRUE(sim::WaitUntil([] { return sim::InjectionCalls() >= 1; }));
+  sim::ClickText(0);
+  sim::DropInjected(false);
+  advance(2100);
+  drain();
+  EXPECT_TRUE(logged("a click waited too long: everything held goes out now"));
+  type("a");
+  EXPECT_EQ(sim::Text(), "axteh ");
 }
 
 }  // namespace

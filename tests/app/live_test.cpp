@@ -68,6 +68,54 @@ TEST_F(Controller, ForeignInputWaitsBehindHeldKeys) {
   EXPECT_EQ(sim::Text(), "the abXYZ");
 }
 
+// A click made while keys typed before it are still owed (a fix going out
+// slowly, keys held behind it) waits behind them: the keys land where they
+// were typed, then the click moves the caret, then the keys typed after it
+// follow there. A click with nothing owed passes untouched.
+TEST_F(Controller, KeysTypedBeforeAClickLandBeforeIt) {
+  const sim::Window other = otherWindow(1);
+  const struct {
+    const char* name;
+    bool slow;                 // the fix takes 400 ms to go out
+    std::function<void()> click;
+    const char* want;          // the first window's field
+    const char* wantOther;     // the other window's field
+  } cases[] = {
+      {"a click earlier in the same text", true, [] { sim::ClickText(0); }, "START because the abc", "xy"},
+      {"a click into another window", true, [&] { sim::ClickText(0, other.hwnd); }, "because the abc", "START xy"},
+      {"a double-click earlier in the same text", true,
+       [] {
+         sim::ClickText(0);
+         sim::ClickText(0);
+       },
+       "START because the abc", "xy"},
+      {"a click with nothing owed", false, [] { sim::ClickText(0); }, "START because the abc", "xy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Reset();
+    sim::Focus(other);
+    sim::SetText("xy");
+    sim::Focus(sim::Window{});
+    sim::SetText("because ");
+    start();
+    if (c.slow) sim::SlowInjection(0, 400ms);
+    ASSERT_TRUE(sim::Type("teh abc").has_value());
+    if (c.slow) {
+      ASSERT_TRUE(sim::WaitUntil([] { return sim::InjectionCalls() >= 1; }));
+      sim::SlowInjection(-1, 0ms);
+    }
+    if (!c.slow) drain();
+    c.click();
+    ASSERT_TRUE(sim::Type("START ").has_value());
+    drain();
+    EXPECT_EQ(sim::Text(sim::Window{}.hwnd), c.want);
+    EXPECT_EQ(sim::Text(other.hwnd), c.wantOther);
+    EXPECT_EQ(sim::MouseInjectionCalls(), c.slow ? 1 : 0);
+    a->Stop();
+  }
+}
+
 // Keys the system hands over late (under load it may already have let them
 // pass): no fix is queued, so nothing is held and every key lands in order.
 TEST_F(Controller, LateKeysGetNoFix) {
@@ -80,6 +128,28 @@ TEST_F(Controller, LateKeysGetNoFix) {
   sim::LateKeys(0ms);
   type("teh ");
   EXPECT_EQ(sim::Text(), "teh cat the ");
+}
+
+// A key more than 2 s late was let through by the system before the hook
+// could answer: while a gate is open it is not held (sent again it would be
+// typed twice), and what was held still follows.
+TEST_F(Controller, AKeyTooLateToHoldPassesWhileTheGateIsOpen) {
+  start();
+  sim::DropInjected(true);  // the fix never comes back: the gate stays open
+  type("teh");
+  ASSERT_TRUE(sim::Type(" ").has_value());
+  ASSERT_TRUE(sim::WaitUntil([] { return sim::InjectionCalls() >= 1; }));
+  sim::DropInjected(false);
+  sim::LateKeys(2500ms);
+  ASSERT_TRUE(sim::Type("x").has_value());
+  sim::LateKeys(0ms);
+  EXPECT_TRUE(a->Gate().Open());
+  const auto passed = logStarting("key ");
+  EXPECT_EQ(passed.size(), 1u);
+  for (const std::string& l : passed) EXPECT_TRUE(l.ends_with(" ms late passed: the system had let it through")) << l;
+  advance(2100);
+  type("a");
+  EXPECT_EQ(sim::Text(), "tehx a");
 }
 
 // A card takes a key as a choice only once a person could have read it;

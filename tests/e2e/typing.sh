@@ -56,6 +56,23 @@ xdotool key Return
 xdotool type --delay 40 "    return 1"
 expect_text "indentation kept" typing $'if x:\r\n    return 1'
 
+# A click made while a fix and the keys typed behind it are still going out
+# lands after them: the keys typed before it stay where they were typed, the
+# keys typed after it go where it points (the start of the text).
+clear_editor typing
+xdotool type --delay 40 "because "
+wid=$(xdotool search --name '^typing$' | head -1)
+xdotool type --delay 0 "teh abc"
+# (5, 35) in the editor's window is before the first character.
+xdotool mousemove --window "$wid" 5 35 click 1
+xdotool type --delay 0 "START "
+expect_text "keys typed before a click land before it" typing "START because the abc"
+if log_has "click held behind the keys typed before it"; then
+  echo "  the click came while keys were owed: held and sent again after them"
+else
+  echo "  the click came after every key had gone out"
+fi
+
 start_editor secret password
 xdotool type --delay 40 "teh adn "
 expect_text "password field left alone" secret "teh adn "

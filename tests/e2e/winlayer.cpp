@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -237,7 +238,7 @@ void testHooks() {
   checkEq(textOf(ed.edit), std::string("x"), "hook: after Close the key passes");
   checkEq(static_cast<int>(seen.copyKeys().size()), static_cast<int>(before), "hook: after Close no event is seen");
 
-  // Mouse: presses and the wheel reach the handler, moves and releases do not.
+  // Mouse: presses, releases and the wheel reach the handler, moves do not.
   HookStart ms = StartMouseHook([&](const MouseEvent& e) {
     std::lock_guard lk(seen.mu);
     seen.mice.push_back(e);
@@ -255,16 +256,41 @@ void testHooks() {
   SendInput(4, mi, sizeof(INPUT));
   pumpUntil([&] {
     std::lock_guard lk(seen.mu);
-    return seen.mice.size() >= 2;
+    return seen.mice.size() >= 3;
   });
-  pumpUntil([] { return false; }, 200);  // a stray release or move would arrive by now
+  pumpUntil([] { return false; }, 200);  // a stray move would arrive by now
   {
     std::lock_guard lk(seen.mu);
     std::vector<std::uint32_t> msgs;
     for (const MouseEvent& e : seen.mice) msgs.push_back(e.Msg);
-    check(msgs == std::vector<std::uint32_t>{WmLButtonDown, WmMouseWheel},
-          "mouse: only the press and the wheel reach the handler (saw " + std::to_string(msgs.size()) + ")");
+    check(msgs == std::vector<std::uint32_t>{WmLButtonDown, WmLButtonUp, WmMouseWheel},
+          "mouse: the press, the release and the wheel reach the handler (saw " + std::to_string(msgs.size()) + ")");
+    seen.mice.clear();
   }
+  // A click sent again at its point reaches the hook there, injected, with
+  // its tag, and the cursor goes back where it was.
+  POINT cursorBefore{};
+  GetCursorPos(&cursorBefore);
+  RECT r{};
+  GetWindowRect(ed.edit, &r);
+  const std::int32_t cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const std::vector<MouseInput> click = {{cx, cy, WmLButtonDown, MakeTag(kTagReplay, 5)},
+                                         {cx, cy, WmLButtonUp, MakeTag(kTagReplay, 5) | kTagEnd}};
+  check(static_cast<bool>(SendMouse(click)), "mouse: a click sent again is accepted");
+  pumpUntil([&] {
+    std::lock_guard lk(seen.mu);
+    return seen.mice.size() >= 2;
+  });
+  {
+    std::lock_guard lk(seen.mu);
+    check(seen.mice.size() == 2 && seen.mice[0].Msg == WmLButtonDown && seen.mice[0].Injected &&
+              std::abs(seen.mice[0].X - cx) <= 1 && std::abs(seen.mice[0].Y - cy) <= 1 &&
+              seen.mice[0].Extra == MakeTag(kTagReplay, 5) && seen.mice[1].Extra == (MakeTag(kTagReplay, 5) | kTagEnd),
+          "mouse: the click sent again reaches the hook at its point, injected and tagged");
+  }
+  POINT after{};
+  GetCursorPos(&after);
+  check(std::abs(after.x - cursorBefore.x) <= 1 && std::abs(after.y - cursorBefore.y) <= 1, "mouse: the cursor goes back after the click");
   ms.hook->Close();
 
   // A hook that goes while its handler runs waits for the handler: nothing

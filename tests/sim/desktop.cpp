@@ -30,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 thread_local bool tOnHookThread = false;
 
+// How long the system waits for the hooks' answer to a key before it lets the key pass.
+constexpr std::uint32_t kHookWaitMs = 2000;
+
 // One event on its way through the input thread.
 struct RawEvent {
   bool isMouse = false;
@@ -41,10 +44,13 @@ struct RawEvent {
   std::int32_t y = 0;
   std::uint32_t time = 0;
   std::uintptr_t extra = 0;  // dwExtraInfo of an injected event
-  // A button press in a text field that passes the hooks gives that window
-  // the focus and puts its caret at this code point index; -1: no such place.
-  WindowHandle clickWindow = 0;
-  std::int64_t clickAt = -1;
+};
+
+// A place in a window's text field that a button press at some point of the
+// screen puts the caret at.
+struct TextPlace {
+  WindowHandle hwnd = 0;
+  std::size_t index = 0;
 };
 
 // One event handed to a hook thread, and its answer.
@@ -101,6 +107,8 @@ class Desktop {
 
   // Windows.
   std::map<WindowHandle, FieldState> windows;
+  // The points ClickText pressed and the text places under them.
+  std::map<std::pair<std::int32_t, std::int32_t>, TextPlace> places;
   WindowHandle fg = 0;
   win::CaretPos cursor;
   win::ScreenRect screen;
@@ -157,10 +165,12 @@ class Desktop {
   int slowAfter = -1;             // SendInputs calls past this many wait slowDelay first; -1: never
   std::chrono::milliseconds slowDelay{0};
   int sendCalls = 0;              // SendInputs calls made since the reset
+  int mouseSends = 0;             // SendMouse calls made since the reset
   std::uint32_t keyLag = 0;       // physical keys are stamped this many ms before InputTime
 
   void defaults() {
     windows.clear();
+    places.clear();
     Window w;
     windows[w.hwnd] = fieldFor(w);
     fg = w.hwnd;
@@ -190,6 +200,7 @@ class Desktop {
     slowAfter = -1;
     slowDelay = std::chrono::milliseconds(0);
     sendCalls = 0;
+    mouseSends = 0;
     keyLag = 0;
   }
 
@@ -303,7 +314,7 @@ class Desktop {
       // The secure desktop's input, and the keys of a window above the program, pass every hook by.
       if (secure || (!ev.isMouse && unseenForeground())) chain.clear();
       if (ev.isMouse) {
-        d->mouse = win::MouseEvent{ev.x, ev.y, ev.msg};
+        d->mouse = win::MouseEvent{ev.x, ev.y, ev.msg, ev.time, (ev.flags & win::kLlkhfInjected) != 0, ev.extra};
       } else {
         d->key = keyEvent(ev);
       }
@@ -317,8 +328,11 @@ class Desktop {
         swallowed = deliver(**it, one);
       }
       lk.lock();
+      // A key handed to the hooks more than 2 s late has been let through
+      // already (Wine stops waiting for a hook's answer then).
+      if (!ev.isMouse && (ev.flags & win::kLlkhfInjected) == 0 && now() - ev.time > kHookWaitMs) swallowed = false;
       if (!swallowed && !ev.isMouse) apply(ev);
-      if (!swallowed && ev.isMouse && ev.clickAt >= 0) clickInto(ev);
+      if (!swallowed && ev.isMouse && win::ButtonDown(ev.msg)) clickInto(ev);
       busy = false;
       ++processed;
       cv.notify_all();
@@ -406,14 +420,16 @@ class Desktop {
     }
   }
 
-  // A click in a window's text field that passed the hooks (mu held): the
-  // window gets the focus and the caret goes where the click was.
+  // A press that passed the hooks (mu held): on a text place, its window
+  // gets the focus and the caret goes there.
   void clickInto(const RawEvent& ev) {
-    auto it = windows.find(ev.clickWindow);
+    auto at = places.find({ev.x, ev.y});
+    if (at == places.end()) return;
+    auto it = windows.find(at->second.hwnd);
     if (it == windows.end()) return;
-    fg = ev.clickWindow;
+    fg = at->second.hwnd;
     FieldState& f = it->second;
-    f.caret = std::min(static_cast<std::size_t>(ev.clickAt), f.text.size());
+    f.caret = std::min(at->second.index, f.text.size());
     f.dead = 0;
     f.high = 0;
   }
@@ -903,17 +919,28 @@ void ClickText(std::size_t index, WindowHandle hwnd) {
   Desktop& d = desk();
   {
     std::lock_guard lk(d.mu);
+    // Each text place has a point of its own, the same each time.
+    const TextPlace place{hwnd != 0 ? hwnd : d.fg, index};
+    std::pair<std::int32_t, std::int32_t> point;
+    bool known = false;
+    for (const auto& [p, tp] : d.places) {
+      if (tp.hwnd == place.hwnd && tp.index == place.index) {
+        point = p;
+        known = true;
+      }
+    }
+    if (!known) {
+      point = {100 + 20 * static_cast<std::int32_t>(d.places.size()), 700};
+      d.places[point] = place;
+    }
     RawEvent e;
     e.isMouse = true;
-    e.x = d.cursor.X;
-    e.y = d.cursor.Y;
+    e.x = point.first;
+    e.y = point.second;
     e.msg = win::WmLButtonDown;
     e.time = d.now();
-    e.clickWindow = hwnd != 0 ? hwnd : d.fg;
-    e.clickAt = static_cast<std::int64_t>(index);
     d.push(e);
     e.msg = win::WmLButtonUp;
-    e.clickAt = -1;
     d.push(e);
   }
   Settle();
@@ -936,6 +963,12 @@ int InjectionCalls() {
   Desktop& d = desk();
   std::lock_guard lk(d.mu);
   return d.sendCalls;
+}
+
+int MouseInjectionCalls() {
+  Desktop& d = desk();
+  std::lock_guard lk(d.mu);
+  return d.mouseSends;
 }
 
 void Settle() {
@@ -1241,6 +1274,31 @@ Status SendInputs(std::span<const KeyInput> inputs) {
   if (!sysError.empty()) return Fail(sysError, ErrorKind::InjectionError);
   return std::unexpected(InjectionError(n, accepted));
 }
+
+Status SendMouse(std::span<const MouseInput> inputs) {
+  if (inputs.empty()) return {};
+  Desktop& d = desk();
+  std::unique_lock lk(d.mu);
+  if (d.secure) return Fail("Access is denied.", ErrorKind::InjectionError);
+  ++d.mouseSends;
+  if (!d.injectedDropped) {
+    for (const MouseInput& m : inputs) {
+      sim::RawEvent e;
+      e.isMouse = true;
+      e.x = m.X;
+      e.y = m.Y;
+      e.msg = m.Msg;
+      e.flags = kLlkhfInjected;
+      e.extra = m.Extra;
+      e.time = d.now();
+      d.push(e);
+    }
+  }
+  if (!sim::tOnHookThread) d.waitProcessed(lk, d.enqueued);
+  return {};
+}
+
+DoubleClickArea DoubleClickSettings() { return DoubleClickArea{}; }
 
 Status ProbeInjection() {
   const KeyInput probe = VkInput(kVkShift, kKeyEventKeyUp);

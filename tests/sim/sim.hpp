@@ -19,6 +19,10 @@
 //   toggles when its key goes down and inverts the case of letter keys typed
 //   as keys, never of Unicode events. Ctrl+Backspace erases the word before
 //   the caret (and the spaces after it).
+// - Mouse events go through the same input thread; a button press that
+//   passes the mouse hooks at a text place's point (ClickText) moves that
+//   field's caret. win::SendMouse injects button events (injected flag, tag
+//   in Extra) as win::SendInputs does keys; the cursor is not moved.
 // - win::SendInputs returns once the input thread has processed its events
 //   (so a job's own keys reach the hook before the caller goes on), except
 //   when it is called on a hook thread, where it only queues them.
@@ -173,9 +177,11 @@ inline void Keys(const std::vector<Stroke>& strokes, std::chrono::milliseconds g
 // A press and release of a mouse button (a wheel turn for WmMouseWheel,
 // a single move for WmMouseMove), then waits.
 void Click(std::int32_t x, std::int32_t y, std::uint32_t msg = win::WmLButtonDown);
-// A left click in a text field (the focused window's, or the given one's):
-// when the press passes the mouse hooks, that window gets the focus and its
-// caret goes to code point `index` (the end of the text when past it). Waits.
+// A left click in a text field (the focused window's, or the given one's)
+// at the screen point of that place (each place has its own, the same each
+// time): when the press passes the mouse hooks, or a press is sent at that
+// point later (win::SendMouse), that window gets the focus and its caret
+// goes to code point `index` (the end of the text when past it). Waits.
 void ClickText(std::size_t index, WindowHandle hwnd = 0);
 // Waits until the input thread has processed every queued event.
 void Settle();
@@ -255,10 +261,14 @@ void DropInjected(bool on);
 // machine that slows under load; a negative `after` stops it.
 void SlowInjection(int after, std::chrono::milliseconds delay);
 // Physical keys reach the hooks stamped `lag` before win::InputTime(), as
-// when the system was too busy to hand them over at once; 0 ends it.
+// when the system was too busy to hand them over at once; 0 ends it. One
+// more than 2 s late reaches the field even when a hook swallows it, as the
+// system stops waiting for the hooks by then.
 void LateKeys(std::chrono::milliseconds lag);
 // How many win::SendInputs calls were made since the reset.
 int InjectionCalls();
+// How many win::SendMouse calls were made since the reset.
+int MouseInjectionCalls();
 // How many win::SendInputs calls are waiting in the stall.
 int StalledSenders();
 // Whether the process runs elevated, and whether a relaunch is declined

@@ -224,20 +224,20 @@ TEST_F(Desktop, HandlerMayTypeFromTheHookThread) {
   hook->Close();
 }
 
-TEST_F(Desktop, MouseHookSeesOnlyRelevantMessages) {
-  std::atomic<int> calls{0};
-  auto [hook, err] = win::StartMouseHook([&](const win::MouseEvent&) {
-    ++calls;
-    return false;
-  });
+TEST_F(Desktop, MouseHookSeesButtonsAndTheWheelNotMoves) {
+  auto [hook, err] = win::StartMouseHook([&](const win::MouseEvent&) { return false; });
   ASSERT_TRUE(err.has_value());
-  sim::Click(10, 20);                        // press reaches it, release does not
+  sim::Click(10, 20);                        // press and release reach it
   sim::Click(10, 20, win::WmMouseMove);     // never
   sim::Click(10, 20, win::WmMouseWheel);    // reaches it
   const auto log = sim::MouseLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].mouse, (win::MouseEvent{10, 20, win::WmLButtonDown}));
-  EXPECT_EQ(log[1].mouse.Msg, win::WmMouseWheel);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].mouse.Msg, win::WmLButtonDown);
+  EXPECT_EQ(log[0].mouse.X, 10);
+  EXPECT_EQ(log[0].mouse.Y, 20);
+  EXPECT_FALSE(log[0].mouse.Injected);
+  EXPECT_EQ(log[1].mouse.Msg, win::WmLButtonUp);
+  EXPECT_EQ(log[2].mouse.Msg, win::WmMouseWheel);
   hook->Close();
 }
 
@@ -263,13 +263,26 @@ TEST_F(Desktop, AClickInATextFieldMovesItsCaretUnlessAHookSwallowsIt) {
   EXPECT_EQ(sim::Text(other.hwnd), "x-y");
   EXPECT_EQ(sim::Text(sim::Window{}.hwnd), "START because abc");
 
-  // A swallowed press moves nothing.
-  auto [hook, err] = win::StartMouseHook([](const win::MouseEvent&) { return true; });
+  // A swallowed press moves nothing; the same press sent again at its point
+  // does, and reaches the hook as injected input with its tag.
+  std::vector<win::MouseEvent> pressed;
+  auto [hook, err] = win::StartMouseHook([&](const win::MouseEvent& m) {
+    pressed.push_back(m);
+    return !m.Injected;
+  });
   ASSERT_TRUE(err.has_value());
   sim::ClickText(0);
   EXPECT_EQ(sim::CaretIndex(), 2);
-  ASSERT_EQ(sim::MouseLog().size(), 1u);
-  EXPECT_EQ(sim::MouseLog()[0].mouse.Msg, win::WmLButtonDown);
+  ASSERT_EQ(pressed.size(), 2u);
+  EXPECT_EQ(pressed[0].Msg, win::WmLButtonDown);
+  EXPECT_EQ(pressed[1].Msg, win::WmLButtonUp);
+  const std::vector<win::MouseInput> again = {{pressed[0].X, pressed[0].Y, win::WmLButtonDown, 0x48561234},
+                                              {pressed[1].X, pressed[1].Y, win::WmLButtonUp, 0}};
+  ASSERT_TRUE(win::SendMouse(again).has_value());
+  EXPECT_EQ(sim::CaretIndex(), 0);
+  ASSERT_EQ(pressed.size(), 4u);
+  EXPECT_TRUE(pressed[2].Injected);
+  EXPECT_EQ(pressed[2].Extra, 0x48561234u);
   hook->Close();
 }
 

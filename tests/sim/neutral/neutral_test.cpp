@@ -23,6 +23,8 @@ TEST(Neutral, ActionsFailAsNotSupported) {
   Replacement r;
   r.Text = "x";
   const Status sent = Send(r);
+  const MouseInput press{10, 20, WmLButtonDown, 0};
+  const Status clicked = SendMouse({&press, 1});
   const Status elevated = RunElevated("/bin/true", {});
   const struct {
     const char* name;
@@ -33,6 +35,7 @@ TEST(Neutral, ActionsFailAsNotSupported) {
       {"mouse hook", merr, "win: low-level hooks not supported on this platform"},
       {"card", perr, "win: popup window: suggestion card not supported on this platform"},
       {"typing", sent, "win: synthetic keyboard input not supported on this platform"},
+      {"clicking", clicked, "win: synthetic mouse input not supported on this platform"},
       {"elevation", elevated, "win: elevation not supported on this platform"},
   };
   for (const auto& c : cases) {
@@ -48,6 +51,7 @@ TEST(Neutral, ActionsFailAsNotSupported) {
   card->Show({"a"}, false, 0, 0);
   EXPECT_FALSE(card->Visible());
   EXPECT_TRUE(ReplayAll({}).has_value());  // nothing to send is no error
+  EXPECT_TRUE(SendMouse({}).has_value());
 }
 
 TEST(Neutral, InspectionGivesNeutralAnswers) {
@@ -55,6 +59,10 @@ TEST(Neutral, InspectionGivesNeutralAnswers) {
   EXPECT_EQ(fi, FocusInfo{});
   EXPECT_EQ(fi.ProcessName(), "");
   EXPECT_EQ(FocusWindow(1), 0u);
+  const DoubleClickArea dbl = DoubleClickSettings();
+  EXPECT_EQ(dbl.Ms, 500u);
+  EXPECT_EQ(dbl.Width, 4);
+  EXPECT_EQ(dbl.Height, 4);
   EXPECT_FALSE(Caret(1).OK);
   EXPECT_FALSE(IsPassword(1));
   EXPECT_FALSE(HasSecureStyle(1));
