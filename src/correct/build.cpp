@@ -137,10 +137,13 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     const std::uint32_t base = k * PerScript;
     const dict::WordList& valid = script == text::Script::Persian ? d.FaValid : d.EnValid;
     if (!std::is_sorted(valid.begin(), valid.end())) return Fail("engine tables: a valid-word list is not sorted");
-    Packed(valid).Write(w, base + ValidOff, base + ValidText);
+    const Packed validList(valid);
+    validList.Write(w, base + ValidOff, base + ValidText);
     const std::vector<std::string>& rankedWords = d.Ranked(script);
     const Packed ranked(rankedWords);
     ranked.Write(w, base + RankedOff, base + RankedText);
+    const PackedList both[2] = {validList.View(), ranked.View()};
+    w.Put(base + KnownFilter, WordFilter::Build(both));
     auto slots = rankSlots(d, script, ranked.View());
     if (!slots) return std::unexpected(slots.error());
     w.Put(base + RankSlots, *slots);

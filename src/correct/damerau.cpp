@@ -3,6 +3,7 @@
 #include <array>
 
 #include "correct/internal.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::correct {
 
@@ -106,10 +107,78 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   return dist > limit ? limit + 1 : dist;
 }
 
+DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>(a.size())) {
+  std::fill(std::begin(ascii_), std::end(ascii_), 0);
+  if (!Usable()) return;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char32_t c = a[i];
+    if (c < 0x80) {
+      ascii_[c] |= std::uint64_t(1) << i;
+      continue;
+    }
+    int k = 0;
+    while (k < kinds_ && letters_[k] != c) ++k;
+    if (k == kinds_) {
+      letters_[kinds_] = c;
+      masks_[kinds_++] = 0;
+    }
+    masks_[k] |= std::uint64_t(1) << i;
+  }
+}
+
+inline std::uint64_t DistPattern::eqOf(char32_t c) const {
+  if (c < 0x80) return ascii_[c];
+  for (int k = 0; k < kinds_; ++k) {
+    if (letters_[k] == c) return masks_[k];
+  }
+  return 0;
+}
+
+std::int64_t DistPattern::Dist(std::string_view s, std::int64_t lb, std::int64_t limit) const {
+  // The same steps as Dist, letter by letter of b.
+  const std::int64_t la = len_;
+  if (limit < 0) limit = 0;
+  if (std::abs(la - lb) > limit) return limit + 1;
+  if (la == 0 || lb == 0) return la + lb;
+  const std::uint64_t top = std::uint64_t(1) << (la - 1);
+  std::uint64_t vp = ~std::uint64_t(0), vn = 0, d0 = 0, prevEq = 0;
+  std::int64_t dist = la;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    char32_t c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      ++at;
+    } else {
+      const text::Decoded d = text::DecodeRune(s.substr(at));
+      c = d.rune;
+      at += d.width;
+    }
+    const std::uint64_t eq = eqOf(c);
+    const std::uint64_t tr = ((~d0 & eq) << 1) & prevEq;
+    d0 = (((eq & vp) + vp) ^ vp) | eq | vn | tr;
+    const std::uint64_t hp = vn | ~(d0 | vp);
+    const std::uint64_t hn = d0 & vp;
+    if (hp & top) ++dist;
+    if (hn & top) --dist;
+    const std::uint64_t hp1 = (hp << 1) | 1;
+    vp = (hn << 1) | ~(d0 | hp1);
+    vn = d0 & hp1;
+    prevEq = eq;
+  }
+  return dist > limit ? limit + 1 : dist;
+}
+
 std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+  std::vector<Edit> out;
+  if (!DiffScriptInto(a, b, limit, out)) return std::nullopt;
+  return out;
+}
+
+bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out) {
+  out.clear();
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());
-  if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return std::nullopt;
+  if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return false;
 
   const std::size_t w = static_cast<std::size_t>(lb) + 1;
   const std::size_t cells = static_cast<std::size_t>(la + 1) * w;
@@ -178,9 +247,8 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
       kind[at(i, j)] = k;
     }
   }
-  if (cost[at(la, lb)] > limit) return std::nullopt;
+  if (cost[at(la, lb)] > limit) return false;
 
-  std::vector<Edit> out;
   out.reserve(static_cast<std::size_t>(cost[at(la, lb)]));
   std::int64_t i = la, j = lb;
   while (i > 0 || j > 0) {
@@ -207,7 +275,7 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
     }
   }
   std::reverse(out.begin(), out.end());
-  return out;
+  return true;
 }
 
 }  // namespace halvex::correct

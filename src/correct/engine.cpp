@@ -178,15 +178,24 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   const std::vector<std::int32_t>* hits = &ix.Candidates(key);
   if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
   const std::uint64_t qmask = LetterMask(q);
+  const DistPattern pattern(q);
   for (std::int32_t pos : *hits) {
     // Words whose letters alone put them beyond the search distance are
     // skipped before the distance is computed.
     if (MaskBound(qmask, ix.Mask(pos)) > cfg_.SearchMaxDist) continue;
     const std::string_view w = ix.Word(pos);
     if (w == key) continue;
-    text::RunesInto(word_, w);
-    const std::int64_t dist = Dist(q, word_, cfg_.SearchMaxDist);
-    if (dist > cfg_.SearchMaxDist) continue;
+    const int runes = ix.Runes(pos);  // counted up to 255
+    std::int64_t dist;
+    if (pattern.Usable() && runes < 255) {
+      dist = pattern.Dist(w, runes, cfg_.SearchMaxDist);
+      if (dist > cfg_.SearchMaxDist) continue;
+      text::RunesInto(word_, w);
+    } else {
+      text::RunesInto(word_, w);
+      dist = Dist(q, word_, cfg_.SearchMaxDist);
+      if (dist > cfg_.SearchMaxDist) continue;
+    }
     scored_.push_back({pos, ix.Rank(pos), dist, Score(q, word_, dist, ix.Base(pos))});
   }
   // Higher score first, then the more frequent word; full ties keep the order
@@ -266,8 +275,18 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   text::RunesInto(word_, bestKey);
   const std::u32string_view tRunes = query_;
   const std::u32string_view cRunes = word_;
-  const bool shaped = TypoShaped(tRunes, cRunes);
-  const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  bool shaped, isShort;
+  if (cfg_.SearchMaxDist >= 2) {
+    // One edit script serves both tests: the script of a pair within two
+    // edits is the same whatever band it is worked out in.
+    const bool within = DiffScriptInto(tRunes, cRunes, cfg_.SearchMaxDist, edits_);
+    shaped = ShapedScript(within ? &edits_ : nullptr);
+    const bool within2 = within && edits_.size() <= 2;
+    isShort = SafeShorteningScript(*this, w, best.Text, tRunes, cRunes, within2 ? &edits_ : nullptr);
+  } else {
+    shaped = TypoShaped(tRunes, cRunes);
+    isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  }
   const bool silent =
       cfg_.AutoMaxDist >= best.Dist && shaped && isShort && silentFit(wLen, key, bestKey, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;

@@ -68,6 +68,7 @@ Result<std::shared_ptr<const Tables>> Tables::Open(std::span<const std::byte> im
     t->valid_[k] = r.List(base + ValidOff, base + ValidText);
     t->ranked_[k] = r.List(base + RankedOff, base + RankedText);
     t->rankSlots_[k] = r.Get<std::uint32_t>(base + RankSlots);
+    t->filter_[k] = WordFilter(r.Get<std::uint64_t>(base + KnownFilter));
     Index::Parts& p = t->idx_[k];
     p.words = t->ranked_[k];
     p.keys = r.Get<std::uint64_t>(base + IdxKeys);
@@ -114,6 +115,7 @@ bool sortedContains(const PackedList& l, std::string_view word) {
 
 bool Tables::Known(text::Script script, std::string_view word) const {
   if (script != text::Script::Latin && script != text::Script::Persian) return false;
+  if (!filter_[slot(script)].MayHave(word)) return false;
   return sortedContains(valid_[slot(script)], word);
 }
 
@@ -121,7 +123,7 @@ std::int32_t Tables::Rank(text::Script script, std::string_view word) const {
   if (script != text::Script::Latin && script != text::Script::Persian) return dict::kUnranked;
   if (word.size() > 0xFFFF) return dict::kUnranked;
   const std::span<const std::uint32_t> slots = rankSlots_[slot(script)];
-  if (slots.empty()) return dict::kUnranked;
+  if (slots.empty() || !filter_[slot(script)].MayHave(word)) return dict::kUnranked;
   const PackedList& ranked = ranked_[slot(script)];
   const std::size_t mask = slots.size() - 1;
   for (std::size_t s = StringTable::Hash(word) & mask;; s = (s + 1) & mask) {

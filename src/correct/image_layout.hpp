@@ -12,7 +12,7 @@
 namespace halvex::correct::image {
 
 constexpr char kMagic[8] = {'H', 'L', 'V', 'X', 'T', 'B', 'L', 'S'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kAlign = 64;
 
 // The sections of one script, then those of the whole image.
@@ -34,6 +34,7 @@ enum ScriptSection : std::uint32_t {
   DeepDir,
   DeepStart,
   DeepWords,
+  KnownFilter,
   PerScript
 };
 enum Section : std::uint32_t {

@@ -80,6 +80,52 @@ std::uint64_t HashString(std::string_view s) {
   return h;
 }
 
+namespace {
+
+// Where a word's bits lie: its block, and six bit positions in it.
+struct FilterProbe {
+  std::size_t block;
+  std::uint64_t bits;  // six 9-bit positions from bit 10 up
+};
+
+inline FilterProbe filterProbe(std::string_view w, std::size_t blocks) {
+  const std::uint64_t h = mix(HashString(w));
+  return {static_cast<std::size_t>(((h >> 32) * blocks) >> 32), h * 0x9E3779B97F4A7C15ull};
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> WordFilter::Build(std::span<const PackedList> lists) {
+  std::size_t n = 0;
+  for (const PackedList& l : lists) n += l.size();
+  // About 12 bits a word: roughly one unknown word in a hundred passes.
+  const std::size_t blocks = std::max<std::size_t>(1, (n * 12 + 511) / 512);
+  std::vector<std::uint64_t> out(blocks * kBlockWords, 0);
+  for (const PackedList& l : lists) {
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const FilterProbe p = filterProbe(l[i], blocks);
+      std::uint64_t* b = out.data() + p.block * kBlockWords;
+      for (int k = 0; k < 6; ++k) {
+        const auto bit = static_cast<unsigned>(p.bits >> (10 + 9 * k)) & 511u;
+        b[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+      }
+    }
+  }
+  return out;
+}
+
+bool WordFilter::MayHave(std::string_view word) const {
+  const std::size_t blocks = blocks_.size() / kBlockWords;
+  if (blocks == 0) return true;
+  const FilterProbe p = filterProbe(word, blocks);
+  const std::uint64_t* b = blocks_.data() + p.block * kBlockWords;
+  for (int k = 0; k < 6; ++k) {
+    const auto bit = static_cast<unsigned>(p.bits >> (10 + 9 * k)) & 511u;
+    if ((b[bit >> 6] & (std::uint64_t(1) << (bit & 63))) == 0) return false;
+  }
+  return true;
+}
+
 Index::Index(const Parts& parts) : p_(parts) { seen_.assign(p_.words.size(), 0); }
 
 void Index::refresh() {

@@ -17,24 +17,37 @@ namespace halvex::correct {
 
 // ---- edit distance (damerau.cpp) ----
 
-enum class EditKind : std::uint8_t { Match = 0, Substitution = 1, Insertion = 2, Deletion = 3, Transposition = 4 };
-
-struct Edit {
-  EditKind kind = EditKind::Match;
-  std::int64_t ia = 0;  // position in the typed sequence
-  std::int64_t ib = 0;  // position in the target sequence
-  char32_t from = 0;
-  char32_t to = 0;
-  bool operator==(const Edit&) const = default;
-};
-
 // Optimal-string-alignment distance; exact up to limit, above limit otherwise.
 std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit);
 // The same by a banded table; Dist uses it for words longer than 64 code points.
 std::int64_t DistBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+// Dist from one typed word to many candidates: the letter masks of the
+// typed word are made once. Candidates come as UTF-8 with their length in
+// code points, and are decoded as they are read.
+class DistPattern {
+ public:
+  explicit DistPattern(std::u32string_view a);
+  // Dist(a, b, limit) for the b whose UTF-8 is s and which has lb code points.
+  std::int64_t Dist(std::string_view s, std::int64_t lb, std::int64_t limit) const;
+  // Whether Dist serves: a has at most 64 code points.
+  bool Usable() const { return len_ <= 64; }
+
+ private:
+  std::uint64_t eqOf(char32_t c) const;
+
+  std::int64_t len_;
+  int kinds_ = 0;
+  char32_t letters_[64];       // the letters of a above U+007F
+  std::uint64_t masks_[64];
+  std::uint64_t ascii_[128];  // masks of the letters up to U+007F
+};
+
 // The edit script from a to b; nullopt when both are empty or they are more
 // than limit apart.
 std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+
+// DiffScript into out (cleared first); false where DiffScript gives nullopt.
+bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
 
 // ---- typo shapes (shape.cpp) ----
 
@@ -65,6 +78,9 @@ std::int64_t FrequencyBase(std::int32_t rank, double total);
 // SafeShortening with the code points of both lookup keys already at hand.
 bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c);
+// The same with the pair's edit script within two edits at hand (null: none).
+bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+                          std::u32string_view c, const std::vector<Edit>* script);
 
 // ---- decisions (engine.cpp) ----
 
@@ -190,6 +206,23 @@ class DeepIndex {
   std::uint32_t gen_ = 0;
 };
 
+// A blocked Bloom filter over the words of a script's lists: a word that is
+// in them always passes; most words that are not fail at the cost of one
+// hash and one cache line, before any list is searched.
+class WordFilter {
+ public:
+  static constexpr std::size_t kBlockWords = 8;  // 512 bits, one cache line
+  static std::vector<std::uint64_t> Build(std::span<const PackedList> lists);
+
+  WordFilter() = default;
+  explicit WordFilter(std::span<const std::uint64_t> blocks) : blocks_(blocks) {}
+  // False only when the word is in none of the lists it was built from.
+  bool MayHave(std::string_view word) const;
+
+ private:
+  std::span<const std::uint64_t> blocks_;
+};
+
 // The 32-bit hash a DeepIndex files a form under.
 std::uint32_t FormHash(std::u32string_view form);
 
@@ -222,6 +255,7 @@ class Tables {
   std::shared_ptr<const void> owner_;
   PackedList valid_[2], ranked_[2];
   std::span<const std::uint32_t> rankSlots_[2];
+  WordFilter filter_[2];
   Index::Parts idx_[2];
   DeepIndex::Parts deep_[2];
   StringTable stems_;

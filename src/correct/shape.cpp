@@ -51,6 +51,10 @@ bool Engine::SubstitutionOK(char32_t a, char32_t b) const {
 
 bool Engine::TypoShaped(std::u32string_view t, std::u32string_view c) const {
   const auto s = DiffScript(t, c, cfg_.SearchMaxDist);
+  return ShapedScript(s ? &*s : nullptr);
+}
+
+bool Engine::ShapedScript(const std::vector<Edit>* s) const {
   if (!s) return false;
   if (s->empty()) return true;
   bool subOrSwap = false;
@@ -85,9 +89,15 @@ bool Engine::SafeShortening(std::string_view typed, std::string_view cand) const
 
 bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c) {
+  if (c.size() >= t.size() || TrailingDeletion(t, c)) return true;
+  const auto s = DiffScript(t, c, 2);
+  return SafeShorteningScript(e, typed, cand, t, c, s ? &*s : nullptr);
+}
+
+bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+                          std::u32string_view c, const std::vector<Edit>* s) {
   if (c.size() >= t.size()) return true;
   if (TrailingDeletion(t, c)) return true;
-  const auto s = DiffScript(t, c, 2);
   if (!s || s->empty()) return true;
   if (s->size() == 1 && (*s)[0].kind == EditKind::Deletion) {
     const std::int64_t p = (*s)[0].ia;
