@@ -119,11 +119,10 @@ Result<std::vector<std::uint32_t>> rankSlots(const dict::Dict& d, text::Script s
 void Index::SetRanks(const dict::Dict& d, text::Script script) {
   const std::size_t n = size();
   const double total = static_cast<double>(n) + 1.0;
-  ranks_.resize(n);
-  bases_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    ranks_[i] = d.Rank(script, Word(static_cast<std::int32_t>(i)));
-    bases_[i] = static_cast<std::int32_t>(FrequencyBase(ranks_[i], total));
+    WordInfo& in = info_[i];
+    in.rank = d.Rank(script, Word(static_cast<std::int32_t>(i)));
+    in.base = static_cast<std::int32_t>(FrequencyBase(in.rank, total));
   }
   refresh();
 }
@@ -155,10 +154,7 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     w.Put(base + IdxVals, p.vals);
     w.Put(base + IdxDir, p.dir);
     w.Put(base + IdxPool, p.pool);
-    w.Put(base + IdxLens, p.lens);
-    w.Put(base + IdxMasks, p.masks);
-    w.Put(base + IdxRanks, p.ranks);
-    w.Put(base + IdxBases, p.bases);
+    w.Put(base + IdxInfo, p.info);
     meta[IdxShift + k] = static_cast<std::uint64_t>(p.shift);
 
     const DeepIndex::Built deep = DeepIndex::Build(ranked.View());

@@ -200,10 +200,10 @@ bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t l
   // Only a band around the diagonal is worked out: a cell further than the
   // limit from it costs more than the limit, which is what the table holds
   // for any such cost (the limit + 1, reached by no edit).
+  // Only the cells the band reads are set: the first row and column, the
+  // band, and one cell on either side of it in each row.
   const std::int64_t inf = limit + 1;
   const auto infCell = static_cast<std::int32_t>(std::min<std::int64_t>(inf, la + lb + 1));
-  std::fill(cost, cost + cells, infCell);
-  std::fill(kind, kind + cells, EditKind::Match);
   cost[0] = 0;
   kind[0] = EditKind::Match;
   auto at = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j); };
@@ -218,6 +218,14 @@ bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t l
   for (std::int64_t i = 1; i <= la; ++i) {
     const std::int64_t lo = std::max<std::int64_t>(1, i - limit);
     const std::int64_t hi = std::min<std::int64_t>(lb, i + limit);
+    if (lo > 1) {
+      cost[at(i, lo - 1)] = infCell;
+      kind[at(i, lo - 1)] = EditKind::Match;
+    }
+    if (hi < lb) {
+      cost[at(i, hi + 1)] = infCell;
+      kind[at(i, hi + 1)] = EditKind::Match;
+    }
     for (std::int64_t j = lo; j <= hi; ++j) {
       const std::int64_t diag = cost[at(i - 1, j - 1)];
       std::int64_t best = inf;

@@ -173,30 +173,31 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   const auto slot = std::to_underlying(script);
   if (slot == 0 || slot >= std::size(idx_) || !idx_[slot]) return;
   Index& ix = *idx_[slot];
-  text::RunesInto(query_, key);
+  DecodeInto(query_, key);
   const std::u32string_view q = query_;
   const std::vector<std::int32_t>* hits = &ix.Candidates(key);
   if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
   const std::uint64_t qmask = LetterMask(q);
   const DistPattern pattern(q);
   for (std::int32_t pos : *hits) {
+    const WordInfo& info = ix.Info(pos);
     // Words whose letters alone put them beyond the search distance are
     // skipped before the distance is computed.
-    if (MaskBound(qmask, ix.Mask(pos)) > cfg_.SearchMaxDist) continue;
-    const std::string_view w = ix.Word(pos);
+    if (MaskBound(qmask, info.mask) > cfg_.SearchMaxDist) continue;
+    const std::string_view w = ix.Text(info);
     if (w == key) continue;
-    const int runes = ix.Runes(pos);  // counted up to 255
+    const int runes = info.runes;  // counted up to 255
     std::int64_t dist;
     if (pattern.Usable() && runes < 255) {
       dist = pattern.Dist(w, runes, cfg_.SearchMaxDist);
       if (dist > cfg_.SearchMaxDist) continue;
-      text::RunesInto(word_, w);
+      DecodeInto(word_, w);
     } else {
-      text::RunesInto(word_, w);
+      DecodeInto(word_, w);
       dist = Dist(q, word_, cfg_.SearchMaxDist);
       if (dist > cfg_.SearchMaxDist) continue;
     }
-    scored_.push_back({pos, ix.Rank(pos), dist, Score(q, word_, dist, ix.Base(pos))});
+    scored_.push_back({pos, info.rank, dist, Score(q, word_, dist, info.base)});
   }
   // Higher score first, then the more frequent word; full ties keep the order
   // of discovery.
@@ -272,7 +273,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const std::string bestKey = text::LookupKey(best.Text);
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
-  text::RunesInto(word_, bestKey);
+  DecodeInto(word_, bestKey);
   const std::u32string_view tRunes = query_;
   const std::u32string_view cRunes = word_;
   bool shaped, isShort;

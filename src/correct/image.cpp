@@ -75,10 +75,7 @@ Result<std::shared_ptr<const Tables>> Tables::Open(std::span<const std::byte> im
     p.vals = r.Get<std::uint32_t>(base + IdxVals);
     p.dir = r.Get<std::uint32_t>(base + IdxDir);
     p.pool = r.Get<std::int32_t>(base + IdxPool);
-    p.lens = r.Get<std::uint8_t>(base + IdxLens);
-    p.masks = r.Get<std::uint64_t>(base + IdxMasks);
-    p.ranks = r.Get<std::int32_t>(base + IdxRanks);
-    p.bases = r.Get<std::int32_t>(base + IdxBases);
+    p.info = r.Get<WordInfo>(base + IdxInfo);
     p.shift = static_cast<std::int32_t>(meta[IdxShift + k]);
     DeepIndex::Parts& q = t->deep_[k];
     q.keys = r.Get<std::uint32_t>(base + DeepKeys);

@@ -134,10 +134,7 @@ void Index::refresh() {
   p_.vals = vals_;
   p_.dir = dir_;
   p_.pool = pool_;
-  p_.lens = lens_;
-  p_.masks = masks_;
-  p_.ranks = ranks_;
-  p_.bases = bases_;
+  p_.info = info_;
 }
 
 Index::Index(const std::vector<std::string>& words) {
@@ -240,11 +237,13 @@ Index::Index(const std::vector<std::string>& words) {
     i = j;
   }
   for (std::size_t b = 0; b < slots; ++b) dir_[b + 1] += dir_[b];
-  lens_.reserve(words.size());
-  masks_.reserve(words.size());
-  for (const std::string& w : words) {
-    lens_.push_back(static_cast<std::uint8_t>(std::min(text::RuneLen(w), 255)));
-    masks_.push_back(LetterMask(w));
+  info_.resize(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    WordInfo& in = info_[i];
+    in.mask = LetterMask(words[i]);
+    in.off = wordOff_[i];
+    in.bytes = wordOff_[i + 1] - wordOff_[i];
+    in.runes = static_cast<std::uint8_t>(std::min(text::RuneLen(words[i]), 255));
   }
   seen_.assign(words.size(), 0);
   refresh();

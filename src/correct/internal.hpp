@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "base/strtable.hpp"
 #include "correct/correct.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::correct {
 
@@ -48,6 +49,25 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
 
 // DiffScript into out (cleared first); false where DiffScript gives nullopt.
 bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
+
+// text::RunesInto without a temporary: the code points of s into out,
+// whose storage is reused.
+inline void DecodeInto(std::u32string& out, std::string_view s) {
+  out.resize(s.size());  // never fewer bytes than code points
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size();) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b < 0x80) {
+      out[n++] = b;
+      ++at;
+    } else {
+      const text::Decoded d = text::DecodeRune(s.substr(at));
+      out[n++] = d.rune;
+      at += d.width;
+    }
+  }
+  out.resize(n);
+}
 
 // ---- typo shapes (shape.cpp) ----
 
@@ -99,6 +119,19 @@ struct PackedList {
   std::string_view operator[](std::size_t i) const { return {text.data() + off[i], off[i + 1] - off[i]}; }
 };
 
+// What the candidate search reads of one word of a ranking list, in one
+// record, so that a candidate costs one cache line besides its text.
+struct alignas(32) WordInfo {
+  std::uint64_t mask = 0;   // LetterMask
+  std::uint32_t off = 0;    // the word's text: offset and size in bytes
+  std::uint32_t bytes = 0;
+  std::int32_t rank = 0;    // rank in the dictionary
+  std::int32_t base = 0;    // FrequencyBase of the rank
+  std::uint8_t runes = 0;   // code points, counted up to 255
+  std::uint8_t unused[7] = {};
+};
+static_assert(sizeof(WordInfo) == 32);
+
 // Deletion-neighbourhood index over one ranking list: every word is filed
 // under itself and its one-deletion forms (by 64-bit FNV-1a hash), at most 48
 // words per form, most frequent first. Built from a list, or read in place
@@ -116,10 +149,7 @@ class Index {
     std::span<const std::uint32_t> vals;
     std::span<const std::uint32_t> dir;
     std::span<const std::int32_t> pool;
-    std::span<const std::uint8_t> lens;
-    std::span<const std::uint64_t> masks;
-    std::span<const std::int32_t> ranks;
-    std::span<const std::int32_t> bases;
+    std::span<const WordInfo> info;
     std::int32_t shift = 64;
   };
 
@@ -131,14 +161,15 @@ class Index {
   // The result is scratch state, valid until the next query.
   const std::vector<std::int32_t>& Candidates(std::string_view query);
   std::string_view Word(std::int32_t i) const { return p_.words[static_cast<std::size_t>(i)]; }
-  // Code points of word i (at most 255 counted).
-  int Runes(std::int32_t i) const { return p_.lens[static_cast<std::size_t>(i)]; }
-  // LetterMask of word i.
-  std::uint64_t Mask(std::int32_t i) const { return p_.masks[static_cast<std::size_t>(i)]; }
-  // Rank of word i in the dictionary, and the frequency part of its score
-  // (see FrequencyBase); both filled by SetRanks.
-  std::int32_t Rank(std::int32_t i) const { return p_.ranks[static_cast<std::size_t>(i)]; }
-  std::int64_t Base(std::int32_t i) const { return p_.bases[static_cast<std::size_t>(i)]; }
+  // What the search reads of word i: its text, code points (at most 255
+  // counted), LetterMask, rank in the dictionary and the frequency part of
+  // its score (see FrequencyBase); rank and base are filled by SetRanks.
+  const WordInfo& Info(std::int32_t i) const { return p_.info[static_cast<std::size_t>(i)]; }
+  std::string_view Text(const WordInfo& w) const { return {p_.words.text.data() + w.off, w.bytes}; }
+  int Runes(std::int32_t i) const { return Info(i).runes; }
+  std::uint64_t Mask(std::int32_t i) const { return Info(i).mask; }
+  std::int32_t Rank(std::int32_t i) const { return Info(i).rank; }
+  std::int64_t Base(std::int32_t i) const { return Info(i).base; }
   void SetRanks(const dict::Dict& d, text::Script script);
   std::size_t size() const { return p_.words.size(); }
   const Parts& Arrays() const { return p_; }
@@ -158,10 +189,7 @@ class Index {
   std::vector<std::uint32_t> vals_;
   std::vector<std::uint32_t> dir_;
   std::vector<std::int32_t> pool_;
-  std::vector<std::uint8_t> lens_;
-  std::vector<std::uint64_t> masks_;
-  std::vector<std::int32_t> ranks_;
-  std::vector<std::int32_t> bases_;
+  std::vector<WordInfo> info_;
   // Scratch of the queries.
   std::vector<std::uint32_t> seen_;
   std::uint32_t gen_ = 0;

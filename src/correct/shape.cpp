@@ -147,6 +147,22 @@ bool AdjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
 }
 
 bool HasInnerCap(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    // ASCII: all caps is no lower-case letter and at least two capitals.
+    int caps = 0;
+    bool lower = false, inner = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] >= 'A' && s[i] <= 'Z') {
+        ++caps;
+        inner = inner || i > 0;
+      } else if (s[i] >= 'a' && s[i] <= 'z') {
+        lower = true;
+      }
+    }
+    return inner && !(!lower && caps >= 2);
+  }
   if (text::IsAllCaps(s)) return false;
   bool first = true;
   for (char32_t r : text::Runes(s)) {
