@@ -135,8 +135,9 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
   if (kb && AdjacentSlip(q, r, *kb)) s += 120;
   if (IsTransposition(q, r)) s += 90;
-  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling.
-  if (fa::SoundAlikeWords(q, r)) s += 250;
+  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling;
+  // none of them is ASCII, so a word without a code point above U+007F has none.
+  if (std::any_of(q.begin(), q.end(), [](char32_t c) { return c >= 0x80; }) && fa::SoundAlikeWords(q, r)) s += 250;
   return s;
 }
 
