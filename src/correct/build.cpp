@@ -150,8 +150,7 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     Index ix(rankedWords);
     ix.SetRanks(d, script);
     const Index::Parts& p = ix.Arrays();
-    w.Put(base + IdxKeys, p.keys);
-    w.Put(base + IdxVals, p.vals);
+    w.Put(base + IdxEntries, p.entries);
     w.Put(base + IdxDir, p.dir);
     w.Put(base + IdxPool, p.pool);
     w.Put(base + IdxInfo, p.info);

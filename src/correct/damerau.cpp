@@ -226,33 +226,38 @@ bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t l
       cost[at(i, hi + 1)] = infCell;
       kind[at(i, hi + 1)] = EditKind::Match;
     }
+    std::int32_t* row = cost + at(i, 0);
+    const std::int32_t* up = row - w;
+    const std::int32_t* up2 = i > 1 ? up - w : nullptr;
+    EditKind* kinds = kind + at(i, 0);
+    const char32_t ai = a[static_cast<std::size_t>(i - 1)];
+    const char32_t aBefore = i > 1 ? a[static_cast<std::size_t>(i - 2)] : 0;
     for (std::int64_t j = lo; j <= hi; ++j) {
-      const std::int64_t diag = cost[at(i - 1, j - 1)];
+      const char32_t bj = b[static_cast<std::size_t>(j - 1)];
+      const std::int64_t diag = up[j - 1];
       std::int64_t best = inf;
       EditKind k = EditKind::Match;
-      if (a[i - 1] == b[j - 1]) {
-        if (diag < best) {
-          best = diag;
-          k = EditKind::Match;
-        }
+      if (ai == bj) {
+        if (diag < best) best = diag;
       } else if (diag + 1 < best) {
         best = diag + 1;
         k = EditKind::Substitution;
       }
-      if (cost[at(i - 1, j)] + 1 < best) {
-        best = cost[at(i - 1, j)] + 1;
+      if (up[j] + 1 < best) {
+        best = up[j] + 1;
         k = EditKind::Deletion;
       }
-      if (cost[at(i, j - 1)] + 1 < best) {
-        best = cost[at(i, j - 1)] + 1;
+      if (row[j - 1] + 1 < best) {
+        best = row[j - 1] + 1;
         k = EditKind::Insertion;
       }
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && cost[at(i - 2, j - 2)] + 1 < best) {
-        best = cost[at(i - 2, j - 2)] + 1;
+      if (up2 != nullptr && j > 1 && ai == b[static_cast<std::size_t>(j - 2)] && aBefore == bj &&
+          up2[j - 2] + 1 < best) {
+        best = up2[j - 2] + 1;
         k = EditKind::Transposition;
       }
-      cost[at(i, j)] = static_cast<std::int32_t>(std::min<std::int64_t>(best, infCell));
-      kind[at(i, j)] = k;
+      row[j] = static_cast<std::int32_t>(std::min<std::int64_t>(best, infCell));
+      kinds[j] = k;
     }
   }
   if (cost[at(la, lb)] > limit) return false;

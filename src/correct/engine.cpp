@@ -75,8 +75,7 @@ std::shared_ptr<Engine> Engine::WithTuning(const Replacements* newCustom, const 
 std::size_t Engine::Words() const { return t_->TotalWords(); }
 
 bool Engine::Known(text::Script script, std::string_view key) const {
-  if (t_->Known(script, key)) return true;
-  if (t_->Rank(script, key) != dict::kUnranked) return true;
+  if (t_->Listed(script, key)) return true;
   return script == text::Script::Persian && fa::Inflected(key, &t_->Stems());
 }
 

@@ -132,6 +132,14 @@ struct alignas(32) WordInfo {
 };
 static_assert(sizeof(WordInfo) == 32);
 
+// One distinct form of an index: its mixed hash and where its words are
+// (see Index::Parts), in one 16-byte record.
+struct alignas(16) IndexEntry {
+  std::uint64_t key = 0;
+  std::uint32_t val = 0;
+  std::uint32_t unused = 0;
+};
+
 // Deletion-neighbourhood index over one ranking list: every word is filed
 // under itself and its one-deletion forms (by 64-bit FNV-1a hash), at most 48
 // words per form, most frequent first. Built from a list, or read in place
@@ -142,11 +150,12 @@ class Index {
 
   // The arrays of a finished index. Buckets are sorted by their mixed hash
   // and found through a directory of the hash's top bits; each value packs
-  // the pool start (26 bits) and count (6 bits).
+  // the pool start (26 bits) and count (6 bits), or, for a form of one word,
+  // the word itself and the count kInline.
+  static constexpr std::uint32_t kInline = 63;
   struct Parts {
     PackedList words;
-    std::span<const std::uint64_t> keys;
-    std::span<const std::uint32_t> vals;
+    std::span<const IndexEntry> entries;
     std::span<const std::uint32_t> dir;
     std::span<const std::int32_t> pool;
     std::span<const WordInfo> info;
@@ -178,15 +187,14 @@ class Index {
   void SetGeneration(std::uint32_t g) { gen_ = g; }
 
  private:
-  std::uint64_t bucket(std::uint64_t h) const;  // start << 32 | count, or 0
+  const IndexEntry* bucket(std::uint64_t h) const;  // or null
   void refresh();
 
   Parts p_;
   // What a built index owns; a view owns none of it.
   std::vector<std::uint32_t> wordOff_;
   std::string wordText_;
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> vals_;
+  std::vector<IndexEntry> entries_;
   std::vector<std::uint32_t> dir_;
   std::vector<std::int32_t> pool_;
   std::vector<WordInfo> info_;
@@ -269,6 +277,8 @@ class Tables {
 
   bool Known(text::Script script, std::string_view word) const;
   std::int32_t Rank(text::Script script, std::string_view word) const;
+  // Known or ranked: in either of the script's lists.
+  bool Listed(text::Script script, std::string_view word) const;
   const PackedList& Ranked(text::Script script) const { return ranked_[slot(script)]; }
   const Index::Parts& IndexParts(text::Script script) const { return idx_[slot(script)]; }
   const DeepIndex::Parts& DeepParts(text::Script script) const { return deep_[slot(script)]; }
@@ -279,6 +289,7 @@ class Tables {
 
  private:
   static std::size_t slot(text::Script s) { return s == text::Script::Persian ? 1 : 0; }
+  std::int32_t rankOf(std::size_t k, std::string_view word) const;
 
   std::shared_ptr<const void> owner_;
   PackedList valid_[2], ranked_[2];
