@@ -108,15 +108,25 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
 }
 
 DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>(a.size())) {
-  std::fill(std::begin(ascii_), std::end(ascii_), 0);
+  std::fill(std::begin(ascii_), std::end(ascii_), std::uint8_t(0));
+  masks_[0] = 0;
   if (!Usable()) return;
+  // ASCII letters first, so that the others are looked up among themselves.
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
-    if (c < 0x80) {
-      ascii_[c] |= std::uint64_t(1) << i;
-      continue;
+    if (c >= 0x80) continue;
+    if (ascii_[c] == 0) {
+      ascii_[c] = static_cast<std::uint8_t>(kinds_);
+      letters_[kinds_] = c;
+      masks_[kinds_++] = 0;
     }
-    int k = 0;
+    masks_[ascii_[c]] |= std::uint64_t(1) << i;
+  }
+  firstWide_ = kinds_;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char32_t c = a[i];
+    if (c < 0x80) continue;
+    int k = firstWide_;
     while (k < kinds_ && letters_[k] != c) ++k;
     if (k == kinds_) {
       letters_[kinds_] = c;
@@ -127,8 +137,8 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
 }
 
 inline std::uint64_t DistPattern::eqOf(char32_t c) const {
-  if (c < 0x80) return ascii_[c];
-  for (int k = 0; k < kinds_; ++k) {
+  if (c < 0x80) return masks_[ascii_[c]];
+  for (int k = firstWide_; k < kinds_; ++k) {
     if (letters_[k] == c) return masks_[k];
   }
   return 0;

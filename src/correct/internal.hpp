@@ -37,10 +37,11 @@ class DistPattern {
   std::uint64_t eqOf(char32_t c) const;
 
   std::int64_t len_;
-  int kinds_ = 0;
-  char32_t letters_[64];       // the letters of a above U+007F
-  std::uint64_t masks_[64];
-  std::uint64_t ascii_[128];  // masks of the letters up to U+007F
+  int kinds_ = 1;               // masks_[0] is the empty mask
+  char32_t letters_[65];        // the letters of a, by their place in masks_
+  std::uint64_t masks_[65];
+  std::uint8_t ascii_[128];     // the place in masks_ of a letter up to U+007F
+  int firstWide_ = 65;          // the first place of a letter above U+007F
 };
 
 // The edit script from a to b; nullopt when both are empty or they are more
