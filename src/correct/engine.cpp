@@ -279,8 +279,11 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   bool shaped, isShort;
   if (cfg_.SearchMaxDist >= 2) {
     // One edit script serves both tests: the script of a pair within two
-    // edits is the same whatever band it is worked out in.
-    const bool within = DiffScriptInto(tRunes, cRunes, cfg_.SearchMaxDist, edits_);
+    // edits is the same whatever band it is worked out in. The narrowest
+    // band is the candidate's distance, when the keys are as far apart as
+    // the words.
+    bool within = DiffScriptInto(tRunes, cRunes, best.Dist, edits_);
+    if (!within && best.Dist < cfg_.SearchMaxDist) within = DiffScriptInto(tRunes, cRunes, cfg_.SearchMaxDist, edits_);
     shaped = ShapedScript(within ? &edits_ : nullptr);
     const bool within2 = within && edits_.size() <= 2;
     isShort = SafeShorteningScript(*this, w, best.Text, tRunes, cRunes, within2 ? &edits_ : nullptr);
