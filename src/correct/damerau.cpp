@@ -242,10 +242,12 @@ bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t l
     EditKind* kinds = kind + at(i, 0);
     const char32_t ai = a[static_cast<std::size_t>(i - 1)];
     const char32_t aBefore = i > 1 ? a[static_cast<std::size_t>(i - 2)] : 0;
+    // Cells are worked out in 32 bits, starting from infCell: a cell that
+    // reaches it lies on no path of the script, whatever its kind.
     for (std::int64_t j = lo; j <= hi; ++j) {
       const char32_t bj = b[static_cast<std::size_t>(j - 1)];
-      const std::int64_t diag = up[j - 1];
-      std::int64_t best = inf;
+      const std::int32_t diag = up[j - 1];
+      std::int32_t best = infCell;
       EditKind k = EditKind::Match;
       if (ai == bj) {
         if (diag < best) best = diag;
@@ -266,7 +268,7 @@ bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t l
         best = up2[j - 2] + 1;
         k = EditKind::Transposition;
       }
-      row[j] = static_cast<std::int32_t>(std::min<std::int64_t>(best, infCell));
+      row[j] = best;
       kinds[j] = k;
     }
   }

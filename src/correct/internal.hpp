@@ -121,8 +121,10 @@ struct PackedList {
 };
 
 // What the candidate search reads of one word of a ranking list, in one
-// record, so that a candidate costs one cache line besides its text.
-struct alignas(32) WordInfo {
+// record, so that a candidate costs one cache line besides its text (the
+// image's sections start on a cache line; the records need only 8-byte
+// alignment, which an image built at run time also has).
+struct WordInfo {
   std::uint64_t mask = 0;   // LetterMask
   std::uint32_t off = 0;    // the word's text: offset and size in bytes
   std::uint32_t bytes = 0;
@@ -131,15 +133,16 @@ struct alignas(32) WordInfo {
   std::uint8_t runes = 0;   // code points, counted up to 255
   std::uint8_t unused[7] = {};
 };
-static_assert(sizeof(WordInfo) == 32);
+static_assert(sizeof(WordInfo) == 32 && alignof(WordInfo) == 8);
 
 // One distinct form of an index: its mixed hash and where its words are
 // (see Index::Parts), in one 16-byte record.
-struct alignas(16) IndexEntry {
+struct IndexEntry {
   std::uint64_t key = 0;
   std::uint32_t val = 0;
   std::uint32_t unused = 0;
 };
+static_assert(sizeof(IndexEntry) == 16);
 
 // Deletion-neighbourhood index over one ranking list: every word is filed
 // under itself and its one-deletion forms (by 64-bit FNV-1a hash), at most 48
