@@ -119,11 +119,10 @@ Result<std::vector<std::uint32_t>> rankSlots(const dict::Dict& d, text::Script s
 void Index::SetRanks(const dict::Dict& d, text::Script script) {
   const std::size_t n = size();
   const double total = static_cast<double>(n) + 1.0;
-  ranks_.resize(n);
-  bases_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    ranks_[i] = d.Rank(script, Word(static_cast<std::int32_t>(i)));
-    bases_[i] = static_cast<std::int32_t>(FrequencyBase(ranks_[i], total));
+    WordInfo& in = info_[i];
+    in.rank = d.Rank(script, Word(static_cast<std::int32_t>(i)));
+    in.base = static_cast<std::int32_t>(FrequencyBase(in.rank, total));
   }
   refresh();
 }
@@ -137,10 +136,13 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     const std::uint32_t base = k * PerScript;
     const dict::WordList& valid = script == text::Script::Persian ? d.FaValid : d.EnValid;
     if (!std::is_sorted(valid.begin(), valid.end())) return Fail("engine tables: a valid-word list is not sorted");
-    Packed(valid).Write(w, base + ValidOff, base + ValidText);
+    const Packed validList(valid);
+    validList.Write(w, base + ValidOff, base + ValidText);
     const std::vector<std::string>& rankedWords = d.Ranked(script);
     const Packed ranked(rankedWords);
     ranked.Write(w, base + RankedOff, base + RankedText);
+    const PackedList both[2] = {validList.View(), ranked.View()};
+    w.Put(base + KnownFilter, WordFilter::Build(both));
     auto slots = rankSlots(d, script, ranked.View());
     if (!slots) return std::unexpected(slots.error());
     w.Put(base + RankSlots, *slots);
@@ -148,14 +150,10 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     Index ix(rankedWords);
     ix.SetRanks(d, script);
     const Index::Parts& p = ix.Arrays();
-    w.Put(base + IdxKeys, p.keys);
-    w.Put(base + IdxVals, p.vals);
+    w.Put(base + IdxEntries, p.entries);
     w.Put(base + IdxDir, p.dir);
     w.Put(base + IdxPool, p.pool);
-    w.Put(base + IdxLens, p.lens);
-    w.Put(base + IdxMasks, p.masks);
-    w.Put(base + IdxRanks, p.ranks);
-    w.Put(base + IdxBases, p.bases);
+    w.Put(base + IdxInfo, p.info);
     meta[IdxShift + k] = static_cast<std::uint64_t>(p.shift);
 
     const DeepIndex::Built deep = DeepIndex::Build(ranked.View());

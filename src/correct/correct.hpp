@@ -41,6 +41,18 @@ struct Token {
   bool NewSentence = false;
 };
 
+// One step of an edit script (DiffScript).
+enum class EditKind : std::uint8_t { Match = 0, Substitution = 1, Insertion = 2, Deletion = 3, Transposition = 4 };
+
+struct Edit {
+  EditKind kind = EditKind::Match;
+  std::int64_t ia = 0;  // position in the typed sequence
+  std::int64_t ib = 0;  // position in the target sequence
+  char32_t from = 0;
+  char32_t to = 0;
+  bool operator==(const Edit&) const = default;
+};
+
 // A scored correction.
 struct Candidate {
   std::string Text;
@@ -92,6 +104,8 @@ class Engine {
   // ---- building blocks of Check, public for tests ----
   bool SubstitutionOK(char32_t a, char32_t b) const;
   bool TypoShaped(std::u32string_view t, std::u32string_view c) const;
+  // TypoShaped from the pair's edit script within SearchMaxDist (null: none).
+  bool ShapedScript(const std::vector<Edit>* script) const;
   bool SafeShortening(std::string_view typed, std::string_view cand) const;
   // The score of candidate r for the query q at edit distance dist, from the
   // frequency part of the candidate's score (FrequencyBase).
@@ -135,6 +149,7 @@ class Engine {
   // Scratch of the candidate search, reused by every query of this engine.
   std::vector<Scored> scored_;
   std::u32string query_, word_;
+  std::vector<Edit> edits_;
   std::shared_ptr<const std::unordered_map<std::string, std::string>> custom_;
   std::shared_ptr<const std::unordered_set<std::string>> keep_;
 };

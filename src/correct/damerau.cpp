@@ -3,6 +3,7 @@
 #include <array>
 
 #include "correct/internal.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::correct {
 
@@ -106,10 +107,88 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   return dist > limit ? limit + 1 : dist;
 }
 
+DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>(a.size())) {
+  std::fill(std::begin(ascii_), std::end(ascii_), std::uint8_t(0));
+  masks_[0] = 0;
+  if (!Usable()) return;
+  // ASCII letters first, so that the others are looked up among themselves.
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char32_t c = a[i];
+    if (c >= 0x80) continue;
+    if (ascii_[c] == 0) {
+      ascii_[c] = static_cast<std::uint8_t>(kinds_);
+      letters_[kinds_] = c;
+      masks_[kinds_++] = 0;
+    }
+    masks_[ascii_[c]] |= std::uint64_t(1) << i;
+  }
+  firstWide_ = kinds_;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char32_t c = a[i];
+    if (c < 0x80) continue;
+    int k = firstWide_;
+    while (k < kinds_ && letters_[k] != c) ++k;
+    if (k == kinds_) {
+      letters_[kinds_] = c;
+      masks_[kinds_++] = 0;
+    }
+    masks_[k] |= std::uint64_t(1) << i;
+  }
+}
+
+inline std::uint64_t DistPattern::eqOf(char32_t c) const {
+  if (c < 0x80) return masks_[ascii_[c]];
+  for (int k = firstWide_; k < kinds_; ++k) {
+    if (letters_[k] == c) return masks_[k];
+  }
+  return 0;
+}
+
+std::int64_t DistPattern::Dist(std::string_view s, std::int64_t lb, std::int64_t limit) const {
+  // The same steps as Dist, letter by letter of b.
+  const std::int64_t la = len_;
+  if (limit < 0) limit = 0;
+  if (std::abs(la - lb) > limit) return limit + 1;
+  if (la == 0 || lb == 0) return la + lb;
+  const std::uint64_t top = std::uint64_t(1) << (la - 1);
+  std::uint64_t vp = ~std::uint64_t(0), vn = 0, d0 = 0, prevEq = 0;
+  std::int64_t dist = la;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    char32_t c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      ++at;
+    } else {
+      const text::Decoded d = text::DecodeRune(s.substr(at));
+      c = d.rune;
+      at += d.width;
+    }
+    const std::uint64_t eq = eqOf(c);
+    const std::uint64_t tr = ((~d0 & eq) << 1) & prevEq;
+    d0 = (((eq & vp) + vp) ^ vp) | eq | vn | tr;
+    const std::uint64_t hp = vn | ~(d0 | vp);
+    const std::uint64_t hn = d0 & vp;
+    if (hp & top) ++dist;
+    if (hn & top) --dist;
+    const std::uint64_t hp1 = (hp << 1) | 1;
+    vp = (hn << 1) | ~(d0 | hp1);
+    vn = d0 & hp1;
+    prevEq = eq;
+  }
+  return dist > limit ? limit + 1 : dist;
+}
+
 std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
+  std::vector<Edit> out;
+  if (!DiffScriptInto(a, b, limit, out)) return std::nullopt;
+  return out;
+}
+
+bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out) {
+  out.clear();
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());
-  if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return std::nullopt;
+  if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return false;
 
   const std::size_t w = static_cast<std::size_t>(lb) + 1;
   const std::size_t cells = static_cast<std::size_t>(la + 1) * w;
@@ -131,10 +210,10 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
   // Only a band around the diagonal is worked out: a cell further than the
   // limit from it costs more than the limit, which is what the table holds
   // for any such cost (the limit + 1, reached by no edit).
+  // Only the cells the band reads are set: the first row and column, the
+  // band, and one cell on either side of it in each row.
   const std::int64_t inf = limit + 1;
   const auto infCell = static_cast<std::int32_t>(std::min<std::int64_t>(inf, la + lb + 1));
-  std::fill(cost, cost + cells, infCell);
-  std::fill(kind, kind + cells, EditKind::Match);
   cost[0] = 0;
   kind[0] = EditKind::Match;
   auto at = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j); };
@@ -149,38 +228,52 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
   for (std::int64_t i = 1; i <= la; ++i) {
     const std::int64_t lo = std::max<std::int64_t>(1, i - limit);
     const std::int64_t hi = std::min<std::int64_t>(lb, i + limit);
+    if (lo > 1) {
+      cost[at(i, lo - 1)] = infCell;
+      kind[at(i, lo - 1)] = EditKind::Match;
+    }
+    if (hi < lb) {
+      cost[at(i, hi + 1)] = infCell;
+      kind[at(i, hi + 1)] = EditKind::Match;
+    }
+    std::int32_t* row = cost + at(i, 0);
+    const std::int32_t* up = row - w;
+    const std::int32_t* up2 = i > 1 ? up - w : nullptr;
+    EditKind* kinds = kind + at(i, 0);
+    const char32_t ai = a[static_cast<std::size_t>(i - 1)];
+    const char32_t aBefore = i > 1 ? a[static_cast<std::size_t>(i - 2)] : 0;
+    // Cells are worked out in 32 bits, starting from infCell: a cell that
+    // reaches it lies on no path of the script, whatever its kind.
     for (std::int64_t j = lo; j <= hi; ++j) {
-      const std::int64_t diag = cost[at(i - 1, j - 1)];
-      std::int64_t best = inf;
+      const char32_t bj = b[static_cast<std::size_t>(j - 1)];
+      const std::int32_t diag = up[j - 1];
+      std::int32_t best = infCell;
       EditKind k = EditKind::Match;
-      if (a[i - 1] == b[j - 1]) {
-        if (diag < best) {
-          best = diag;
-          k = EditKind::Match;
-        }
+      if (ai == bj) {
+        if (diag < best) best = diag;
       } else if (diag + 1 < best) {
         best = diag + 1;
         k = EditKind::Substitution;
       }
-      if (cost[at(i - 1, j)] + 1 < best) {
-        best = cost[at(i - 1, j)] + 1;
+      if (up[j] + 1 < best) {
+        best = up[j] + 1;
         k = EditKind::Deletion;
       }
-      if (cost[at(i, j - 1)] + 1 < best) {
-        best = cost[at(i, j - 1)] + 1;
+      if (row[j - 1] + 1 < best) {
+        best = row[j - 1] + 1;
         k = EditKind::Insertion;
       }
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && cost[at(i - 2, j - 2)] + 1 < best) {
-        best = cost[at(i - 2, j - 2)] + 1;
+      if (up2 != nullptr && j > 1 && ai == b[static_cast<std::size_t>(j - 2)] && aBefore == bj &&
+          up2[j - 2] + 1 < best) {
+        best = up2[j - 2] + 1;
         k = EditKind::Transposition;
       }
-      cost[at(i, j)] = static_cast<std::int32_t>(std::min<std::int64_t>(best, infCell));
-      kind[at(i, j)] = k;
+      row[j] = best;
+      kinds[j] = k;
     }
   }
-  if (cost[at(la, lb)] > limit) return std::nullopt;
+  if (cost[at(la, lb)] > limit) return false;
 
-  std::vector<Edit> out;
   out.reserve(static_cast<std::size_t>(cost[at(la, lb)]));
   std::int64_t i = la, j = lb;
   while (i > 0 || j > 0) {
@@ -207,7 +300,7 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
     }
   }
   std::reverse(out.begin(), out.end());
-  return out;
+  return true;
 }
 
 }  // namespace halvex::correct

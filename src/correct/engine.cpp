@@ -75,8 +75,7 @@ std::shared_ptr<Engine> Engine::WithTuning(const Replacements* newCustom, const 
 std::size_t Engine::Words() const { return t_->TotalWords(); }
 
 bool Engine::Known(text::Script script, std::string_view key) const {
-  if (t_->Known(script, key)) return true;
-  if (t_->Rank(script, key) != dict::kUnranked) return true;
+  if (t_->Listed(script, key)) return true;
   return script == text::Script::Persian && fa::Inflected(key, &t_->Stems());
 }
 
@@ -135,8 +134,9 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
   if (kb && AdjacentSlip(q, r, *kb)) s += 120;
   if (IsTransposition(q, r)) s += 90;
-  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling.
-  if (fa::SoundAlikeWords(q, r)) s += 250;
+  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling;
+  // none of them is ASCII, so a word without a code point above U+007F has none.
+  if (std::any_of(q.begin(), q.end(), [](char32_t c) { return c >= 0x80; }) && fa::SoundAlikeWords(q, r)) s += 250;
   return s;
 }
 
@@ -173,21 +173,31 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   const auto slot = std::to_underlying(script);
   if (slot == 0 || slot >= std::size(idx_) || !idx_[slot]) return;
   Index& ix = *idx_[slot];
-  text::RunesInto(query_, key);
+  DecodeInto(query_, key);
   const std::u32string_view q = query_;
   const std::vector<std::int32_t>* hits = &ix.Candidates(key);
   if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
   const std::uint64_t qmask = LetterMask(q);
+  const DistPattern pattern(q);
   for (std::int32_t pos : *hits) {
+    const WordInfo& info = ix.Info(pos);
     // Words whose letters alone put them beyond the search distance are
     // skipped before the distance is computed.
-    if (MaskBound(qmask, ix.Mask(pos)) > cfg_.SearchMaxDist) continue;
-    const std::string_view w = ix.Word(pos);
+    if (MaskBound(qmask, info.mask) > cfg_.SearchMaxDist) continue;
+    const std::string_view w = ix.Text(info);
     if (w == key) continue;
-    text::RunesInto(word_, w);
-    const std::int64_t dist = Dist(q, word_, cfg_.SearchMaxDist);
-    if (dist > cfg_.SearchMaxDist) continue;
-    scored_.push_back({pos, ix.Rank(pos), dist, Score(q, word_, dist, ix.Base(pos))});
+    const int runes = info.runes;  // counted up to 255
+    std::int64_t dist;
+    if (pattern.Usable() && runes < 255) {
+      dist = pattern.Dist(w, runes, cfg_.SearchMaxDist);
+      if (dist > cfg_.SearchMaxDist) continue;
+      DecodeInto(word_, w);
+    } else {
+      DecodeInto(word_, w);
+      dist = Dist(q, word_, cfg_.SearchMaxDist);
+      if (dist > cfg_.SearchMaxDist) continue;
+    }
+    scored_.push_back({pos, info.rank, dist, Score(q, word_, dist, info.base)});
   }
   // Higher score first, then the more frequent word; full ties keep the order
   // of discovery.
@@ -263,11 +273,24 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const std::string bestKey = text::LookupKey(best.Text);
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
-  text::RunesInto(word_, bestKey);
+  DecodeInto(word_, bestKey);
   const std::u32string_view tRunes = query_;
   const std::u32string_view cRunes = word_;
-  const bool shaped = TypoShaped(tRunes, cRunes);
-  const bool isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  bool shaped, isShort;
+  if (cfg_.SearchMaxDist >= 2) {
+    // One edit script serves both tests: the script of a pair within two
+    // edits is the same whatever band it is worked out in. The narrowest
+    // band is the candidate's distance, when the keys are as far apart as
+    // the words.
+    bool within = DiffScriptInto(tRunes, cRunes, best.Dist, edits_);
+    if (!within && best.Dist < cfg_.SearchMaxDist) within = DiffScriptInto(tRunes, cRunes, cfg_.SearchMaxDist, edits_);
+    shaped = ShapedScript(within ? &edits_ : nullptr);
+    const bool within2 = within && edits_.size() <= 2;
+    isShort = SafeShorteningScript(*this, w, best.Text, tRunes, cRunes, within2 ? &edits_ : nullptr);
+  } else {
+    shaped = TypoShaped(tRunes, cRunes);
+    isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
+  }
   const bool silent =
       cfg_.AutoMaxDist >= best.Dist && shaped && isShort && silentFit(wLen, key, bestKey, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;

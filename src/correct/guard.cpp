@@ -1,5 +1,6 @@
 // The rule gates of a word decision, in order; the first that decides wins,
 // and a word that passes them all goes to the candidate search.
+#include <array>
 #include <optional>
 
 #include "correct/internal.hpp"
@@ -34,8 +35,23 @@ Decision none(std::string_view word, const char* reason) {
 // Characters that mark code, paths, addresses and markup rather than prose.
 constexpr std::string_view kTokenChars = "_/\\@:?&=%#+*~<>{}[]()|\"'`";
 
+// kTokenChars as a table of bytes (all of them ASCII, so no byte of a longer
+// UTF-8 sequence matches).
+constexpr std::array<bool, 256> kTokenByte = [] {
+  std::array<bool, 256> t{};
+  for (char c : kTokenChars) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 bool tokenLike(std::string_view w) {
-  return text::HasDigit(w) || w.find_first_of(kTokenChars) != std::string_view::npos;
+  unsigned char any = 0;
+  for (char c : w) {
+    const auto b = static_cast<unsigned char>(c);
+    if (kTokenByte[b] || (b >= '0' && b <= '9')) return true;
+    any |= b;
+  }
+  // Digits beyond ASCII need decoding.
+  return any >= 0x80 && text::HasDigit(w);
 }
 
 bool hasVowel(std::string_view key) { return key.find_first_of("aeiouy") != std::string_view::npos; }

@@ -68,16 +68,13 @@ Result<std::shared_ptr<const Tables>> Tables::Open(std::span<const std::byte> im
     t->valid_[k] = r.List(base + ValidOff, base + ValidText);
     t->ranked_[k] = r.List(base + RankedOff, base + RankedText);
     t->rankSlots_[k] = r.Get<std::uint32_t>(base + RankSlots);
+    t->filter_[k] = WordFilter(r.Get<std::uint64_t>(base + KnownFilter));
     Index::Parts& p = t->idx_[k];
     p.words = t->ranked_[k];
-    p.keys = r.Get<std::uint64_t>(base + IdxKeys);
-    p.vals = r.Get<std::uint32_t>(base + IdxVals);
+    p.entries = r.Get<IndexEntry>(base + IdxEntries);
     p.dir = r.Get<std::uint32_t>(base + IdxDir);
     p.pool = r.Get<std::int32_t>(base + IdxPool);
-    p.lens = r.Get<std::uint8_t>(base + IdxLens);
-    p.masks = r.Get<std::uint64_t>(base + IdxMasks);
-    p.ranks = r.Get<std::int32_t>(base + IdxRanks);
-    p.bases = r.Get<std::int32_t>(base + IdxBases);
+    p.info = r.Get<WordInfo>(base + IdxInfo);
     p.shift = static_cast<std::int32_t>(meta[IdxShift + k]);
     DeepIndex::Parts& q = t->deep_[k];
     q.keys = r.Get<std::uint32_t>(base + DeepKeys);
@@ -114,15 +111,28 @@ bool sortedContains(const PackedList& l, std::string_view word) {
 
 bool Tables::Known(text::Script script, std::string_view word) const {
   if (script != text::Script::Latin && script != text::Script::Persian) return false;
+  if (!filter_[slot(script)].MayHave(word)) return false;
   return sortedContains(valid_[slot(script)], word);
 }
 
 std::int32_t Tables::Rank(text::Script script, std::string_view word) const {
   if (script != text::Script::Latin && script != text::Script::Persian) return dict::kUnranked;
+  if (!filter_[slot(script)].MayHave(word)) return dict::kUnranked;
+  return rankOf(slot(script), word);
+}
+
+bool Tables::Listed(text::Script script, std::string_view word) const {
+  if (script != text::Script::Latin && script != text::Script::Persian) return false;
+  const std::size_t k = slot(script);
+  if (!filter_[k].MayHave(word)) return false;
+  return sortedContains(valid_[k], word) || rankOf(k, word) != dict::kUnranked;
+}
+
+std::int32_t Tables::rankOf(std::size_t k, std::string_view word) const {
   if (word.size() > 0xFFFF) return dict::kUnranked;
-  const std::span<const std::uint32_t> slots = rankSlots_[slot(script)];
+  const std::span<const std::uint32_t> slots = rankSlots_[k];
   if (slots.empty()) return dict::kUnranked;
-  const PackedList& ranked = ranked_[slot(script)];
+  const PackedList& ranked = ranked_[k];
   const std::size_t mask = slots.size() - 1;
   for (std::size_t s = StringTable::Hash(word) & mask;; s = (s + 1) & mask) {
     const std::uint32_t v = slots[s];

@@ -12,7 +12,7 @@
 namespace halvex::correct::image {
 
 constexpr char kMagic[8] = {'H', 'L', 'V', 'X', 'T', 'B', 'L', 'S'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kAlign = 64;
 
 // The sections of one script, then those of the whole image.
@@ -22,18 +22,15 @@ enum ScriptSection : std::uint32_t {
   RankedOff,
   RankedText,
   RankSlots,
-  IdxKeys,
-  IdxVals,
+  IdxEntries,
   IdxDir,
   IdxPool,
-  IdxLens,
-  IdxMasks,
-  IdxRanks,
-  IdxBases,
+  IdxInfo,
   DeepKeys,
   DeepDir,
   DeepStart,
   DeepWords,
+  KnownFilter,
   PerScript
 };
 enum Section : std::uint32_t {

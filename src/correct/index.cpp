@@ -80,18 +80,60 @@ std::uint64_t HashString(std::string_view s) {
   return h;
 }
 
+namespace {
+
+// Where a word's bits lie: its block, and six bit positions in it.
+struct FilterProbe {
+  std::size_t block;
+  std::uint64_t bits;  // six 9-bit positions from bit 10 up
+};
+
+inline FilterProbe filterProbe(std::string_view w, std::size_t blocks) {
+  const std::uint64_t h = mix(HashString(w));
+  return {static_cast<std::size_t>(((h >> 32) * blocks) >> 32), h * 0x9E3779B97F4A7C15ull};
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> WordFilter::Build(std::span<const PackedList> lists) {
+  std::size_t n = 0;
+  for (const PackedList& l : lists) n += l.size();
+  // About 12 bits a word: roughly one unknown word in a hundred passes.
+  const std::size_t blocks = std::max<std::size_t>(1, (n * 12 + 511) / 512);
+  std::vector<std::uint64_t> out(blocks * kBlockWords, 0);
+  for (const PackedList& l : lists) {
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const FilterProbe p = filterProbe(l[i], blocks);
+      std::uint64_t* b = out.data() + p.block * kBlockWords;
+      for (int k = 0; k < 6; ++k) {
+        const auto bit = static_cast<unsigned>(p.bits >> (10 + 9 * k)) & 511u;
+        b[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+      }
+    }
+  }
+  return out;
+}
+
+bool WordFilter::MayHave(std::string_view word) const {
+  const std::size_t blocks = blocks_.size() / kBlockWords;
+  if (blocks == 0) return true;
+  const FilterProbe p = filterProbe(word, blocks);
+  const std::uint64_t* b = blocks_.data() + p.block * kBlockWords;
+  for (int k = 0; k < 6; ++k) {
+    const auto bit = static_cast<unsigned>(p.bits >> (10 + 9 * k)) & 511u;
+    if ((b[bit >> 6] & (std::uint64_t(1) << (bit & 63))) == 0) return false;
+  }
+  return true;
+}
+
 Index::Index(const Parts& parts) : p_(parts) { seen_.assign(p_.words.size(), 0); }
 
 void Index::refresh() {
   p_.words = {wordOff_, wordText_};
-  p_.keys = keys_;
-  p_.vals = vals_;
+  p_.entries = entries_;
   p_.dir = dir_;
   p_.pool = pool_;
-  p_.lens = lens_;
-  p_.masks = masks_;
-  p_.ranks = ranks_;
-  p_.bases = bases_;
+  p_.info = info_;
 }
 
 Index::Index(const std::vector<std::string>& words) {
@@ -176,44 +218,50 @@ Index::Index(const std::vector<std::string>& words) {
       pool += std::min<std::size_t>(j - i, kBucketCap);
       i = j;
     }
-    keys_.reserve(keys);
-    vals_.reserve(keys);
+    entries_.reserve(keys);
     pool_.reserve(std::min<std::size_t>(pool, kMaxPool));
   }
   dir_.assign(slots + 1, 0);
+  std::size_t filed = 0;  // words filed so far, whether in the pool or inline
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i;
     while (j < sorted.size() && sorted[j].key == sorted[i].key) ++j;
     const std::size_t n = std::min<std::size_t>(j - i, kBucketCap);
-    if (pool_.size() + n <= kMaxPool) {
-      keys_.push_back(sorted[i].key);
-      vals_.push_back(static_cast<std::uint32_t>(pool_.size() << kCountBits) | static_cast<std::uint32_t>(n));
-      for (std::size_t k = i; k < i + n; ++k) pool_.push_back(sorted[k].pos);
+    if (filed + n <= kMaxPool) {
+      filed += n;
+      const auto pos = static_cast<std::uint32_t>(sorted[i].pos);
+      if (n == 1 && pos < kMaxPool) {
+        entries_.push_back({sorted[i].key, (pos << kCountBits) | kInline});
+      } else {
+        entries_.push_back(
+            {sorted[i].key, static_cast<std::uint32_t>(pool_.size() << kCountBits) | static_cast<std::uint32_t>(n)});
+        for (std::size_t k = i; k < i + n; ++k) pool_.push_back(sorted[k].pos);
+      }
       ++dir_[(sorted[i].key >> shift) + 1];
     }
     i = j;
   }
   for (std::size_t b = 0; b < slots; ++b) dir_[b + 1] += dir_[b];
-  lens_.reserve(words.size());
-  masks_.reserve(words.size());
-  for (const std::string& w : words) {
-    lens_.push_back(static_cast<std::uint8_t>(std::min(text::RuneLen(w), 255)));
-    masks_.push_back(LetterMask(w));
+  info_.resize(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    WordInfo& in = info_[i];
+    in.mask = LetterMask(words[i]);
+    in.off = wordOff_[i];
+    in.bytes = wordOff_[i + 1] - wordOff_[i];
+    in.runes = static_cast<std::uint8_t>(std::min(text::RuneLen(words[i]), 255));
   }
   seen_.assign(words.size(), 0);
   refresh();
 }
 
-std::uint64_t Index::bucket(std::uint64_t h) const {
-  if (p_.dir.empty()) return 0;
+const IndexEntry* Index::bucket(std::uint64_t h) const {
+  if (p_.dir.empty()) return nullptr;
   const std::uint64_t key = mix(h);
   const std::size_t b = key >> p_.shift;
   for (std::uint32_t e = p_.dir[b]; e < p_.dir[b + 1]; ++e) {
-    if (p_.keys[e] == key) {
-      return (std::uint64_t(p_.vals[e] >> kCountBits) << 32) | (p_.vals[e] & ((1u << kCountBits) - 1));
-    }
+    if (p_.entries[e].key == key) return &p_.entries[e];
   }
-  return 0;
+  return nullptr;
 }
 
 const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
@@ -222,20 +270,24 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
     gen_ = 1;
   }
   scratch_.clear();
+  auto add = [this](std::int32_t pos) {
+    if (seen_[static_cast<std::size_t>(pos)] == gen_) return;
+    seen_[static_cast<std::size_t>(pos)] = gen_;
+    scratch_.push_back(pos);
+  };
   variantHashes(query, [&](std::uint64_t h) {
-    const std::uint64_t b = bucket(h);
-    const std::uint32_t start = static_cast<std::uint32_t>(b >> 32);
-    const std::uint32_t count = static_cast<std::uint32_t>(b);
-    for (std::uint32_t k = 0; k < count; ++k) {
-      const std::int32_t pos = p_.pool[start + k];
-      if (seen_[static_cast<std::size_t>(pos)] == gen_) continue;
-      seen_[static_cast<std::size_t>(pos)] = gen_;
-      scratch_.push_back(pos);
+    const IndexEntry* e = bucket(h);
+    if (e == nullptr) return;
+    const std::uint32_t start = e->val >> kCountBits;
+    const std::uint32_t count = e->val & ((1u << kCountBits) - 1);
+    if (count == kInline) {
+      add(static_cast<std::int32_t>(start));
+      return;
     }
+    for (std::uint32_t k = 0; k < count; ++k) add(p_.pool[start + k]);
   });
   return scratch_;
 }
-
 
 }  // namespace halvex::correct
 

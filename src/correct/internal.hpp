@@ -12,29 +12,63 @@
 #include "base/error.hpp"
 #include "base/strtable.hpp"
 #include "correct/correct.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::correct {
 
 // ---- edit distance (damerau.cpp) ----
 
-enum class EditKind : std::uint8_t { Match = 0, Substitution = 1, Insertion = 2, Deletion = 3, Transposition = 4 };
-
-struct Edit {
-  EditKind kind = EditKind::Match;
-  std::int64_t ia = 0;  // position in the typed sequence
-  std::int64_t ib = 0;  // position in the target sequence
-  char32_t from = 0;
-  char32_t to = 0;
-  bool operator==(const Edit&) const = default;
-};
-
 // Optimal-string-alignment distance; exact up to limit, above limit otherwise.
 std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t limit);
 // The same by a banded table; Dist uses it for words longer than 64 code points.
 std::int64_t DistBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+// Dist from one typed word to many candidates: the letter masks of the
+// typed word are made once. Candidates come as UTF-8 with their length in
+// code points, and are decoded as they are read.
+class DistPattern {
+ public:
+  explicit DistPattern(std::u32string_view a);
+  // Dist(a, b, limit) for the b whose UTF-8 is s and which has lb code points.
+  std::int64_t Dist(std::string_view s, std::int64_t lb, std::int64_t limit) const;
+  // Whether Dist serves: a has at most 64 code points.
+  bool Usable() const { return len_ <= 64; }
+
+ private:
+  std::uint64_t eqOf(char32_t c) const;
+
+  std::int64_t len_;
+  int kinds_ = 1;               // masks_[0] is the empty mask
+  char32_t letters_[65];        // the letters of a, by their place in masks_
+  std::uint64_t masks_[65];
+  std::uint8_t ascii_[128];     // the place in masks_ of a letter up to U+007F
+  int firstWide_ = 65;          // the first place of a letter above U+007F
+};
+
 // The edit script from a to b; nullopt when both are empty or they are more
 // than limit apart.
 std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit);
+
+// DiffScript into out (cleared first); false where DiffScript gives nullopt.
+bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
+
+// text::RunesInto without a temporary: the code points of s into out,
+// whose storage is reused.
+inline void DecodeInto(std::u32string& out, std::string_view s) {
+  out.resize(s.size());  // never fewer bytes than code points
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size();) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b < 0x80) {
+      out[n++] = b;
+      ++at;
+    } else {
+      const text::Decoded d = text::DecodeRune(s.substr(at));
+      out[n++] = d.rune;
+      at += d.width;
+    }
+  }
+  out.resize(n);
+}
 
 // ---- typo shapes (shape.cpp) ----
 
@@ -65,6 +99,9 @@ std::int64_t FrequencyBase(std::int32_t rank, double total);
 // SafeShortening with the code points of both lookup keys already at hand.
 bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c);
+// The same with the pair's edit script within two edits at hand (null: none).
+bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+                          std::u32string_view c, const std::vector<Edit>* script);
 
 // ---- decisions (engine.cpp) ----
 
@@ -83,6 +120,30 @@ struct PackedList {
   std::string_view operator[](std::size_t i) const { return {text.data() + off[i], off[i + 1] - off[i]}; }
 };
 
+// What the candidate search reads of one word of a ranking list, in one
+// record, so that a candidate costs one cache line besides its text (the
+// image's sections start on a cache line; the records need only 8-byte
+// alignment, which an image built at run time also has).
+struct WordInfo {
+  std::uint64_t mask = 0;   // LetterMask
+  std::uint32_t off = 0;    // the word's text: offset and size in bytes
+  std::uint32_t bytes = 0;
+  std::int32_t rank = 0;    // rank in the dictionary
+  std::int32_t base = 0;    // FrequencyBase of the rank
+  std::uint8_t runes = 0;   // code points, counted up to 255
+  std::uint8_t unused[7] = {};
+};
+static_assert(sizeof(WordInfo) == 32 && alignof(WordInfo) == 8);
+
+// One distinct form of an index: its mixed hash and where its words are
+// (see Index::Parts), in one 16-byte record.
+struct IndexEntry {
+  std::uint64_t key = 0;
+  std::uint32_t val = 0;
+  std::uint32_t unused = 0;
+};
+static_assert(sizeof(IndexEntry) == 16);
+
 // Deletion-neighbourhood index over one ranking list: every word is filed
 // under itself and its one-deletion forms (by 64-bit FNV-1a hash), at most 48
 // words per form, most frequent first. Built from a list, or read in place
@@ -93,17 +154,15 @@ class Index {
 
   // The arrays of a finished index. Buckets are sorted by their mixed hash
   // and found through a directory of the hash's top bits; each value packs
-  // the pool start (26 bits) and count (6 bits).
+  // the pool start (26 bits) and count (6 bits), or, for a form of one word,
+  // the word itself and the count kInline.
+  static constexpr std::uint32_t kInline = 63;
   struct Parts {
     PackedList words;
-    std::span<const std::uint64_t> keys;
-    std::span<const std::uint32_t> vals;
+    std::span<const IndexEntry> entries;
     std::span<const std::uint32_t> dir;
     std::span<const std::int32_t> pool;
-    std::span<const std::uint8_t> lens;
-    std::span<const std::uint64_t> masks;
-    std::span<const std::int32_t> ranks;
-    std::span<const std::int32_t> bases;
+    std::span<const WordInfo> info;
     std::int32_t shift = 64;
   };
 
@@ -115,14 +174,15 @@ class Index {
   // The result is scratch state, valid until the next query.
   const std::vector<std::int32_t>& Candidates(std::string_view query);
   std::string_view Word(std::int32_t i) const { return p_.words[static_cast<std::size_t>(i)]; }
-  // Code points of word i (at most 255 counted).
-  int Runes(std::int32_t i) const { return p_.lens[static_cast<std::size_t>(i)]; }
-  // LetterMask of word i.
-  std::uint64_t Mask(std::int32_t i) const { return p_.masks[static_cast<std::size_t>(i)]; }
-  // Rank of word i in the dictionary, and the frequency part of its score
-  // (see FrequencyBase); both filled by SetRanks.
-  std::int32_t Rank(std::int32_t i) const { return p_.ranks[static_cast<std::size_t>(i)]; }
-  std::int64_t Base(std::int32_t i) const { return p_.bases[static_cast<std::size_t>(i)]; }
+  // What the search reads of word i: its text, code points (at most 255
+  // counted), LetterMask, rank in the dictionary and the frequency part of
+  // its score (see FrequencyBase); rank and base are filled by SetRanks.
+  const WordInfo& Info(std::int32_t i) const { return p_.info[static_cast<std::size_t>(i)]; }
+  std::string_view Text(const WordInfo& w) const { return {p_.words.text.data() + w.off, w.bytes}; }
+  int Runes(std::int32_t i) const { return Info(i).runes; }
+  std::uint64_t Mask(std::int32_t i) const { return Info(i).mask; }
+  std::int32_t Rank(std::int32_t i) const { return Info(i).rank; }
+  std::int64_t Base(std::int32_t i) const { return Info(i).base; }
   void SetRanks(const dict::Dict& d, text::Script script);
   std::size_t size() const { return p_.words.size(); }
   const Parts& Arrays() const { return p_; }
@@ -131,21 +191,17 @@ class Index {
   void SetGeneration(std::uint32_t g) { gen_ = g; }
 
  private:
-  std::uint64_t bucket(std::uint64_t h) const;  // start << 32 | count, or 0
+  const IndexEntry* bucket(std::uint64_t h) const;  // or null
   void refresh();
 
   Parts p_;
   // What a built index owns; a view owns none of it.
   std::vector<std::uint32_t> wordOff_;
   std::string wordText_;
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> vals_;
+  std::vector<IndexEntry> entries_;
   std::vector<std::uint32_t> dir_;
   std::vector<std::int32_t> pool_;
-  std::vector<std::uint8_t> lens_;
-  std::vector<std::uint64_t> masks_;
-  std::vector<std::int32_t> ranks_;
-  std::vector<std::int32_t> bases_;
+  std::vector<WordInfo> info_;
   // Scratch of the queries.
   std::vector<std::uint32_t> seen_;
   std::uint32_t gen_ = 0;
@@ -190,6 +246,23 @@ class DeepIndex {
   std::uint32_t gen_ = 0;
 };
 
+// A blocked Bloom filter over the words of a script's lists: a word that is
+// in them always passes; most words that are not fail at the cost of one
+// hash and one cache line, before any list is searched.
+class WordFilter {
+ public:
+  static constexpr std::size_t kBlockWords = 8;  // 512 bits, one cache line
+  static std::vector<std::uint64_t> Build(std::span<const PackedList> lists);
+
+  WordFilter() = default;
+  explicit WordFilter(std::span<const std::uint64_t> blocks) : blocks_(blocks) {}
+  // False only when the word is in none of the lists it was built from.
+  bool MayHave(std::string_view word) const;
+
+ private:
+  std::span<const std::uint64_t> blocks_;
+};
+
 // The 32-bit hash a DeepIndex files a form under.
 std::uint32_t FormHash(std::u32string_view form);
 
@@ -208,6 +281,8 @@ class Tables {
 
   bool Known(text::Script script, std::string_view word) const;
   std::int32_t Rank(text::Script script, std::string_view word) const;
+  // Known or ranked: in either of the script's lists.
+  bool Listed(text::Script script, std::string_view word) const;
   const PackedList& Ranked(text::Script script) const { return ranked_[slot(script)]; }
   const Index::Parts& IndexParts(text::Script script) const { return idx_[slot(script)]; }
   const DeepIndex::Parts& DeepParts(text::Script script) const { return deep_[slot(script)]; }
@@ -218,10 +293,12 @@ class Tables {
 
  private:
   static std::size_t slot(text::Script s) { return s == text::Script::Persian ? 1 : 0; }
+  std::int32_t rankOf(std::size_t k, std::string_view word) const;
 
   std::shared_ptr<const void> owner_;
   PackedList valid_[2], ranked_[2];
   std::span<const std::uint32_t> rankSlots_[2];
+  WordFilter filter_[2];
   Index::Parts idx_[2];
   DeepIndex::Parts deep_[2];
   StringTable stems_;

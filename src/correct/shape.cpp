@@ -51,6 +51,10 @@ bool Engine::SubstitutionOK(char32_t a, char32_t b) const {
 
 bool Engine::TypoShaped(std::u32string_view t, std::u32string_view c) const {
   const auto s = DiffScript(t, c, cfg_.SearchMaxDist);
+  return ShapedScript(s ? &*s : nullptr);
+}
+
+bool Engine::ShapedScript(const std::vector<Edit>* s) const {
   if (!s) return false;
   if (s->empty()) return true;
   bool subOrSwap = false;
@@ -85,9 +89,15 @@ bool Engine::SafeShortening(std::string_view typed, std::string_view cand) const
 
 bool SafeShorteningKeys(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
                         std::u32string_view c) {
+  if (c.size() >= t.size() || TrailingDeletion(t, c)) return true;
+  const auto s = DiffScript(t, c, 2);
+  return SafeShorteningScript(e, typed, cand, t, c, s ? &*s : nullptr);
+}
+
+bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_view cand, std::u32string_view t,
+                          std::u32string_view c, const std::vector<Edit>* s) {
   if (c.size() >= t.size()) return true;
   if (TrailingDeletion(t, c)) return true;
-  const auto s = DiffScript(t, c, 2);
   if (!s || s->empty()) return true;
   if (s->size() == 1 && (*s)[0].kind == EditKind::Deletion) {
     const std::int64_t p = (*s)[0].ia;
@@ -137,6 +147,22 @@ bool AdjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
 }
 
 bool HasInnerCap(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    // ASCII: all caps is no lower-case letter and at least two capitals.
+    int caps = 0;
+    bool lower = false, inner = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] >= 'A' && s[i] <= 'Z') {
+        ++caps;
+        inner = inner || i > 0;
+      } else if (s[i] >= 'a' && s[i] <= 'z') {
+        lower = true;
+      }
+    }
+    return inner && !(!lower && caps >= 2);
+  }
   if (text::IsAllCaps(s)) return false;
   bool first = true;
   for (char32_t r : text::Runes(s)) {

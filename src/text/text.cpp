@@ -21,6 +21,9 @@ Script ScriptOf(std::string_view s) {
 }
 
 int RuneLen(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) return static_cast<int>(s.size());
   int n = 0;
   while (!s.empty()) {
     s.remove_prefix(DecodeRune(s).width);
@@ -91,6 +94,16 @@ std::string ToUpper(std::string_view s) {
 }
 
 std::string LookupKey(std::string_view s) {
+  // ASCII text is Latin or no script, and lowers A-Z alone.
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return out;
+  }
   if (ScriptOf(s) == Script::Persian) return ToLower(NormalizeFa(s));
   return ToLower(s);
 }

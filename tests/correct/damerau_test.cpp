@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "correct/internal.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::correct {
 namespace {
@@ -32,7 +33,9 @@ TEST(Dist, ExactWithinTheLimitAndAboveItOtherwise) {
 }
 
 // The bit-parallel distance agrees with the banded table on random words of
-// a small alphabet (many repeats and swaps), across the 64-letter boundary.
+// a small alphabet (many repeats and swaps), across the 64-letter boundary;
+// so does the distance from a prepared pattern to UTF-8 text, and the edit
+// script of a pair within the limit does not depend on the band.
 TEST(Dist, AgreesWithTheBandedTable) {
   const char32_t alphabet[] = {U'a', U'b', U'c', U'\u06A9'};
   std::uint64_t seed = 0x9E3779B97F4A7C15ull;
@@ -64,6 +67,16 @@ TEST(Dist, AgreesWithTheBandedTable) {
     const std::int64_t want = std::min(DistBanded(a, b, limit), limit + 1);
     const std::int64_t got = std::min(Dist(a, b, limit), limit + 1);
     ASSERT_EQ(got, want) << "words of " << a.size() << " and " << b.size() << " letters, limit " << limit;
+    // The typed word's masks made once, the candidate read as UTF-8.
+    const DistPattern pattern(a);
+    if (pattern.Usable()) {
+      const std::int64_t fromText = pattern.Dist(text::FromRunes(b), static_cast<std::int64_t>(b.size()), limit);
+      ASSERT_EQ(std::min(fromText, limit + 1), want) << "from UTF-8, limit " << limit;
+    }
+    // Within the limit, a wider band gives the same edit script.
+    if (want <= limit) {
+      ASSERT_EQ(DiffScript(a, b, limit), DiffScript(a, b, limit + 3)) << "limit " << limit;
+    }
   }
 }
 

@@ -20,6 +20,33 @@ TEST(HashString, IsFnv1a64) {
   EXPECT_EQ(HashString("foobar"), 0x85944171f73967e8ull);
 }
 
+// Every word of the lists passes the filter; made-up words mostly do not.
+TEST(WordFilter, PassesEveryListedWordAndFewOthers) {
+  std::vector<std::string> valid, ranked;
+  for (int i = 0; i < 3000; ++i) valid.push_back("w" + std::to_string(i * 7919));
+  for (int i = 0; i < 500; ++i) ranked.push_back("\u06A9" + std::to_string(i));
+  auto pack = [](const std::vector<std::string>& words, std::vector<std::uint32_t>& off, std::string& text) {
+    for (const std::string& w : words) {
+      off.push_back(static_cast<std::uint32_t>(text.size()));
+      text += w;
+    }
+    off.push_back(static_cast<std::uint32_t>(text.size()));
+    return PackedList{off, text};
+  };
+  std::vector<std::uint32_t> offA, offB;
+  std::string textA, textB;
+  const PackedList lists[2] = {pack(valid, offA, textA), pack(ranked, offB, textB)};
+  const std::vector<std::uint64_t> blocks = WordFilter::Build(lists);
+  const WordFilter filter(blocks);
+  for (const auto* words : {&valid, &ranked}) {
+    for (const std::string& w : *words) ASSERT_TRUE(filter.MayHave(w)) << w;
+  }
+  int passed = 0;
+  for (int i = 0; i < 10000; ++i) passed += filter.MayHave("x" + std::to_string(i)) ? 1 : 0;
+  EXPECT_LT(passed, 300);  // about one in a hundred is expected
+  EXPECT_TRUE(WordFilter().MayHave("anything"));  // no filter: every word may be listed
+}
+
 TEST(Index, FindsWordsOneDeletionAway) {
   const std::vector<std::string> words = {"the", "hello", "help", "world", "word"};
   Index ix(words);
