@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -109,6 +110,18 @@ std::vector<Monitor> monitors() {
   return out;
 }
 
+// The card's text is shaped on two threads: measured by whoever calls Show,
+// drawn by the card thread. Uniscribe allows that when each analysis has a
+// cache of its own, but Wine hands every analysis in one font the same cache
+// and fills it without a lock, so two threads shaping in the card's font at
+// once corrupt the heap (a page fault in a later, unrelated allocation). All
+// text measuring and drawing in this file takes turns through this lock, the
+// plain GDI fallbacks too (they may shape with Uniscribe themselves).
+std::mutex& shapingMu() {
+  static std::mutex mu;
+  return mu;
+}
+
 // Uniscribe analysis flags. Drawing needs the glyphs; font fallback lets a
 // Persian row pick a font that has its letters when the card font lacks them.
 constexpr DWORD kShapeFlags = SSA_GLYPHS | SSA_FALLBACK;
@@ -150,6 +163,7 @@ std::optional<int> measureUnits(HDC dc, const std::wstring& w) {
 int textWidth(HDC dc, const std::string& text, int size) {
   const std::wstring w = win32::Widen(text);
   if (w.empty()) return 0;
+  const std::lock_guard lk(shapingMu());
   if (std::optional<int> shaped = measureUnits(dc, w)) return *shaped;
   SIZE sz{};
   if (dc != nullptr && GetTextExtentPoint32W(dc, w.data(), static_cast<int>(w.size()), &sz)) return sz.cx;
@@ -183,6 +197,7 @@ void drawText(HDC dc, int x, int y, const std::string& text, bool rtl, COLORREF 
   if (w.empty()) return;
   SetTextColor(dc, colour);
   const RECT clip{x, y, x + kClipW, y + kClipH};
+  const std::lock_guard lk(shapingMu());
   if (shapeLine(dc, x, y, w, rtl, clip)) return;
   TextOutW(dc, x, y, w.data(), static_cast<int>(w.size()));
 }

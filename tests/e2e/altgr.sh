@@ -14,7 +14,9 @@
 #
 # Runs only with HALVEX_WINE_ALTGR=1: Wine picks up an X keymap change a
 # moment after setxkbmap returns, with nothing to wait on, so a key pressed at
-# once may still go by the old map.
+# once may still go by the old map. Seen failing 2 runs in 5: "teh caf" typed
+# after the switch from pl back to us intl came out "the ©á" + "fé the", the
+# first two keys after the fix still at AltGr's level.
 #
 # HALVEX_PROBE_LOG=DIR keeps the probe's logs there (one file per layout).
 set -u

@@ -472,6 +472,20 @@ void testPopup() {
   p.Show({}, false, 10, 10);
   check(IsWindowVisible(h), "Show with no rows leaves the shown card alone");
 
+  // Each Move repaints on the card thread while the next Show measures on
+  // this one: the two shape text in the card's font at the same time, which
+  // must neither crash nor corrupt anything.
+  for (int i = 0; i < 400; ++i) {
+    if (i % 2 == 0) {
+      p.Show({"their", "there", "they're"}, false, 200, 150);
+    } else {
+      p.Show({"کتاب", "کتاب‌ها", "می‌روم"}, true, 200, 150);
+    }
+    p.Move(1);
+  }
+  pumpUntil([] { return false; }, 50);
+  check(IsWindowVisible(h) && p.Visible(), "the card is still up after being shown and moved over and over");
+
   PopupStart second = StartPopup();
   check(static_cast<bool>(second.err), "a second card starts although the class exists");
   if (second.popup) second.popup->Close();
