@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 
 #include <chrono>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -39,7 +40,12 @@ App::~App() {
 }
 
 std::string App::Stats() const {
-  return fmt::format("words {} · fixed {} · offered {} · accepted {} · typed {} · held {}", stats_.words.load(), stats_.fixes.load(), stats_.suggests.load(), stats_.accepted.load(), stats_.injects.load(), stats_.held.load());
+  std::string s = fmt::format("words {} · fixed {} · offered {} · accepted {} · typed {} · held {}", stats_.words.load(), stats_.fixes.load(), stats_.suggests.load(), stats_.accepted.load(), stats_.injects.load(), stats_.held.load());
+  // Keys given up are said where the user looks, not only in the log.
+  if (const std::int64_t lost = stats_.keysLost.load(); lost > 0) {
+    fmt::format_to(std::back_inserter(s), " · {} keys not typed: another desktop had the input", lost);
+  }
+  return s;
 }
 
 bool App::Ready() const { return ready_.load(std::memory_order_acquire) && store_.Engine() != nullptr; }

@@ -176,10 +176,12 @@ TEST_F(Controller, KeysRefusedOnTheSecureDesktopFollowWhenItGoes) {
       EXPECT_EQ(sim::Text(), "hello");
       EXPECT_EQ(a->Count().keysLost.load(), 1);
       EXPECT_EQ(logStarting("gave up 1 held keys: ").size(), 1U);
+      EXPECT_TRUE(a->Stats().ends_with(" · 1 keys not typed: another desktop had the input")) << a->Stats();
     } else {
       EXPECT_TRUE(sim::WaitUntil([] { return sim::Text() == "hello!"; })) << sim::Text();
       EXPECT_EQ(a->Count().keysLost.load(), 0);
       EXPECT_TRUE(logged("1 held keys sent after the input returned"));
+      EXPECT_TRUE(a->Stats().ends_with(" · held 0")) << a->Stats();
     }
     EXPECT_FALSE(sim::KeyHeld(win::kVkShift)) << "the Shift let go is not pressed again";
     a->Stop();
