@@ -7,6 +7,33 @@
 
 namespace halvex::correct {
 
+namespace {
+
+// One column of the bit-parallel table (one bit per letter of a, a step per
+// letter of b), with the transposition term; dist is the bottom cell.
+struct BitColumn {
+  explicit BitColumn(std::int64_t la) : top(std::uint64_t(1) << (la - 1)), dist(la) {}
+
+  void Step(std::uint64_t eq) {
+    const std::uint64_t tr = ((~d0 & eq) << 1) & prevEq;
+    d0 = (((eq & vp) + vp) ^ vp) | eq | vn | tr;
+    const std::uint64_t hp = vn | ~(d0 | vp);
+    const std::uint64_t hn = d0 & vp;
+    if (hp & top) ++dist;
+    if (hn & top) --dist;
+    const std::uint64_t hp1 = (hp << 1) | 1;  // the top row grows by one per letter
+    vp = (hn << 1) | ~(d0 | hp1);
+    vn = d0 & hp1;
+    prevEq = eq;
+  }
+
+  std::uint64_t top;
+  std::uint64_t vp = ~std::uint64_t(0), vn = 0, d0 = 0, prevEq = 0;
+  std::int64_t dist;
+};
+
+}  // namespace
+
 std::int64_t DistBanded(std::u32string_view a, std::u32string_view b, std::int64_t limit) {
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());
@@ -82,9 +109,7 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
     }
     masks[k] |= std::uint64_t(1) << i;
   }
-  const std::uint64_t top = std::uint64_t(1) << (la - 1);
-  std::uint64_t vp = ~std::uint64_t(0), vn = 0, d0 = 0, prevEq = 0;
-  std::int64_t dist = la;
+  BitColumn bits(la);
   for (char32_t c : b) {
     std::uint64_t eq = 0;
     for (int k = 0; k < kinds; ++k) {
@@ -93,18 +118,9 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
         break;
       }
     }
-    const std::uint64_t tr = ((~d0 & eq) << 1) & prevEq;
-    d0 = (((eq & vp) + vp) ^ vp) | eq | vn | tr;
-    const std::uint64_t hp = vn | ~(d0 | vp);
-    const std::uint64_t hn = d0 & vp;
-    if (hp & top) ++dist;
-    if (hn & top) --dist;
-    const std::uint64_t hp1 = (hp << 1) | 1;  // the top row grows by one per letter
-    vp = (hn << 1) | ~(d0 | hp1);
-    vn = d0 & hp1;
-    prevEq = eq;
+    bits.Step(eq);
   }
-  return dist > limit ? limit + 1 : dist;
+  return bits.dist > limit ? limit + 1 : bits.dist;
 }
 
 DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>(a.size())) {
@@ -150,9 +166,7 @@ std::int64_t DistPattern::Dist(std::string_view s, std::int64_t lb, std::int64_t
   if (limit < 0) limit = 0;
   if (std::abs(la - lb) > limit) return limit + 1;
   if (la == 0 || lb == 0) return la + lb;
-  const std::uint64_t top = std::uint64_t(1) << (la - 1);
-  std::uint64_t vp = ~std::uint64_t(0), vn = 0, d0 = 0, prevEq = 0;
-  std::int64_t dist = la;
+  BitColumn bits(la);
   std::size_t at = 0;
   while (at < s.size()) {
     char32_t c = static_cast<unsigned char>(s[at]);
@@ -164,18 +178,9 @@ std::int64_t DistPattern::Dist(std::string_view s, std::int64_t lb, std::int64_t
       at += d.width;
     }
     const std::uint64_t eq = eqOf(c);
-    const std::uint64_t tr = ((~d0 & eq) << 1) & prevEq;
-    d0 = (((eq & vp) + vp) ^ vp) | eq | vn | tr;
-    const std::uint64_t hp = vn | ~(d0 | vp);
-    const std::uint64_t hn = d0 & vp;
-    if (hp & top) ++dist;
-    if (hn & top) --dist;
-    const std::uint64_t hp1 = (hp << 1) | 1;
-    vp = (hn << 1) | ~(d0 | hp1);
-    vn = d0 & hp1;
-    prevEq = eq;
+    bits.Step(eq);
   }
-  return dist > limit ? limit + 1 : dist;
+  return bits.dist > limit ? limit + 1 : bits.dist;
 }
 
 std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32string_view b, std::int64_t limit) {

@@ -14,6 +14,21 @@ static_assert(sizeof(INPUT) == 40, "the input record the system reads on 64-bit 
 static_assert(kKeyEventExtendedKey == KEYEVENTF_EXTENDEDKEY && kKeyEventKeyUp == KEYEVENTF_KEYUP &&
               kKeyEventUnicode == KEYEVENTF_UNICODE);
 
+namespace {
+
+// One submission: every record goes in, or the error says how far it got.
+Status submit(std::vector<INPUT>& recs) {
+  const UINT n = static_cast<UINT>(recs.size());
+  SetLastError(0);
+  const UINT sent = SendInput(n, recs.data(), sizeof(INPUT));
+  const DWORD err = GetLastError();
+  if (sent == n) return {};
+  if (err != 0) return std::unexpected(Error(ErrnoText(err), ErrorKind::InjectionError));
+  return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
+}
+
+}  // namespace
+
 Status SendInputs(std::span<const KeyInput> inputs) {
   if (inputs.empty()) return {};
   // Virtual-key records without a scan code get the one of the foreground
@@ -39,13 +54,7 @@ Status SendInputs(std::span<const KeyInput> inputs) {
     in.ki.time = 0;
     in.ki.dwExtraInfo = static_cast<ULONG_PTR>(inputs[i].Extra);
   }
-  const UINT n = static_cast<UINT>(recs.size());
-  SetLastError(0);
-  const UINT sent = SendInput(n, recs.data(), sizeof(INPUT));
-  const DWORD err = GetLastError();
-  if (sent == n) return {};
-  if (err != 0) return std::unexpected(Error(ErrnoText(err), ErrorKind::InjectionError));
-  return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
+  return submit(recs);
 }
 
 Status SendMouse(std::span<const MouseInput> inputs) {
@@ -85,13 +94,7 @@ Status SendMouse(std::span<const MouseInput> inputs) {
     place(in, back.x, back.y);
     recs.push_back(in);
   }
-  const UINT n = static_cast<UINT>(recs.size());
-  SetLastError(0);
-  const UINT sent = SendInput(n, recs.data(), sizeof(INPUT));
-  const DWORD err = GetLastError();
-  if (sent == n) return {};
-  if (err != 0) return std::unexpected(Error(ErrnoText(err), ErrorKind::InjectionError));
-  return std::unexpected(InjectionError(static_cast<int>(n), static_cast<int>(sent)));
+  return submit(recs);
 }
 
 Status ProbeInjection() {
