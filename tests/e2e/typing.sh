@@ -59,6 +59,15 @@ expect_text "indentation kept" typing $'if x:\r\n    return 1'
 # A click made while a fix and the keys typed behind it are still going out
 # lands after them: the keys typed before it stay where they were typed, the
 # keys typed after it go where it points (the start of the text).
+# The click stays in the same window on purpose. A click into another
+# program's window cannot be checked here: Wine 8.0 routes a queued key to its
+# thread's focus only when the thread reads it: the click's activation takes
+# the focus from the first program before it has read the keys still queued
+# there, and those find no focus and are dropped. Without this program
+# running at all, 26 keys typed with xdotool (or sent with SendInput) right
+# before a click into a second editor leave 2 to 6 of them in the first one
+# and none in the second; Managed=Y is no better (the X focus then stays
+# behind and even the keys typed afterwards reach neither editor).
 clear_editor typing
 xdotool type --delay 40 "because "
 wid=$(xdotool search --name '^typing$' | head -1)
