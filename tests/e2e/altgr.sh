@@ -12,16 +12,17 @@
 # WM_SYSKEYDOWN) and the AltGr key types nothing. Wine's GetKeyboardLayout
 # stays 0x04090409 and its ToUnicodeEx gives no character for Ctrl+Alt.
 #
-# Runs only with HALVEX_WINE_ALTGR=1: Wine picks up an X keymap change a
-# moment after setxkbmap returns, with nothing to wait on, so a key pressed at
-# once may still go by the old map. Seen failing 2 runs in 5: "teh caf" typed
-# after the switch from pl back to us intl came out "the ©á" + "fé the", the
-# first two keys after the fix still at AltGr's level.
+# Wine picks up an X keymap change a moment after setxkbmap returns, with
+# nothing to wait on. Seen failing 2 runs in 5 while the X server still
+# started over whenever its last client left (tests/wine/run now keeps it
+# with -noreset): "teh caf" typed after the switch from pl back to us intl
+# came out "the ©á" + "fé the", the first two keys after the fix still at
+# AltGr's level; 10 runs in 10 pass since. HALVEX_WINE_ALTGR=0 skips it.
 #
 # HALVEX_PROBE_LOG=DIR keeps the probe's logs there (one file per layout).
 set -u
-if [ "${HALVEX_WINE_ALTGR:-}" != 1 ]; then
-  echo "  altgr: skipped (HALVEX_WINE_ALTGR=1 runs it)"
+if [ "${HALVEX_WINE_ALTGR:-}" = 0 ]; then
+  echo "  altgr: skipped (HALVEX_WINE_ALTGR=0)"
   exit 0
 fi
 here=$(dirname "$0")
