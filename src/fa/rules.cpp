@@ -414,6 +414,9 @@ Split SplitJoined(std::string_view key) {
     }
     if (at == std::string_view::npos) continue;
     const std::string_view rest = key.substr(at);
+    // A spoken form of آمدن or آوردن ("میام", "میاد", "میارم") is written
+    // joined: split, its alef would start a word of its own ("می‌ام").
+    if (!IsVerbForm(rest) && rest.starts_with("\u0627")) continue;
     if (text::RuneLen(rest) >= 2 && (IsVerbForm(rest) || IsSpokenVerbForm(rest))) {
       out.text = withZWNJ(key.substr(0, at), rest);
       out.spoken = !IsVerbForm(rest);

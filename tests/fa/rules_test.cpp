@@ -140,6 +140,10 @@ TEST(SplitJoined, PutsTheHalfSpaceIntoPrefixesAndPluralsAfterHeh) {
       {"نمایش", "", ""},
       {"کتابها", "", ""},   // plural joined after a letter other than heh: allowed
       {"می" ZW "روم", "", ""},
+      {"میام", "", ""},     // spoken forms of آمدن/آوردن stay joined
+      {"میاد", "", ""},
+      {"نمیارم", "", ""},
+      {"میافتم", "می" ZW "افتم", ""},  // a written verb with alef still splits
   };
   for (const Case& c : cases) {
     const Split s = SplitJoined(c.key);
