@@ -13,6 +13,13 @@
 
 namespace halvex::app {
 
+namespace {
+
+// How long ago, by the input clock, the key was pressed.
+std::int32_t ageMs(const win::KeyEvent& e) { return static_cast<std::int32_t>(win::InputTime() - e.Time); }
+
+}  // namespace
+
 bool App::OnKey(const win::KeyEvent& e) {
   std::lock_guard lk(handlerMu_);
   return onKeyLocked(e);
@@ -70,8 +77,8 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     // (Wine waits 2 s for a hook): it is on screen already, ahead of the
     // keys still held, and holding it would type it twice. It goes its way,
     // without a fix, and the text around the caret is no longer known.
-    if (e.Down && static_cast<std::int32_t>(win::InputTime() - e.Time) > kPassedKeyMs) {
-      Logf("key {} ms late passed: the system had let it through", static_cast<std::int32_t>(win::InputTime() - e.Time));
+    if (const std::int32_t age = e.Down ? ageMs(e) : 0; age > kPassedKeyMs) {
+      Logf("key {} ms late passed: the system had let it through", age);
       dropModel("late key", Forget::Moved);
       (void)handleKey(e);
       typedMods_ = keys_.mods;
@@ -164,7 +171,7 @@ bool App::handleKey(const win::KeyEvent& e) {
   // (Wine lets a key through when the hook has not answered within 2 s): a
   // fix queued for it could land before it or type it twice. Held and
   // replayed keys carry their original time and come through OnKey as our own.
-  s.late = !e.Injected && e.Down && static_cast<std::int32_t>(win::InputTime() - e.Time) > kLateKeyMs;
+  s.late = !e.Injected && e.Down && ageMs(e) > kLateKeyMs;
 
   KeyStep st = StepKey(keys_, e, s);
   const bool swallow = carry(st, &e);
