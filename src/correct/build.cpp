@@ -151,10 +151,9 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     ix.SetRanks(d, script);
     const Index::Parts& p = ix.Arrays();
     w.Put(base + IdxEntries, p.entries);
-    w.Put(base + IdxDir, p.dir);
     w.Put(base + IdxPool, p.pool);
     w.Put(base + IdxInfo, p.info);
-    meta[IdxShift + k] = static_cast<std::uint64_t>(p.shift);
+    meta[IdxSlots + k] = p.slots;
 
     const DeepIndex::Built deep = DeepIndex::Build(ranked.View());
     w.Put(base + DeepKeys, deep.keys);

@@ -72,10 +72,13 @@ Result<std::shared_ptr<const Tables>> Tables::Open(std::span<const std::byte> im
     Index::Parts& p = t->idx_[k];
     p.words = t->ranked_[k];
     p.entries = r.Get<IndexEntry>(base + IdxEntries);
-    p.dir = r.Get<std::uint32_t>(base + IdxDir);
     p.pool = r.Get<std::int32_t>(base + IdxPool);
     p.info = r.Get<WordInfo>(base + IdxInfo);
-    p.shift = static_cast<std::int32_t>(meta[IdxShift + k]);
+    p.slots = meta[IdxSlots + k];
+    // A lookup reads on from a key's home slot until an empty one.
+    if (p.entries.size() <= p.slots || p.entries.back().val != Index::kAbsent) {
+      return Fail("engine tables: the image is damaged");
+    }
     DeepIndex::Parts& q = t->deep_[k];
     q.keys = r.Get<std::uint32_t>(base + DeepKeys);
     q.dir = r.Get<std::uint32_t>(base + DeepDir);

@@ -12,7 +12,7 @@
 namespace halvex::correct::image {
 
 constexpr char kMagic[8] = {'H', 'L', 'V', 'X', 'T', 'B', 'L', 'S'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::size_t kAlign = 64;
 
 // The sections of one script, then those of the whole image.
@@ -23,7 +23,6 @@ enum ScriptSection : std::uint32_t {
   RankedText,
   RankSlots,
   IdxEntries,
-  IdxDir,
   IdxPool,
   IdxInfo,
   DeepKeys,
@@ -52,8 +51,8 @@ enum Section : std::uint32_t {
 // The small numbers of the image (MetaSection).
 enum MetaField : std::uint32_t {
   TotalWordCount,
-  IdxShift,  // and IdxShift + 1 for the second script
-  DeepShift = IdxShift + 2,
+  IdxSlots,  // and IdxSlots + 1 for the second script
+  DeepShift = IdxSlots + 2,
   DeepCovered = DeepShift + 2,
   MetaCount = DeepCovered + 2
 };

@@ -131,7 +131,6 @@ Index::Index(const Parts& parts) : p_(parts) { seen_.assign(p_.words.size(), 0);
 void Index::refresh() {
   p_.words = {wordOff_, wordText_};
   p_.entries = entries_;
-  p_.dir = dir_;
   p_.pool = pool_;
   p_.info = info_;
 }
@@ -153,11 +152,11 @@ Index::Index(const std::vector<std::string>& words) {
   }
   const std::size_t total = pairs.size();
 
-  // Directory of the top bits, about one key per slot.
+  // Sorted by key, first by the top bits (about one key per value), then
+  // within each.
   int bits = 4;
   while (bits < 30 && (std::size_t(1) << (bits + 1)) <= total) ++bits;
   const int shift = 64 - bits;
-  p_.shift = shift;
   const std::size_t slots = std::size_t(1) << bits;
 
   // Stable counting sort by directory slot, in two steps (the top 8 bits
@@ -221,7 +220,6 @@ Index::Index(const std::vector<std::string>& words) {
     entries_.reserve(keys);
     pool_.reserve(std::min<std::size_t>(pool, kMaxPool));
   }
-  dir_.assign(slots + 1, 0);
   std::size_t filed = 0;  // words filed so far, whether in the pool or inline
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i;
@@ -237,11 +235,10 @@ Index::Index(const std::vector<std::string>& words) {
             {sorted[i].key, static_cast<std::uint32_t>(pool_.size() << kCountBits) | static_cast<std::uint32_t>(n)});
         for (std::size_t k = i; k < i + n; ++k) pool_.push_back(sorted[k].pos);
       }
-      ++dir_[(sorted[i].key >> shift) + 1];
     }
     i = j;
   }
-  for (std::size_t b = 0; b < slots; ++b) dir_[b + 1] += dir_[b];
+  place();
   info_.resize(words.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
     WordInfo& in = info_[i];
@@ -254,14 +251,22 @@ Index::Index(const std::vector<std::string>& words) {
   refresh();
 }
 
-const IndexEntry* Index::bucket(std::uint64_t h) const {
-  if (p_.dir.empty()) return nullptr;
-  const std::uint64_t key = mix(h);
-  const std::size_t b = key >> p_.shift;
-  for (std::uint32_t e = p_.dir[b]; e < p_.dir[b + 1]; ++e) {
-    if (p_.entries[e].key == key) return &p_.entries[e];
+void Index::place() {
+  // The keys in ascending order, each in the first free slot from its home
+  // on: about three slots for every four keys, so that a key is found a
+  // slot or two from its home, mostly in the home slot's cache line.
+  std::vector<IndexEntry> dense;
+  dense.swap(entries_);
+  const std::uint64_t slots = std::max<std::uint64_t>(1, dense.size() + dense.size() / 3);
+  p_.slots = slots;
+  std::size_t next = 0;
+  for (const IndexEntry& e : dense) {
+    const std::size_t at = std::max<std::size_t>(home(e.key), next);
+    if (entries_.size() < at) entries_.resize(at);
+    entries_.push_back(e);
+    next = at + 1;
   }
-  return nullptr;
+  entries_.resize(std::max<std::size_t>(entries_.size(), slots) + 1);  // a run always ends
 }
 
 const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
@@ -270,22 +275,55 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
     gen_ = 1;
   }
   scratch_.clear();
+  keys_.clear();
+  variantHashes(query, [this](std::uint64_t h) { keys_.push_back(mix(h)); });
+  if (p_.slots == 0) return scratch_;
+  // The forms of a query lie far apart in tables much larger than the
+  // caches: the lines of every form are asked for before any is read, so
+  // that their fetches overlap instead of following one another; then the
+  // pool runs and the records of the words found.
+  const std::size_t n = keys_.size();
+  for (const std::uint64_t key : keys_) {
+    const IndexEntry* e = p_.entries.data() + home(key);
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + 3);
+  }
+  vals_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = keys_[i];
+    std::uint32_t val = kAbsent;
+    // Keys ascend from their home slot on, and a run ends at an empty slot.
+    for (const IndexEntry* e = p_.entries.data() + home(key); e->val != kAbsent && e->key <= key; ++e) {
+      if (e->key == key) {
+        val = e->val;
+        break;
+      }
+    }
+    vals_[i] = val;
+    if (val == kAbsent) continue;
+    const std::uint32_t start = val >> kCountBits;
+    if ((val & ((1u << kCountBits) - 1)) == kInline) {
+      __builtin_prefetch(p_.info.data() + start);
+    } else {
+      __builtin_prefetch(p_.pool.data() + start);
+    }
+  }
   auto add = [this](std::int32_t pos) {
     if (seen_[static_cast<std::size_t>(pos)] == gen_) return;
     seen_[static_cast<std::size_t>(pos)] = gen_;
     scratch_.push_back(pos);
   };
-  variantHashes(query, [&](std::uint64_t h) {
-    const IndexEntry* e = bucket(h);
-    if (e == nullptr) return;
-    const std::uint32_t start = e->val >> kCountBits;
-    const std::uint32_t count = e->val & ((1u << kCountBits) - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t val = vals_[i];
+    if (val == kAbsent) continue;
+    const std::uint32_t start = val >> kCountBits;
+    const std::uint32_t count = val & ((1u << kCountBits) - 1);
     if (count == kInline) {
       add(static_cast<std::int32_t>(start));
-      return;
+      continue;
     }
     for (std::uint32_t k = 0; k < count; ++k) add(p_.pool[start + k]);
-  });
+  }
   return scratch_;
 }
 

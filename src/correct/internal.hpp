@@ -152,18 +152,20 @@ class Index {
  public:
   static constexpr std::uint32_t kBucketCap = 48;
 
-  // The arrays of a finished index. Buckets are sorted by their mixed hash
-  // and found through a directory of the hash's top bits; each value packs
-  // the pool start (26 bits) and count (6 bits), or, for a form of one word,
-  // the word itself and the count kInline.
+  // The arrays of a finished index. Forms are filed by their mixed hash in
+  // ascending order, each in the first free slot from its home slot on (the
+  // hash's place among `slots`), so a lookup reads from the home slot until
+  // it meets the key, a larger one or an empty slot. Each value packs the
+  // pool start (26 bits) and count (6 bits), or, for a form of one word, the
+  // word itself and the count kInline; an empty slot holds kAbsent.
   static constexpr std::uint32_t kInline = 63;
+  static constexpr std::uint32_t kAbsent = 0;  // no form has no words
   struct Parts {
     PackedList words;
-    std::span<const IndexEntry> entries;
-    std::span<const std::uint32_t> dir;
+    std::span<const IndexEntry> entries;  // slots, and more, ending in an empty one
     std::span<const std::int32_t> pool;
     std::span<const WordInfo> info;
-    std::int32_t shift = 64;
+    std::uint64_t slots = 0;
   };
 
   explicit Index(const std::vector<std::string>& words);
@@ -191,21 +193,23 @@ class Index {
   void SetGeneration(std::uint32_t g) { gen_ = g; }
 
  private:
-  const IndexEntry* bucket(std::uint64_t h) const;  // or null
   void refresh();
+  void place();  // entries_, dense and ascending, into their slots
+  std::size_t home(std::uint64_t key) const { return static_cast<std::size_t>(((key >> 32) * p_.slots) >> 32); }
 
   Parts p_;
   // What a built index owns; a view owns none of it.
   std::vector<std::uint32_t> wordOff_;
   std::string wordText_;
   std::vector<IndexEntry> entries_;
-  std::vector<std::uint32_t> dir_;
   std::vector<std::int32_t> pool_;
   std::vector<WordInfo> info_;
   // Scratch of the queries.
   std::vector<std::uint32_t> seen_;
   std::uint32_t gen_ = 0;
   std::vector<std::int32_t> scratch_;
+  std::vector<std::uint64_t> keys_;  // the query's forms, mixed
+  std::vector<std::uint32_t> vals_;  // their entries' values, 0 where absent
 };
 
 // Deletion-2 index over the first words of a ranking list, for the deep
