@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,19 @@ TEST(Index, GenerationWrapDoesNotHideWords) {
   ix.SetGeneration(0xFFFFFFFFu);  // the next query wraps the counter
   EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
   EXPECT_EQ(found(ix, "cot"), (std::vector<std::string>{"cat", "cut"}));
+}
+
+// Forms crowd into runs of slots, some past the last home slot: every word
+// is still found through its own form, and a word not filed is not.
+TEST(Index, FindsEveryFormWhereverItsRunEnds) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 3000; ++i) words.push_back("w" + std::to_string(i * 7919 % 100003));
+  Index ix(words);
+  for (const std::string& w : words) {
+    const std::vector<std::string> hits = found(ix, w);
+    EXPECT_NE(std::find(hits.begin(), hits.end(), w), hits.end()) << w;
+  }
+  EXPECT_TRUE(found(ix, "zzzzzz").empty());
 }
 
 TEST(Index, PersianWordsByCodePoint) {
