@@ -137,6 +137,36 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
   state.counters["worst_us"] = us.back();
 }
 
+// Each word checked three times in a row, the fastest kept: the decision
+// itself, with what it reads already in the caches (as for a word the user
+// is typing, whose prefixes have just been looked at).
+void misspellingsHot(benchmark::State& state, correct::Engine& e) {
+  std::vector<correct::Token> tokens;
+  for (const auto& w : misspellings()) tokens.push_back({w, "", 0, false});
+  std::vector<double> us;
+  for (auto _ : state) {
+    for (const auto& t : tokens) {
+      double fastest = 1e300;
+      for (int k = 0; k < 3; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        auto d = e.Check(t);
+        const auto took = std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(d);
+        fastest = std::min(fastest, std::chrono::duration<double, std::micro>(took).count());
+      }
+      us.push_back(fastest);
+    }
+  }
+  if (us.empty()) return;
+  double sum = 0;
+  for (double x : us) sum += x;
+  std::sort(us.begin(), us.end());
+  state.counters["words"] = static_cast<double>(tokens.size());
+  state.counters["mean_us"] = sum / static_cast<double>(us.size());
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+  state.counters["worst_us"] = us.back();
+}
+
 void BM_MisspellingsColdBalanced(benchmark::State& state) { misspellingPasses(state, engine(false), true); }
 BENCHMARK(BM_MisspellingsColdBalanced)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
@@ -145,6 +175,12 @@ BENCHMARK(BM_MisspellingsBalanced)->Iterations(50)->Unit(benchmark::kMicrosecond
 
 void BM_MisspellingsFluent(benchmark::State& state) { misspellingPasses(state, engine(true), false); }
 BENCHMARK(BM_MisspellingsFluent)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+void BM_MisspellingsHotBalanced(benchmark::State& state) { misspellingsHot(state, engine(false)); }
+BENCHMARK(BM_MisspellingsHotBalanced)->Iterations(10)->Unit(benchmark::kMicrosecond);
+
+void BM_MisspellingsHotFluent(benchmark::State& state) { misspellingsHot(state, engine(true)); }
+BENCHMARK(BM_MisspellingsHotFluent)->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 // From nothing to a ready engine, as the program does it.
 void BM_LoadAndNew(benchmark::State& state) {
