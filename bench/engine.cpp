@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
   // The processor time of the thread as well: on a busy machine the clock
   // also counts the time other programs ran.
   timespec cpu0{}, cpu1{};
+  rusage use0{}, use1{};
+  getrusage(RUSAGE_SELF, &use0);
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
   for (auto _ : state) {
     if (cold && !first) break;
@@ -124,7 +127,12 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
     }
   }
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  getrusage(RUSAGE_SELF, &use1);
   if (us.empty()) return;
+  // Pages of the tables read for the first time fault in.
+  state.counters["faults_per_word"] =
+      static_cast<double>(use1.ru_minflt - use0.ru_minflt + use1.ru_majflt - use0.ru_majflt) /
+      static_cast<double>(us.size());
   const double cpuUs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e6 +
                        static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e3;
   state.counters["cpu_mean_us"] = cpuUs / static_cast<double>(us.size());

@@ -177,6 +177,9 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   const std::u32string_view q = query_;
   const std::vector<std::int32_t>* hits = &ix.Candidates(key);
   if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
+  // The records of the words found lie far apart: all are asked for before
+  // the first is read.
+  for (std::int32_t pos : *hits) __builtin_prefetch(&ix.Info(pos));
   const std::uint64_t qmask = LetterMask(q);
   const DistPattern pattern(q);
   for (std::int32_t pos : *hits) {
