@@ -156,11 +156,9 @@ Result<std::vector<std::byte>> BuildImage(const dict::Dict& d) {
     meta[IdxSlots + k] = p.slots;
 
     const DeepIndex::Built deep = DeepIndex::Build(ranked.View());
-    w.Put(base + DeepKeys, deep.keys);
-    w.Put(base + DeepDir, deep.dir);
-    w.Put(base + DeepStart, deep.start);
+    w.Put(base + DeepEntries, deep.entries);
     w.Put(base + DeepWords, deep.words);
-    meta[DeepShift + k] = static_cast<std::uint64_t>(deep.shift);
+    meta[DeepSlots + k] = deep.slots;
     meta[DeepCovered + k] = deep.covered;
   }
   Packed(d.Names).Write(w, NamesOff, NamesText);

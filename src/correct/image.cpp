@@ -80,12 +80,14 @@ Result<std::shared_ptr<const Tables>> Tables::Open(std::span<const std::byte> im
       return Fail("engine tables: the image is damaged");
     }
     DeepIndex::Parts& q = t->deep_[k];
-    q.keys = r.Get<std::uint32_t>(base + DeepKeys);
-    q.dir = r.Get<std::uint32_t>(base + DeepDir);
-    q.start = r.Get<std::uint32_t>(base + DeepStart);
+    q.entries = r.Get<DeepIndex::Entry>(base + DeepEntries);
     q.words = r.Get<std::uint16_t>(base + DeepWords);
-    q.shift = static_cast<std::int32_t>(meta[DeepShift + k]);
+    q.slots = meta[DeepSlots + k];
     q.covered = static_cast<std::uint32_t>(meta[DeepCovered + k]);
+    if (q.entries.size() <= q.slots || q.entries.back().start != DeepIndex::kEmpty ||
+        (!q.words.empty() && q.words.back() != DeepIndex::kEnd)) {
+      return Fail("engine tables: the image is damaged");
+    }
   }
   t->stems_ = r.Table(StemArena);
   t->gazKeys_ = r.Table(GazArena);

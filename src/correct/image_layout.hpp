@@ -12,7 +12,7 @@
 namespace halvex::correct::image {
 
 constexpr char kMagic[8] = {'H', 'L', 'V', 'X', 'T', 'B', 'L', 'S'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 constexpr std::size_t kAlign = 64;
 
 // The sections of one script, then those of the whole image.
@@ -25,9 +25,7 @@ enum ScriptSection : std::uint32_t {
   IdxEntries,
   IdxPool,
   IdxInfo,
-  DeepKeys,
-  DeepDir,
-  DeepStart,
+  DeepEntries,
   DeepWords,
   KnownFilter,
   PerScript
@@ -52,8 +50,8 @@ enum Section : std::uint32_t {
 enum MetaField : std::uint32_t {
   TotalWordCount,
   IdxSlots,  // and IdxSlots + 1 for the second script
-  DeepShift = IdxSlots + 2,
-  DeepCovered = DeepShift + 2,
+  DeepSlots = IdxSlots + 2,
+  DeepCovered = DeepSlots + 2,
   MetaCount = DeepCovered + 2
 };
 

@@ -385,45 +385,63 @@ DeepIndex::Built DeepIndex::Build(const PackedList& ranked) {
     for (std::uint32_t h : forms) pairs.push_back(std::uint64_t(h) << 32 | i);
   }
   std::sort(pairs.begin(), pairs.end());
+  std::size_t keys = 0;
+  for (std::size_t k = 0; k < pairs.size(); ++k) keys += k == 0 || (pairs[k] >> 32) != (pairs[k - 1] >> 32) ? 1 : 0;
+  // About three slots for every four forms, as in the distance-1 index.
+  b.slots = std::max<std::uint64_t>(1, keys + keys / 3);
+  std::size_t next = 0;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     const auto h = static_cast<std::uint32_t>(pairs[k] >> 32);
-    if (b.keys.empty() || b.keys.back() != h) {
-      b.keys.push_back(h);
-      b.start.push_back(static_cast<std::uint32_t>(b.words.size()));
+    if (k == 0 || h != static_cast<std::uint32_t>(pairs[k - 1] >> 32)) {
+      if (k > 0) b.words.push_back(kEnd);
+      const std::size_t at = std::max(home(h, b.slots), next);
+      if (b.entries.size() < at) b.entries.resize(at);
+      b.entries.push_back({h, static_cast<std::uint32_t>(b.words.size())});
+      next = at + 1;
     }
     b.words.push_back(static_cast<std::uint16_t>(pairs[k]));
   }
-  b.start.push_back(static_cast<std::uint32_t>(b.words.size()));
-  int bits = 1;
-  while (bits < 28 && (std::size_t(1) << (bits + 1)) <= b.keys.size()) ++bits;
-  b.shift = 32 - bits;
-  b.dir.assign((std::size_t(1) << bits) + 1, 0);
-  for (std::uint32_t h : b.keys) ++b.dir[(h >> b.shift) + 1];
-  for (std::size_t s = 0; s + 1 < b.dir.size(); ++s) b.dir[s + 1] += b.dir[s];
+  if (!pairs.empty()) b.words.push_back(kEnd);
+  b.entries.resize(std::max<std::size_t>(b.entries.size(), b.slots) + 1);  // a run always ends
   return b;
 }
 
 void DeepIndex::Probe(std::u32string_view q, std::size_t n, std::vector<std::int32_t>& out) {
   out.clear();
-  if (p_.dir.empty()) return;
+  if (p_.slots == 0) return;
   if (seen_.size() != p_.covered) seen_.assign(p_.covered, 0);
   if (++gen_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
     gen_ = 1;
   }
-  deletionForms(q, [&](std::uint32_t h) {
-    const std::size_t s = h >> p_.shift;
-    for (std::uint32_t k = p_.dir[s]; k < p_.dir[s + 1] && p_.keys[k] <= h; ++k) {
-      if (p_.keys[k] != h) continue;
-      for (std::uint32_t x = p_.start[k]; x < p_.start[k + 1]; ++x) {
-        const std::uint16_t w = p_.words[x];
-        if (w >= n) break;  // ascending within a key
-        if (seen_[w] == gen_) continue;
-        seen_[w] = gen_;
-        out.push_back(w);
+  forms_.clear();
+  deletionForms(q, [this](std::uint32_t h) { forms_.push_back(h); });
+  // The forms' slots, then their words, each asked for before any is read
+  // (see Index::Candidates).
+  for (const std::uint32_t h : forms_) {
+    const Entry* e = p_.entries.data() + home(h, p_.slots);
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + 7);
+  }
+  for (std::uint32_t& h : forms_) {
+    std::uint32_t start = kEmpty;
+    for (const Entry* e = p_.entries.data() + home(h, p_.slots); e->start != kEmpty && e->key <= h; ++e) {
+      if (e->key == h) {
+        start = e->start;
+        __builtin_prefetch(p_.words.data() + start);
+        break;
       }
     }
-  });
+    h = start;
+  }
+  for (const std::uint32_t start : forms_) {
+    if (start == kEmpty) continue;
+    for (const std::uint16_t* w = p_.words.data() + start; *w != kEnd && *w < n; ++w) {  // ascending
+      if (seen_[*w] == gen_) continue;
+      seen_[*w] = gen_;
+      out.push_back(*w);
+    }
+  }
   std::sort(out.begin(), out.end());
 }
 

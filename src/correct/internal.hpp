@@ -223,19 +223,28 @@ class Index {
 class DeepIndex {
  public:
   static constexpr std::size_t kWords = 10000;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // the start of an empty slot
+  static constexpr std::uint16_t kEnd = 0xFFFF;         // ends a form's words
 
+  // One form: its hash and where its words start.
+  struct Entry {
+    std::uint32_t key = 0;
+    std::uint32_t start = kEmpty;
+  };
+  // Forms are filed by hash in ascending order, each in the first free slot
+  // from its home slot on (its hash's place among `slots`); a lookup reads
+  // from the home slot until it meets the hash, a larger one or an empty
+  // slot. A form's words are ascending and end with kEnd.
   struct Parts {
-    std::span<const std::uint32_t> keys;   // distinct form hashes, ascending
-    std::span<const std::uint32_t> dir;    // first key of each top-bits slot, plus one at the end
-    std::span<const std::uint32_t> start;  // first word of each key, plus one at the end
-    std::span<const std::uint16_t> words;  // word positions, ascending within a key
-    std::int32_t shift = 32;
+    std::span<const Entry> entries;        // slots, and more, ending in an empty one
+    std::span<const std::uint16_t> words;  // word positions
+    std::uint64_t slots = 0;
     std::uint32_t covered = 0;  // words indexed: the first `covered` of the list
   };
   struct Built {
-    std::vector<std::uint32_t> keys, dir, start;
+    std::vector<Entry> entries;
     std::vector<std::uint16_t> words;
-    std::int32_t shift = 32;
+    std::uint64_t slots = 0;
     std::uint32_t covered = 0;
   };
   static Built Build(const PackedList& ranked);
@@ -247,9 +256,14 @@ class DeepIndex {
   std::uint32_t Covered() const { return p_.covered; }
 
  private:
+  static std::size_t home(std::uint32_t h, std::uint64_t slots) {
+    return static_cast<std::size_t>((std::uint64_t(h) * slots) >> 32);
+  }
+
   Parts p_;
   std::vector<std::uint32_t> seen_;
   std::uint32_t gen_ = 0;
+  std::vector<std::uint32_t> forms_;  // scratch of a probe: the query's forms, then their starts
 };
 
 // A blocked Bloom filter over the words of a script's lists: a word that is
