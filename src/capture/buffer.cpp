@@ -21,8 +21,17 @@ Classified Classify(char32_t c) {
 std::string Buffer::Word() const { return text::FromRunes(cur); }
 
 void Buffer::remember() {
-  if (history_.size() >= kHistory) history_.erase(history_.begin());
-  history_.push_back({cur, prev, pending, curSent, blocked, headLost, indent, gap, seen, mark});
+  Before& b = history_.push();
+  b.cur = cur;  // into the slot's own storage
+  b.prev = prev;
+  b.pending = pending;
+  b.curSent = curSent;
+  b.blocked = blocked;
+  b.headLost = headLost;
+  b.indent = indent;
+  b.gap = gap;
+  b.seen = seen;
+  b.mark = mark;
 }
 
 void Buffer::restore(const Before& b) {
@@ -140,7 +149,7 @@ void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
   } else {
     Buffer redo;
     redo.restore(history_[history_.size() - gone]);
-    history_.resize(history_.size() - gone);
+    history_.shrink(history_.size() - gone);
     redo.history_ = std::move(history_);
     for (char32_t r : typed) redo.Feed(Classify(r));
     if (c.Delim != 0) redo.Feed(c.DelimVK != 0 ? Classified{Kind::Break, c.Delim, c.DelimVK, c.Ext} : Classify(c.Delim));

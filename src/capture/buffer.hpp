@@ -4,6 +4,8 @@
 // keys, windows or the engine, and is used by one thread at a time.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -181,7 +183,32 @@ struct Buffer {
     char32_t mark;
   };
   static constexpr std::size_t kHistory = 64;  // characters a Backspace can go back over
-  std::vector<Before> history_;
+  // The last kHistory states, oldest first, in slots that keep their storage:
+  // once they have grown, remembering a state copies into them without
+  // allocating (a letter typed inside a word allocates nothing).
+  class History {
+   public:
+    bool empty() const { return n_ == 0; }
+    std::size_t size() const { return n_; }
+    void clear() { n_ = 0; }
+    void pop_back() { --n_; }
+    const Before& back() const { return (*this)[n_ - 1]; }
+    const Before& operator[](std::size_t i) const { return slots_[(first_ + i) % kHistory]; }
+    void shrink(std::size_t n) { n_ = std::min(n, n_); }
+    // The slot for a new newest state; the oldest gives way when all are taken.
+    Before& push() {
+      if (n_ == kHistory) {
+        first_ = (first_ + 1) % kHistory;
+        --n_;
+      }
+      return slots_[(first_ + n_++) % kHistory];
+    }
+
+   private:
+    std::array<Before, kHistory> slots_;
+    std::size_t first_ = 0, n_ = 0;
+  };
+  History history_;
 
   void remember();
   void restore(const Before& b);

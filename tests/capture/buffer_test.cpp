@@ -171,6 +171,17 @@ TEST(Buffer, EditsKeepTheStartOfTheNextWordKnownOrMarkItUnseen) {
   }
 }
 
+// The buffer keeps the states before the last 64 characters: long after it
+// has begun forgetting older ones, Backspace still goes back over the newest.
+TEST(Buffer, BackspaceGoesBackOverTheNewestCharactersOfALongText) {
+  std::string script;
+  for (int i = 0; i < 20; ++i) script += i % 2 ? "word " : "text ";
+  Buffer b;
+  const std::vector<std::string> got = Script(b, script + "⌫⌫⌫⌫⌫⌫s ");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "texts prev=word gap=1 delim=20");
+}
+
 TEST(Buffer, LeadingSpacesOfALineAreNotDoubledSpaces) {
   const FeedCase cases[] = {
       {"four spaces of indent", "if x:⏎    return 1⏎",
