@@ -142,10 +142,12 @@ bool App::handleKey(const win::KeyEvent& e) {
   if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) keys_.undo.active = false;
   ConfigPtr c = store_.Config();
   if (!c || !c->Enabled) return false;
-  if (!Ready()) return false;
+  // Ready() as one read of the engine, which the step then uses.
+  EnginePtr engine = store_.Engine();
+  if (!ready_.load(std::memory_order_acquire) || engine == nullptr) return false;
+  if (!e.Down) engine.reset();  // a release closes no word
 
   // What the step needs from the system and from the other parts.
-  EnginePtr engine = e.Down ? store_.Engine() : nullptr;  // a release closes no word
   KeySnapshot s;
   s.cfg = c.get();
   s.engine = engine.get();
