@@ -149,7 +149,7 @@ void Buffer::Replaced(const Closed& c, int erase, std::u32string_view typed) {
   } else {
     Buffer redo;
     redo.restore(history_[history_.size() - gone]);
-    history_.shrink(history_.size() - gone);
+    history_.Shrink(history_.size() - gone);
     redo.history_ = std::move(history_);
     for (char32_t r : typed) redo.Feed(Classify(r));
     if (c.Delim != 0) redo.Feed(c.DelimVK != 0 ? Classified{Kind::Break, c.Delim, c.DelimVK, c.Ext} : Classify(c.Delim));
@@ -200,14 +200,14 @@ void Buffer::Reopened(const Closed& c, int watched) {
 void Buffer::Swallowed() {
   if (gap > 0) --gap;
   if (seen > 0) --seen;
-  if (!history_.empty()) history_.pop_back();
+  if (!history_.empty()) history_.PopBack();
 }
 
 void Buffer::Tightened() {
   if (seen > 0) --seen;
   // The space is gone: the punctuation stands where it stood, and erasing
   // the punctuation goes back to the state the space was typed in.
-  if (!history_.empty()) history_.pop_back();
+  if (!history_.empty()) history_.PopBack();
 }
 
 namespace {
@@ -340,7 +340,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       // a Backspace over a delimiter reopens the word before it.
       if (!history_.empty()) {
         restore(history_.back());
-        history_.pop_back();
+        history_.PopBack();
         return std::nullopt;
       }
       if (!blocked && !cur.empty()) {

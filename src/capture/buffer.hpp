@@ -191,10 +191,10 @@ struct Buffer {
     bool empty() const { return n_ == 0; }
     std::size_t size() const { return n_; }
     void clear() { n_ = 0; }
-    void pop_back() { --n_; }
+    void PopBack() { --n_; }
     const Before& back() const { return (*this)[n_ - 1]; }
     const Before& operator[](std::size_t i) const { return slots_[(first_ + i) % kHistory]; }
-    void shrink(std::size_t n) { n_ = std::min(n, n_); }
+    void Shrink(std::size_t n) { n_ = std::min(n, n_); }
     // The slot for a new newest state; the oldest gives way when all are taken.
     Before& push() {
       if (n_ == kHistory) {
