@@ -50,6 +50,9 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
 
 // DiffScript into out (cleared first); false where DiffScript gives nullopt.
 bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
+// DiffScriptInto by the banded table alone, for every pair; DiffScriptInto
+// finds the script of a pair at most one edit apart without it.
+bool DiffScriptTable(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
 
 // text::RunesInto without a temporary: the code points of s into out,
 // whose storage is reused.
