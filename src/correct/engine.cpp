@@ -258,19 +258,32 @@ Decision AutoDecision(std::string_view text, std::string_view w, std::string_vie
 Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, text::Script script) {
   rankHits(script, key);
   if (scored_.empty()) return none(w, "no-candidate");
+  // The best candidate is read in place: its text stays in the index.
+  struct {
+    std::string_view Text;
+    std::int64_t Score, Dist;
+    std::int32_t Rank;
+  } const best{idx_[std::to_underlying(script)]->Word(scored_[0].pos), scored_[0].score, scored_[0].dist,
+               scored_[0].rank};
+  const std::int32_t maxRank = script == text::Script::Persian ? cfg_.AutoMaxRankFa : cfg_.AutoMaxRankEn;
+  const bool clear = scored_.size() == 1 || scored_[1].dist > best.Dist || best.Score - scored_[1].score >= cfg_.AutoMinGap;
+  if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
   const std::size_t nShown =
       static_cast<std::size_t>(std::clamp<std::int64_t>(cfg_.SuggestCount, 0, static_cast<std::int64_t>(scored_.size())));
   std::vector<Candidate> shown;
   shown.reserve(nShown);
   for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
-  const Candidate best = candidateAt(script, 0);
-  const std::int32_t maxRank = script == text::Script::Persian ? cfg_.AutoMaxRankFa : cfg_.AutoMaxRankEn;
-  const bool clear = scored_.size() == 1 || scored_[1].dist > best.Dist || best.Score - scored_[1].score >= cfg_.AutoMinGap;
-  if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
 
   const std::int64_t wLen = text::RuneLen(w);
   const std::int64_t cLen = text::RuneLen(best.Text);
-  const std::string bestKey = text::LookupKey(best.Text);
+  // Most words of the lists are their own key (ASCII without capitals); the
+  // others are made into one.
+  const bool ownKey = std::all_of(best.Text.begin(), best.Text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !(c >= 'A' && c <= 'Z');
+  });
+  std::string madeKey;
+  if (!ownKey) madeKey = text::LookupKey(best.Text);
+  const std::string_view bestKey = ownKey ? best.Text : std::string_view(madeKey);
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
   DecodeInto(word_, bestKey);
@@ -359,6 +372,11 @@ Decision Engine::Finalise(const Token& t, Decision d) const {
   return d;
 }
 
-Decision Engine::Check(const Token& t) { return Finalise(t, CheckWord(t)); }
+Decision Engine::Check(const Token& t) {
+  Decision d = CheckWord(t);
+  // Finalise leaves these as they are; returned here, they are not moved.
+  if (d.Word.empty() || !t.NewSentence) return d;
+  return Finalise(t, std::move(d));
+}
 
 }  // namespace halvex::correct

@@ -43,38 +43,76 @@ constexpr std::array<bool, 256> kTokenByte = [] {
   return t;
 }();
 
-bool tokenLike(std::string_view w) {
-  unsigned char any = 0;
-  for (char c : w) {
-    const auto b = static_cast<unsigned char>(c);
-    if (kTokenByte[b] || (b >= '0' && b <= '9')) return true;
-    any |= b;
+bool hasVowel(std::string_view key) {
+  for (char c : key) {
+    switch (c) {
+      case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
+        return true;
+      default:
+        break;
+    }
   }
-  // Digits beyond ASCII need decoding.
-  return any >= 0x80 && text::HasDigit(w);
+  return false;
 }
 
-bool hasVowel(std::string_view key) { return key.find_first_of("aeiouy") != std::string_view::npos; }
+// What one pass over a word's bytes tells the rules below.
+struct Bytes {
+  bool dot = false;       // a full stop
+  bool token = false;     // a byte of kTokenChars or an ASCII digit
+  bool wide = false;      // a byte above U+007F: not ASCII
+  // For ASCII: the capitals, whether there is a lower-case letter, and
+  // whether a capital comes after the first letter.
+  int caps = 0;
+  bool lower = false;
+  bool innerCap = false;
+};
+
+Bytes scan(std::string_view s) {
+  Bytes b;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    b.dot = b.dot || c == '.';
+    b.token = b.token || kTokenByte[c] || (c >= '0' && c <= '9');
+    b.wide = b.wide || c >= 0x80;
+    if (c >= 'A' && c <= 'Z') {
+      ++b.caps;
+      b.innerCap = b.innerCap || i > 0;
+    } else if (c >= 'a' && c <= 'z') {
+      b.lower = true;
+    }
+  }
+  return b;
+}
 
 // Words that are not prose, each left alone with its reason.
 struct NotProse {
   const char* reason;
-  bool (*applies)(const Word&);
+  bool (*applies)(const Word&, const Bytes&);
 };
 constexpr NotProse kNotProse[] = {
     // "i.e", "e.g", "U.S.A": letters joined by full stops.
-    {"abbreviation", [](const Word& w) { return w.text.find('.') != std::string::npos; }},
-    {"token-like", [](const Word& w) { return tokenLike(w.text); }},
-    {"camelcase", [](const Word& w) { return HasInnerCap(w.text); }},
-    {"technical", [](const Word& w) { return IsTechnical(w.key); }},
+    {"abbreviation", [](const Word&, const Bytes& b) { return b.dot; }},
+    // Digits beyond ASCII need decoding.
+    {"token-like", [](const Word& w, const Bytes& b) { return b.token || (b.wide && text::HasDigit(w.text)); }},
+    // ASCII: a capital after the first letter, unless the word is all caps
+    // (no lower-case letter and at least two capitals).
+    {"camelcase",
+     [](const Word& w, const Bytes& b) {
+       return b.wide ? HasInnerCap(w.text) : b.innerCap && !(!b.lower && b.caps >= 2);
+     }},
+    {"technical", [](const Word& w, const Bytes&) { return IsTechnical(w.key); }},
     {"no-vowel",
-     [](const Word& w) { return w.script == text::Script::Latin && text::RuneLen(w.text) >= 4 && !hasVowel(w.key); }},
-    {"too-long", [](const Word& w) { return w.text.size() > 24; }},
+     [](const Word& w, const Bytes& b) {
+       const std::size_t letters = b.wide ? static_cast<std::size_t>(text::RuneLen(w.text)) : w.text.size();
+       return w.script == text::Script::Latin && letters >= 4 && !hasVowel(w.key);
+     }},
+    {"too-long", [](const Word& w, const Bytes&) { return w.text.size() > 24; }},
 };
 
 Verdict notProse(const Word& w) {
+  const Bytes b = scan(w.text);
   for (const NotProse& rule : kNotProse) {
-    if (rule.applies(w)) return none(w.text, rule.reason);
+    if (rule.applies(w, b)) return none(w.text, rule.reason);
   }
   return std::nullopt;
 }
@@ -99,10 +137,12 @@ Verdict properNoun(const Engine& e, const Word& w) {
   // A word glued to the one before by a mark is part of an address or a file
   // name ("report.pdf", "www.example.ir"), not a name in prose; so is a Latin
   // word in Persian text ("ali.rezaei@…" after "ایمیل من").
-  const bool glued = (w.token.Gap == 0 && !w.token.Prev.empty()) ||
-                     text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian;
+  auto glued = [&w] {
+    return (w.token.Gap == 0 && !w.token.Prev.empty()) ||
+           text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian;
+  };
   if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
-      text::IsAllCaps(w.text) || glued) {
+      text::IsAllCaps(w.text) || glued()) {
     return std::nullopt;
   }
   std::string proper = e.ProperFixFor(w.key);
@@ -186,8 +226,9 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = notProse(w)) return std::move(*v);
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
+  if (w.script != text::Script::Persian) return choose(t, w.text, w.key, w.script);
   Decision d = choose(t, w.text, w.key, w.script);
-  if (w.script == text::Script::Persian) KeepPersianMarks(w.text, d);
+  KeepPersianMarks(w.text, d);
   return d;
 }
 
