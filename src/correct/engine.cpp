@@ -275,7 +275,6 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
 
   const std::int64_t wLen = text::RuneLen(w);
-  const std::int64_t cLen = text::RuneLen(best.Text);
   // Most words of the lists are their own key (ASCII without capitals); the
   // others are made into one.
   const bool ownKey = std::all_of(best.Text.begin(), best.Text.end(), [](char c) {
@@ -287,6 +286,8 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
   DecodeInto(word_, bestKey);
+  // A word that is its own key has as many letters as its key.
+  const std::int64_t cLen = ownKey ? static_cast<std::int64_t>(word_.size()) : text::RuneLen(best.Text);
   const std::u32string_view tRunes = query_;
   const std::u32string_view cRunes = word_;
   bool shaped, isShort;

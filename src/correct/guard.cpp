@@ -35,14 +35,6 @@ Decision none(std::string_view word, const char* reason) {
 // Characters that mark code, paths, addresses and markup rather than prose.
 constexpr std::string_view kTokenChars = "_/\\@:?&=%#+*~<>{}[]()|\"'`";
 
-// kTokenChars as a table of bytes (all of them ASCII, so no byte of a longer
-// UTF-8 sequence matches).
-constexpr std::array<bool, 256> kTokenByte = [] {
-  std::array<bool, 256> t{};
-  for (char c : kTokenChars) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-
 bool hasVowel(std::string_view key) {
   for (char c : key) {
     switch (c) {
@@ -57,9 +49,9 @@ bool hasVowel(std::string_view key) {
 
 // What one pass over a word's bytes tells the rules below.
 struct Bytes {
-  bool dot = false;       // a full stop
-  bool token = false;     // a byte of kTokenChars or an ASCII digit
-  bool wide = false;      // a byte above U+007F: not ASCII
+  bool dot = false;    // a full stop
+  bool token = false;  // a byte of kTokenChars or an ASCII digit
+  bool wide = false;   // a byte above U+007F: not ASCII
   // For ASCII: the capitals, whether there is a lower-case letter, and
   // whether a capital comes after the first letter.
   int caps = 0;
@@ -67,20 +59,35 @@ struct Bytes {
   bool innerCap = false;
 };
 
+// The classes of a byte that Bytes gathers (kTokenChars are all ASCII, so no
+// byte of a longer UTF-8 sequence is taken for one).
+enum : std::uint8_t { kUpper = 1, kLower = 2, kDot = 4, kToken = 8, kWide = 16 };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = kUpper;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = kLower;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kToken;
+  for (char c : kTokenChars) t[static_cast<unsigned char>(c)] = kToken;
+  t['.'] = kDot;
+  for (std::size_t c = 0x80; c < 256; ++c) t[c] = kWide;
+  return t;
+}();
+
 Bytes scan(std::string_view s) {
-  Bytes b;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    b.dot = b.dot || c == '.';
-    b.token = b.token || kTokenByte[c] || (c >= '0' && c <= '9');
-    b.wide = b.wide || c >= 0x80;
-    if (c >= 'A' && c <= 'Z') {
-      ++b.caps;
-      b.innerCap = b.innerCap || i > 0;
-    } else if (c >= 'a' && c <= 'z') {
-      b.lower = true;
-    }
+  unsigned seen = 0;
+  int caps = 0;
+  for (char c : s) {
+    const unsigned k = kByteClass[static_cast<unsigned char>(c)];
+    seen |= k;
+    caps += static_cast<int>(k & kUpper);
   }
+  Bytes b;
+  b.dot = (seen & kDot) != 0;
+  b.token = (seen & kToken) != 0;
+  b.wide = (seen & kWide) != 0;
+  b.caps = caps;
+  b.lower = (seen & kLower) != 0;
+  b.innerCap = caps > (!s.empty() && (kByteClass[static_cast<unsigned char>(s[0])] & kUpper) ? 1 : 0);
   return b;
 }
 
