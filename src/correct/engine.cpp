@@ -245,12 +245,14 @@ Decision none(std::string word, std::string reason, std::vector<Candidate> cands
 
 }  // namespace
 
-Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
+                      std::vector<Candidate> cands) {
   Decision d;
   d.Action = Action::Auto;
   d.Word = std::string(text);
   d.Fix = text::RestoreCase(w, fix);
   d.Span = text::RuneLen(text);
+  d.Candidates = std::move(cands);
   d.Reason = std::move(reason);
   return d;
 }
@@ -311,18 +313,14 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const bool longEnough = wLen >= cfg_.AutoMinLen && (!shorter || cLen >= cfg_.AutoMinCandidateLen);
 
   if (silent && longEnough && best.Rank <= maxRank && clear && best.Text != key) {
-    Decision d = AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
-    d.Candidates = std::move(shown);
-    return d;
+    return AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist), std::move(shown));
   }
   if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {
     return none(t.Text, "below-threshold", std::move(shown));
   }
   const bool candidateOK = !shorter || cLen >= cfg_.AutoMinCandidateLen;
   if (cfg_.CommitBest && shaped && isShort && candidateOK) {
-    Decision d = AutoDecision(t.Text, w, best.Text, "best-guess");
-    d.Candidates = std::move(shown);
-    return d;
+    return AutoDecision(t.Text, w, best.Text, "best-guess", std::move(shown));
   }
   if (shaped && isShort) {
     if (cfg_.CommitBest) return none(t.Text, "short-result", std::move(shown));
@@ -374,10 +372,11 @@ Decision Engine::Finalise(const Token& t, Decision d) const {
 }
 
 Decision Engine::Check(const Token& t) {
+  // Finalise leaves a decision on no word or not at a sentence start as it
+  // is; those (most) are returned as made, without a move.
   Decision d = CheckWord(t);
-  // Finalise leaves these as they are; returned here, they are not moved.
-  if (d.Word.empty() || !t.NewSentence) return d;
-  return Finalise(t, std::move(d));
+  if (!d.Word.empty() && t.NewSentence) d = Finalise(t, std::move(d));
+  return d;
 }
 
 }  // namespace halvex::correct

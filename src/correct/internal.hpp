@@ -109,7 +109,8 @@ bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_v
 // ---- decisions (engine.cpp) ----
 
 // An Auto decision about the typed text: the fix takes the case of w.
-Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason);
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
+                      std::vector<Candidate> cands = {});
 
 // ---- candidate index (index.cpp) ----
 
