@@ -234,27 +234,16 @@ std::vector<Candidate> Engine::Candidates(text::Script script, std::string_view 
 
 namespace {
 
-Decision none(std::string word, std::string reason, std::vector<Candidate> cands = {}) {
-  Decision d;
-  d.Action = Action::None;
-  d.Word = std::move(word);
-  d.Candidates = std::move(cands);
-  d.Reason = std::move(reason);
-  return d;
+Decision none(std::string_view word, const char* reason, std::vector<Candidate> cands = {}) {
+  return {Action::None, std::string(word), {}, 0, std::move(cands), reason};
 }
 
 }  // namespace
 
 Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
                       std::vector<Candidate> cands) {
-  Decision d;
-  d.Action = Action::Auto;
-  d.Word = std::string(text);
-  d.Fix = text::RestoreCase(w, fix);
-  d.Span = text::RuneLen(text);
-  d.Candidates = std::move(cands);
-  d.Reason = std::move(reason);
-  return d;
+  return {Action::Auto, std::string(text), text::RestoreCase(w, fix), text::RuneLen(text), std::move(cands),
+          std::move(reason)};
 }
 
 Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, text::Script script) {
@@ -324,9 +313,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   }
   if (shaped && isShort) {
     if (cfg_.CommitBest) return none(t.Text, "short-result", std::move(shown));
-    Decision d = none(t.Text, "ambiguous", std::move(shown));
-    d.Action = Action::Suggest;
-    return d;
+    return {Action::Suggest, t.Text, {}, 0, std::move(shown), "ambiguous"};
   }
   return none(t.Text, "unknown-word", std::move(shown));
 }

@@ -25,12 +25,7 @@ struct Word {
 // A gate's answer: a decision, or nothing when the word goes on to the next gate.
 using Verdict = std::optional<Decision>;
 
-Decision none(std::string_view word, const char* reason) {
-  Decision d;
-  d.Word = std::string(word);
-  d.Reason = reason;
-  return d;
-}
+Decision none(std::string_view word, const char* reason) { return {Action::None, std::string(word), {}, 0, {}, reason}; }
 
 // Characters that mark code, paths, addresses and markup rather than prose.
 constexpr std::string_view kTokenChars = "_/\\@:?&=%#+*~<>{}[]()|\"'`";
@@ -216,8 +211,7 @@ Decision Engine::CheckWord(const Token& t) {
   std::string_view typed = t.Text;
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty()) return none(t.Text, "empty");
-  Word w{t, typed, std::string(typed), {}};
-  w.key = text::LookupKey(w.text);
+  Word w{t, typed, std::string(typed), text::LookupKey(typed)};
   w.script = text::ScriptOf(w.key);
   if (w.script == text::Script::None) return none(w.text, "not-a-word");
 
