@@ -124,16 +124,26 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   std::int64_t s = 0;
   const bool bothNonEmpty = !q.empty() && !r.empty();
   if (bothNonEmpty && q[0] == r[0]) s += 40;
+  const std::size_t shorter = std::min(q.size(), r.size());
   std::size_t prefix = 0;
-  while (prefix < q.size() && prefix < r.size() && q[prefix] == r[prefix]) ++prefix;
+  while (prefix < shorter && q[prefix] == r[prefix]) ++prefix;
   s += 8 * static_cast<std::int64_t>(prefix);
   const std::int64_t lenDiff = std::abs(static_cast<std::int64_t>(q.size()) - static_cast<std::int64_t>(r.size()));
   s -= 30 * lenDiff;
   if (dist >= 2 && bothNonEmpty && q[0] != r[0]) s -= 220;
-  // A letter added or dropped at the end: the shorter is a prefix of the longer.
-  if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
-  if (kb && AdjacentSlip(q, r, *kb)) s += 120;
-  if (IsTransposition(q, r)) s += 90;
+  // A letter added or dropped at the end: the shorter is a prefix of the
+  // longer (TrailingDeletion either way).
+  if (lenDiff == 1 && prefix == shorter) s += 250;
+  if (q.size() == r.size() && prefix < q.size()) {
+    // From the common prefix and suffix: one letter differs (AdjacentSlip
+    // asks the keyboard about it), or two neighbours are swapped
+    // (IsTransposition).
+    const std::size_t n = q.size();
+    std::size_t suffix = 0;
+    while (suffix < n - prefix - 1 && q[n - 1 - suffix] == r[n - 1 - suffix]) ++suffix;
+    if (kb && prefix + 1 + suffix == n && kb->Adjacent(q[prefix], r[prefix])) s += 120;
+    if (prefix + 2 + suffix == n && q[prefix] == r[prefix + 1] && q[prefix + 1] == r[prefix]) s += 90;
+  }
   // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling;
   // none of them is ASCII, so a word without a code point above U+007F has none.
   if (std::any_of(q.begin(), q.end(), [](char32_t c) { return c >= 0x80; }) && fa::SoundAlikeWords(q, r)) s += 250;
