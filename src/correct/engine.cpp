@@ -143,10 +143,11 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
     while (suffix < n - prefix - 1 && q[n - 1 - suffix] == r[n - 1 - suffix]) ++suffix;
     if (kb && prefix + 1 + suffix == n && kb->Adjacent(q[prefix], r[prefix])) s += 120;
     if (prefix + 2 + suffix == n && q[prefix] == r[prefix + 1] && q[prefix + 1] == r[prefix]) s += 90;
+    // Persian letters alike in sound ("هتما" for "حتما") are slips of
+    // spelling, letter for letter; none of them is ASCII, so a first
+    // difference at a code point up to U+007F is none.
+    if (q[prefix] >= 0x80 && fa::SoundAlikeWords(q, r)) s += 250;
   }
-  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling;
-  // none of them is ASCII, so a word without a code point above U+007F has none.
-  if (std::any_of(q.begin(), q.end(), [](char32_t c) { return c >= 0x80; }) && fa::SoundAlikeWords(q, r)) s += 250;
   return s;
 }
 
