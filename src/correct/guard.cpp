@@ -56,7 +56,7 @@ struct Bytes {
 
 // The classes of a byte that Bytes gathers (kTokenChars are all ASCII, so no
 // byte of a longer UTF-8 sequence is taken for one).
-enum : std::uint8_t { kUpper = 1, kLower = 2, kDot = 4, kToken = 8, kWide = 16 };
+constexpr std::uint8_t kUpper = 1, kLower = 2, kDot = 4, kToken = 8, kWide = 16;
 constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = kUpper;
