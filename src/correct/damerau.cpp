@@ -128,9 +128,13 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
   masks_[0] = 0;
   if (!Usable()) return;
   // ASCII letters first, so that the others are looked up among themselves.
+  bool wide = false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
-    if (c >= 0x80) continue;
+    if (c >= 0x80) {
+      wide = true;
+      continue;
+    }
     if (ascii_[c] == 0) {
       ascii_[c] = static_cast<std::uint8_t>(kinds_);
       letters_[kinds_] = c;
@@ -139,6 +143,7 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
     masks_[ascii_[c]] |= std::uint64_t(1) << i;
   }
   firstWide_ = kinds_;
+  if (!wide) return;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
     if (c < 0x80) continue;
