@@ -57,23 +57,20 @@ bool DiffScriptTable(std::u32string_view a, std::u32string_view b, std::int64_t 
 // text::RunesInto without a temporary: the code points of s into out,
 // whose storage is reused.
 inline void DecodeInto(std::u32string& out, std::string_view s) {
-  // Never fewer bytes than code points; the room is written over as it is
-  // decoded, without being cleared first.
-  out.resize_and_overwrite(s.size(), [s](char32_t* o, std::size_t) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; at < s.size();) {
-      const auto b = static_cast<unsigned char>(s[at]);
-      if (b < 0x80) {
-        o[n++] = b;
-        ++at;
-      } else {
-        const text::Decoded d = text::DecodeRune(s.substr(at));
-        o[n++] = d.rune;
-        at += d.width;
-      }
+  out.resize(s.size());  // never fewer bytes than code points
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size();) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b < 0x80) {
+      out[n++] = b;
+      ++at;
+    } else {
+      const text::Decoded d = text::DecodeRune(s.substr(at));
+      out[n++] = d.rune;
+      at += d.width;
     }
-    return n;
-  });
+  }
+  out.resize(n);
 }
 
 // ---- typo shapes (shape.cpp) ----
