@@ -128,9 +128,13 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
   masks_[0] = 0;
   if (!Usable()) return;
   // ASCII letters first, so that the others are looked up among themselves.
+  bool wide = false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
-    if (c >= 0x80) continue;
+    if (c >= 0x80) {
+      wide = true;
+      continue;
+    }
     if (ascii_[c] == 0) {
       ascii_[c] = static_cast<std::uint8_t>(kinds_);
       letters_[kinds_] = c;
@@ -139,6 +143,7 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
     masks_[ascii_[c]] |= std::uint64_t(1) << i;
   }
   firstWide_ = kinds_;
+  if (!wide) return;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
     if (c < 0x80) continue;
@@ -189,7 +194,64 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
   return out;
 }
 
+namespace {
+
+// The script of a pair at most one edit apart, found from the common prefix
+// and suffix: true with the script in out (nothing for equal words), false
+// when the pair is further apart. It is the table's script: the walk back
+// from the last cell takes a match wherever one keeps the cost, so an
+// inserted or deleted letter inside a run of one letter goes to the first
+// place of the run ("helo" to "hello" inserts the first l).
+bool nearScript(std::u32string_view a, std::u32string_view b, std::vector<Edit>& out) {
+  const std::size_t la = a.size();
+  const std::size_t lb = b.size();
+  const std::size_t shorter = std::min(la, lb);
+  std::size_t prefix = 0;
+  while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
+  if (la == lb) {
+    if (prefix == la) return true;
+    std::size_t suffix = 0;
+    while (suffix < la - prefix && a[la - 1 - suffix] == b[lb - 1 - suffix]) ++suffix;
+    const auto p = static_cast<std::int64_t>(prefix);
+    if (prefix + suffix + 1 == la) {
+      out.push_back({EditKind::Substitution, p, p, a[prefix], b[prefix]});
+      return true;
+    }
+    if (prefix + suffix + 2 == la && a[prefix] == b[prefix + 1] && a[prefix + 1] == b[prefix]) {
+      out.push_back({EditKind::Transposition, p, p, a[prefix], b[prefix + 1]});
+      return true;
+    }
+    return false;
+  }
+  if (la + 1 != lb && lb + 1 != la) return false;
+  std::size_t suffix = 0;
+  while (suffix < shorter && a[la - 1 - suffix] == b[lb - 1 - suffix]) ++suffix;
+  if (prefix + suffix < shorter) return false;
+  const std::size_t at = shorter - suffix;
+  if (lb > la) {
+    out.push_back({EditKind::Insertion, 0, static_cast<std::int64_t>(at), 0, b[at]});
+  } else {
+    out.push_back({EditKind::Deletion, static_cast<std::int64_t>(at), 0, a[at], 0});
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out) {
+  out.clear();
+  const std::int64_t la = static_cast<std::int64_t>(a.size());
+  const std::int64_t lb = static_cast<std::int64_t>(b.size());
+  if ((la == 0 && lb == 0) || std::abs(la - lb) > limit) return false;
+  if (nearScript(a, b, out)) {
+    if (static_cast<std::int64_t>(out.size()) <= limit) return true;
+    out.clear();
+    return false;
+  }
+  return DiffScriptTable(a, b, limit, out);
+}
+
+bool DiffScriptTable(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out) {
   out.clear();
   const std::int64_t la = static_cast<std::int64_t>(a.size());
   const std::int64_t lb = static_cast<std::int64_t>(b.size());

@@ -124,19 +124,30 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
   std::int64_t s = 0;
   const bool bothNonEmpty = !q.empty() && !r.empty();
   if (bothNonEmpty && q[0] == r[0]) s += 40;
+  const std::size_t shorter = std::min(q.size(), r.size());
   std::size_t prefix = 0;
-  while (prefix < q.size() && prefix < r.size() && q[prefix] == r[prefix]) ++prefix;
+  while (prefix < shorter && q[prefix] == r[prefix]) ++prefix;
   s += 8 * static_cast<std::int64_t>(prefix);
   const std::int64_t lenDiff = std::abs(static_cast<std::int64_t>(q.size()) - static_cast<std::int64_t>(r.size()));
   s -= 30 * lenDiff;
   if (dist >= 2 && bothNonEmpty && q[0] != r[0]) s -= 220;
-  // A letter added or dropped at the end: the shorter is a prefix of the longer.
-  if (TrailingDeletion(q, r) || TrailingDeletion(r, q)) s += 250;
-  if (kb && AdjacentSlip(q, r, *kb)) s += 120;
-  if (IsTransposition(q, r)) s += 90;
-  // Persian letters alike in sound ("هتما" for "حتما") are slips of spelling;
-  // none of them is ASCII, so a word without a code point above U+007F has none.
-  if (std::any_of(q.begin(), q.end(), [](char32_t c) { return c >= 0x80; }) && fa::SoundAlikeWords(q, r)) s += 250;
+  // A letter added or dropped at the end: the shorter is a prefix of the
+  // longer (TrailingDeletion either way).
+  if (lenDiff == 1 && prefix == shorter) s += 250;
+  if (q.size() == r.size() && prefix < q.size()) {
+    // From the common prefix and suffix: one letter differs (AdjacentSlip
+    // asks the keyboard about it), or two neighbours are swapped
+    // (IsTransposition).
+    const std::size_t n = q.size();
+    std::size_t suffix = 0;
+    while (suffix < n - prefix - 1 && q[n - 1 - suffix] == r[n - 1 - suffix]) ++suffix;
+    if (kb && prefix + 1 + suffix == n && kb->Adjacent(q[prefix], r[prefix])) s += 120;
+    if (prefix + 2 + suffix == n && q[prefix] == r[prefix + 1] && q[prefix + 1] == r[prefix]) s += 90;
+    // Persian letters alike in sound ("هتما" for "حتما") are slips of
+    // spelling, letter for letter; none of them is ASCII, so a first
+    // difference at a code point up to U+007F is none.
+    if (q[prefix] >= 0x80 && fa::SoundAlikeWords(q, r)) s += 250;
+  }
   return s;
 }
 
@@ -237,46 +248,51 @@ std::vector<Candidate> Engine::Candidates(text::Script script, std::string_view 
 
 namespace {
 
-Decision none(std::string word, std::string reason, std::vector<Candidate> cands = {}) {
-  Decision d;
-  d.Action = Action::None;
-  d.Word = std::move(word);
-  d.Candidates = std::move(cands);
-  d.Reason = std::move(reason);
-  return d;
+Decision none(std::string_view word, const char* reason, std::vector<Candidate> cands = {}) {
+  return {Action::None, std::string(word), {}, 0, std::move(cands), reason};
 }
 
 }  // namespace
 
-Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason) {
-  Decision d;
-  d.Action = Action::Auto;
-  d.Word = std::string(text);
-  d.Fix = text::RestoreCase(w, fix);
-  d.Span = text::RuneLen(text);
-  d.Reason = std::move(reason);
-  return d;
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
+                      std::vector<Candidate> cands) {
+  return {Action::Auto, std::string(text), text::RestoreCase(w, fix), text::RuneLen(text), std::move(cands),
+          std::move(reason)};
 }
 
 Decision Engine::choose(const Token& t, const std::string& w, const std::string& key, text::Script script) {
   rankHits(script, key);
   if (scored_.empty()) return none(w, "no-candidate");
+  // The best candidate is read in place: its text stays in the index.
+  struct {
+    std::string_view Text;
+    std::int64_t Score, Dist;
+    std::int32_t Rank;
+  } const best{idx_[std::to_underlying(script)]->Word(scored_[0].pos), scored_[0].score, scored_[0].dist,
+               scored_[0].rank};
+  const std::int32_t maxRank = script == text::Script::Persian ? cfg_.AutoMaxRankFa : cfg_.AutoMaxRankEn;
+  const bool clear = scored_.size() == 1 || scored_[1].dist > best.Dist || best.Score - scored_[1].score >= cfg_.AutoMinGap;
+  if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
   const std::size_t nShown =
       static_cast<std::size_t>(std::clamp<std::int64_t>(cfg_.SuggestCount, 0, static_cast<std::int64_t>(scored_.size())));
   std::vector<Candidate> shown;
   shown.reserve(nShown);
   for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
-  const Candidate best = candidateAt(script, 0);
-  const std::int32_t maxRank = script == text::Script::Persian ? cfg_.AutoMaxRankFa : cfg_.AutoMaxRankEn;
-  const bool clear = scored_.size() == 1 || scored_[1].dist > best.Dist || best.Score - scored_[1].score >= cfg_.AutoMinGap;
-  if (text::ScriptOf(best.Text) != script) return none(w, "script-mismatch");
 
   const std::int64_t wLen = text::RuneLen(w);
-  const std::int64_t cLen = text::RuneLen(best.Text);
-  const std::string bestKey = text::LookupKey(best.Text);
+  // Most words of the lists are their own key (ASCII without capitals); the
+  // others are made into one.
+  const bool ownKey = std::all_of(best.Text.begin(), best.Text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !(c >= 'A' && c <= 'Z');
+  });
+  std::string madeKey;
+  if (!ownKey) madeKey = text::LookupKey(best.Text);
+  const std::string_view bestKey = ownKey ? best.Text : std::string_view(madeKey);
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
   DecodeInto(word_, bestKey);
+  // A word that is its own key has as many letters as its key.
+  const std::int64_t cLen = ownKey ? static_cast<std::int64_t>(word_.size()) : text::RuneLen(best.Text);
   const std::u32string_view tRunes = query_;
   const std::u32string_view cRunes = word_;
   bool shaped, isShort;
@@ -300,24 +316,18 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   const bool longEnough = wLen >= cfg_.AutoMinLen && (!shorter || cLen >= cfg_.AutoMinCandidateLen);
 
   if (silent && longEnough && best.Rank <= maxRank && clear && best.Text != key) {
-    Decision d = AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist));
-    d.Candidates = std::move(shown);
-    return d;
+    return AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist), std::move(shown));
   }
   if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {
     return none(t.Text, "below-threshold", std::move(shown));
   }
   const bool candidateOK = !shorter || cLen >= cfg_.AutoMinCandidateLen;
   if (cfg_.CommitBest && shaped && isShort && candidateOK) {
-    Decision d = AutoDecision(t.Text, w, best.Text, "best-guess");
-    d.Candidates = std::move(shown);
-    return d;
+    return AutoDecision(t.Text, w, best.Text, "best-guess", std::move(shown));
   }
   if (shaped && isShort) {
     if (cfg_.CommitBest) return none(t.Text, "short-result", std::move(shown));
-    Decision d = none(t.Text, "ambiguous", std::move(shown));
-    d.Action = Action::Suggest;
-    return d;
+    return {Action::Suggest, t.Text, {}, 0, std::move(shown), "ambiguous"};
   }
   return none(t.Text, "unknown-word", std::move(shown));
 }
@@ -362,6 +372,12 @@ Decision Engine::Finalise(const Token& t, Decision d) const {
   return d;
 }
 
-Decision Engine::Check(const Token& t) { return Finalise(t, CheckWord(t)); }
+Decision Engine::Check(const Token& t) {
+  // Finalise leaves a decision on no word or not at a sentence start as it
+  // is; those (most) are returned as made, without a move.
+  Decision d = CheckWord(t);
+  if (!d.Word.empty() && t.NewSentence) d = Finalise(t, std::move(d));
+  return d;
+}
 
 }  // namespace halvex::correct

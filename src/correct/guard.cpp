@@ -25,56 +25,96 @@ struct Word {
 // A gate's answer: a decision, or nothing when the word goes on to the next gate.
 using Verdict = std::optional<Decision>;
 
-Decision none(std::string_view word, const char* reason) {
-  Decision d;
-  d.Word = std::string(word);
-  d.Reason = reason;
-  return d;
-}
+Decision none(std::string_view word, const char* reason) { return {Action::None, std::string(word), {}, 0, {}, reason}; }
 
 // Characters that mark code, paths, addresses and markup rather than prose.
 constexpr std::string_view kTokenChars = "_/\\@:?&=%#+*~<>{}[]()|\"'`";
 
-// kTokenChars as a table of bytes (all of them ASCII, so no byte of a longer
-// UTF-8 sequence matches).
-constexpr std::array<bool, 256> kTokenByte = [] {
-  std::array<bool, 256> t{};
-  for (char c : kTokenChars) t[static_cast<unsigned char>(c)] = true;
+bool hasVowel(std::string_view key) {
+  for (char c : key) {
+    switch (c) {
+      case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// What one pass over a word's bytes tells the rules below.
+struct Bytes {
+  bool dot = false;    // a full stop
+  bool token = false;  // a byte of kTokenChars or an ASCII digit
+  bool wide = false;   // a byte above U+007F: not ASCII
+  // For ASCII: the capitals, whether there is a lower-case letter, and
+  // whether a capital comes after the first letter.
+  int caps = 0;
+  bool lower = false;
+  bool innerCap = false;
+};
+
+// The classes of a byte that Bytes gathers (kTokenChars are all ASCII, so no
+// byte of a longer UTF-8 sequence is taken for one).
+constexpr std::uint8_t kUpper = 1, kLower = 2, kDot = 4, kToken = 8, kWide = 16;
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = kUpper;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = kLower;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kToken;
+  for (char c : kTokenChars) t[static_cast<unsigned char>(c)] = kToken;
+  t['.'] = kDot;
+  for (std::size_t c = 0x80; c < 256; ++c) t[c] = kWide;
   return t;
 }();
 
-bool tokenLike(std::string_view w) {
-  unsigned char any = 0;
-  for (char c : w) {
-    const auto b = static_cast<unsigned char>(c);
-    if (kTokenByte[b] || (b >= '0' && b <= '9')) return true;
-    any |= b;
+Bytes scan(std::string_view s) {
+  unsigned seen = 0;
+  int caps = 0;
+  for (char c : s) {
+    const unsigned k = kByteClass[static_cast<unsigned char>(c)];
+    seen |= k;
+    caps += static_cast<int>(k & kUpper);
   }
-  // Digits beyond ASCII need decoding.
-  return any >= 0x80 && text::HasDigit(w);
+  Bytes b;
+  b.dot = (seen & kDot) != 0;
+  b.token = (seen & kToken) != 0;
+  b.wide = (seen & kWide) != 0;
+  b.caps = caps;
+  b.lower = (seen & kLower) != 0;
+  b.innerCap = caps > (!s.empty() && (kByteClass[static_cast<unsigned char>(s[0])] & kUpper) ? 1 : 0);
+  return b;
 }
-
-bool hasVowel(std::string_view key) { return key.find_first_of("aeiouy") != std::string_view::npos; }
 
 // Words that are not prose, each left alone with its reason.
 struct NotProse {
   const char* reason;
-  bool (*applies)(const Word&);
+  bool (*applies)(const Word&, const Bytes&);
 };
 constexpr NotProse kNotProse[] = {
     // "i.e", "e.g", "U.S.A": letters joined by full stops.
-    {"abbreviation", [](const Word& w) { return w.text.find('.') != std::string::npos; }},
-    {"token-like", [](const Word& w) { return tokenLike(w.text); }},
-    {"camelcase", [](const Word& w) { return HasInnerCap(w.text); }},
-    {"technical", [](const Word& w) { return IsTechnical(w.key); }},
+    {"abbreviation", [](const Word&, const Bytes& b) { return b.dot; }},
+    // Digits beyond ASCII need decoding.
+    {"token-like", [](const Word& w, const Bytes& b) { return b.token || (b.wide && text::HasDigit(w.text)); }},
+    // ASCII: a capital after the first letter, unless the word is all caps
+    // (no lower-case letter and at least two capitals).
+    {"camelcase",
+     [](const Word& w, const Bytes& b) {
+       return b.wide ? HasInnerCap(w.text) : b.innerCap && !(!b.lower && b.caps >= 2);
+     }},
+    {"technical", [](const Word& w, const Bytes&) { return IsTechnical(w.key); }},
     {"no-vowel",
-     [](const Word& w) { return w.script == text::Script::Latin && text::RuneLen(w.text) >= 4 && !hasVowel(w.key); }},
-    {"too-long", [](const Word& w) { return w.text.size() > 24; }},
+     [](const Word& w, const Bytes& b) {
+       const std::size_t letters = b.wide ? static_cast<std::size_t>(text::RuneLen(w.text)) : w.text.size();
+       return w.script == text::Script::Latin && letters >= 4 && !hasVowel(w.key);
+     }},
+    {"too-long", [](const Word& w, const Bytes&) { return w.text.size() > 24; }},
 };
 
 Verdict notProse(const Word& w) {
+  const Bytes b = scan(w.text);
   for (const NotProse& rule : kNotProse) {
-    if (rule.applies(w)) return none(w.text, rule.reason);
+    if (rule.applies(w, b)) return none(w.text, rule.reason);
   }
   return std::nullopt;
 }
@@ -99,10 +139,12 @@ Verdict properNoun(const Engine& e, const Word& w) {
   // A word glued to the one before by a mark is part of an address or a file
   // name ("report.pdf", "www.example.ir"), not a name in prose; so is a Latin
   // word in Persian text ("ali.rezaei@…" after "ایمیل من").
-  const bool glued = (w.token.Gap == 0 && !w.token.Prev.empty()) ||
-                     text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian;
+  auto glued = [&w] {
+    return (w.token.Gap == 0 && !w.token.Prev.empty()) ||
+           text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian;
+  };
   if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
-      text::IsAllCaps(w.text) || glued) {
+      text::IsAllCaps(w.text) || glued()) {
     return std::nullopt;
   }
   std::string proper = e.ProperFixFor(w.key);
@@ -169,8 +211,7 @@ Decision Engine::CheckWord(const Token& t) {
   std::string_view typed = t.Text;
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty()) return none(t.Text, "empty");
-  Word w{t, typed, std::string(typed), {}};
-  w.key = text::LookupKey(w.text);
+  Word w{t, typed, std::string(typed), text::LookupKey(typed)};
   w.script = text::ScriptOf(w.key);
   if (w.script == text::Script::None) return none(w.text, "not-a-word");
 
@@ -186,8 +227,9 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = notProse(w)) return std::move(*v);
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
+  if (w.script != text::Script::Persian) return choose(t, w.text, w.key, w.script);
   Decision d = choose(t, w.text, w.key, w.script);
-  if (w.script == text::Script::Persian) KeepPersianMarks(w.text, d);
+  KeepPersianMarks(w.text, d);
   return d;
 }
 

@@ -50,6 +50,9 @@ std::optional<std::vector<Edit>> DiffScript(std::u32string_view a, std::u32strin
 
 // DiffScript into out (cleared first); false where DiffScript gives nullopt.
 bool DiffScriptInto(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
+// DiffScriptInto by the banded table alone, for every pair; DiffScriptInto
+// finds the script of a pair at most one edit apart without it.
+bool DiffScriptTable(std::u32string_view a, std::u32string_view b, std::int64_t limit, std::vector<Edit>& out);
 
 // text::RunesInto without a temporary: the code points of s into out,
 // whose storage is reused.
@@ -108,7 +111,8 @@ bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_v
 // ---- decisions (engine.cpp) ----
 
 // An Auto decision about the typed text: the fix takes the case of w.
-Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason);
+Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
+                      std::vector<Candidate> cands = {});
 
 // ---- candidate index (index.cpp) ----
 

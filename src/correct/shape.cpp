@@ -1,5 +1,7 @@
 // Typo shapes: which differences between a typed word and a dictionary word
 // look like typing slips rather than a different word.
+#include <array>
+
 #include "correct/internal.hpp"
 #include "fa/fa.hpp"
 #include "text/text.hpp"
@@ -11,17 +13,19 @@ namespace {
 
 constexpr std::string_view kQwertyRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 
-bool qwertyPlace(char32_t r, int& row, int& col) {
-  for (int i = 0; i < 3; ++i) {
-    const auto p = kQwertyRows[i].find(static_cast<char>(r));
-    if (r < 0x80 && p != std::string_view::npos) {
-      row = i;
-      col = static_cast<int>(p);
-      return true;
+// Row and column of each ASCII key of the rows above, plus one; 0 for others.
+struct KeyPlace {
+  std::uint8_t row = 0, col = 0;
+};
+constexpr std::array<KeyPlace, 128> kQwertyPlace = [] {
+  std::array<KeyPlace, 128> t{};
+  for (std::size_t i = 0; i < std::size(kQwertyRows); ++i) {
+    for (std::size_t j = 0; j < kQwertyRows[i].size(); ++j) {
+      t[static_cast<unsigned char>(kQwertyRows[i][j])] = {static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(j + 1)};
     }
   }
-  return false;
-}
+  return t;
+}();
 
 bool isVowel(char32_t r) {
   switch (r) {
@@ -36,9 +40,10 @@ bool isVowel(char32_t r) {
 }  // namespace
 
 bool QwertyAdjacent(char32_t a, char32_t b) {
-  int ra, ca, rb, cb;
-  if (!qwertyPlace(a, ra, ca) || !qwertyPlace(b, rb, cb)) return false;
-  return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1;
+  if (a >= 0x80 || b >= 0x80) return false;
+  const KeyPlace pa = kQwertyPlace[a], pb = kQwertyPlace[b];
+  if (pa.row == 0 || pb.row == 0) return false;
+  return std::abs(pa.row - pb.row) <= 1 && std::abs(pa.col - pb.col) <= 1;
 }
 
 bool Engine::SubstitutionOK(char32_t a, char32_t b) const {

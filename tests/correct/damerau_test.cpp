@@ -104,5 +104,53 @@ TEST(DiffScript, WalksBackIntoEditsFromFirstToLast) {
   EXPECT_FALSE(DiffScript(U"a", U"abcd", 2).has_value());        // lengths too far apart
 }
 
+// Pairs at most one edit apart get their script without the table: the same
+// script and the same answer as the table's, for every pair of words up to
+// four letters over three (doubled letters, swaps, empty words, a letter
+// beyond ASCII) and for random longer pairs made of runs, at every limit.
+TEST(DiffScript, NearPairsGetTheTablesScript) {
+  const char32_t alphabet[] = {U'a', U'b', U'\u06A9'};
+  std::vector<std::u32string> words{U""};
+  for (std::size_t from = 0, to = 1; words.back().size() < 4; from = to, to = words.size()) {
+    for (std::size_t i = from; i < to; ++i) {
+      for (char32_t c : alphabet) words.push_back(words[i] + c);
+    }
+  }
+  std::vector<Edit> got, want;
+  auto check = [&](const std::u32string& a, const std::u32string& b) {
+    for (std::int64_t limit = -1; limit <= 3; ++limit) {
+      const bool gotOK = DiffScriptInto(a, b, limit, got);
+      const bool wantOK = DiffScriptTable(a, b, limit, want);
+      ASSERT_EQ(gotOK, wantOK) << text::FromRunes(a) << " / " << text::FromRunes(b) << ", limit " << limit;
+      ASSERT_EQ(got, want) << text::FromRunes(a) << " / " << text::FromRunes(b) << ", limit " << limit;
+    }
+  };
+  for (const auto& a : words) {
+    for (const auto& b : words) check(a, b);
+  }
+
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed](std::uint64_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % n;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::u32string a;
+    for (std::uint64_t runs = next(6); runs > 0; --runs) a.append(1 + next(3), alphabet[next(3)]);
+    std::u32string b = a;
+    for (std::uint64_t e = next(3); e > 0; --e) {
+      const std::uint64_t kind = next(4);
+      const std::size_t at = b.empty() ? 0 : next(b.size());
+      if (kind == 0 && !b.empty()) b.erase(at, 1);
+      if (kind == 1) b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), alphabet[next(3)]);
+      if (kind == 2 && !b.empty()) b[at] = alphabet[next(3)];
+      if (kind == 3 && at + 1 < b.size()) std::swap(b[at], b[at + 1]);
+    }
+    check(a, b);
+  }
+}
+
 }  // namespace
 }  // namespace halvex::correct

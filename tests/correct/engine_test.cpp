@@ -57,6 +57,11 @@ TEST(Check, RuleGatesWithDefaults) {
       {word("https"), {Action::None, "https", "", 0, "technical"}},
       {word("localhost"), {Action::None, "localhost", "", 0, "technical"}},
       {word("xkcdq"), {Action::None, "xkcdq", "", 0, "no-vowel"}},
+      {word("x\u00E7\u00F1\u00E7"), {Action::None, "x\u00E7\u00F1\u00E7", "", 0, "no-vowel"}},  // four letters
+      {word("x\u00E7\u00F1"), {Action::None, "x\u00E7\u00F1", "", 0, "no-candidate"}},  // three letters in five bytes
+      {word("U.S.A"), {Action::None, "U.S.A", "", 0, "abbreviation"}},
+      {word("na\u00EFve\u0663"), {Action::None, "na\u00EFve\u0663", "", 0, "token-like"}},  // a digit beyond ASCII
+      {word("caf\u00E9Bar"), {Action::None, "caf\u00E9Bar", "", 0, "camelcase"}},
       {word("rhythm"), {Action::None, "rhythm", "", 0, "known"}},
       {word("nth"), {Action::None, "nth", "", 0, "known"}},
       {word(long25), {Action::None, long25.c_str(), "", 0, "too-long"}},
@@ -84,6 +89,7 @@ TEST(Check, RuleGatesWithDefaults) {
   EXPECT_NE(e->Check(word(fa12)).Reason, "too-long");
   EXPECT_NE(e->Check(word(std::string(24, 'a'))).Reason, "too-long");
   EXPECT_NE(e->Check(word("NASA")).Reason, "camelcase");
+  EXPECT_NE(e->Check(word("\u00C9COLE")).Reason, "camelcase");
   // A lone capital I is not a word of the lists; it offers its neighbours.
   const Decision capitalI = e->Check(word("I"));
   ASSERT_FALSE(capitalI.Candidates.empty());

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "correct/internal.hpp"
+#include "fa/fa.hpp"
 #include "fixture.hpp"
+#include "text/utf8.hpp"
 
 namespace halvex::correct {
 namespace {
@@ -119,6 +122,56 @@ TEST(IsTranspositionAndAdjacentSlip, ExactlyTheOneDifference) {
   EXPECT_FALSE(AdjacentSlip(U"cas", U"cads", kb));
   PairKeyboard none(Pairs{});
   EXPECT_FALSE(AdjacentSlip(U"qat", U"wat", none));  // the fixed rows are not consulted
+}
+
+// The score's shape points are worked out from the common prefix and suffix
+// in one go; they agree with the shape tests asked one by one, on random
+// short pairs (neighbouring keys, swaps, letters added at the end, Persian
+// letters alike in sound).
+TEST(Score, ShapePointsAgreeWithTheShapeTests) {
+  auto kb = std::make_shared<PairKeyboard>(Pairs{{'a', 'b'}});
+  auto e = New(testing::fixtureDict(), kb, nullptr, nullptr, DefaultTuning());
+  const char32_t alphabet[] = {U'a', U'b', U'c', U'\u0647', U'\u062D'};
+  std::uint64_t seed = 0x853C49E6748FEA9Bull;
+  auto next = [&seed](std::uint64_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % n;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::u32string q, r;
+    for (std::uint64_t i = next(6); i > 0; --i) q.push_back(alphabet[next(std::size(alphabet))]);
+    r = q;
+    for (std::uint64_t e = next(3); e > 0; --e) {
+      const std::size_t at = r.empty() ? 0 : next(r.size());
+      switch (next(4)) {
+        case 0:
+          if (!r.empty()) r.erase(at, 1);
+          break;
+        case 1:
+          r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), alphabet[next(std::size(alphabet))]);
+          break;
+        case 2:
+          if (!r.empty()) r[at] = alphabet[next(std::size(alphabet))];
+          break;
+        default:
+          if (at + 1 < r.size()) std::swap(r[at], r[at + 1]);
+      }
+    }
+    const std::int64_t dist = static_cast<std::int64_t>(next(3));
+    const bool both = !q.empty() && !r.empty();
+    std::size_t prefix = 0;
+    while (prefix < q.size() && prefix < r.size() && q[prefix] == r[prefix]) ++prefix;
+    const auto lenDiff = std::abs(static_cast<std::int64_t>(q.size()) - static_cast<std::int64_t>(r.size()));
+    const bool wide = std::any_of(q.begin(), q.end(), [](char32_t c) { return c >= 0x80; });
+    const std::int64_t want = -240 * dist + (both && q[0] == r[0] ? 40 : 0) + 8 * static_cast<std::int64_t>(prefix) -
+                              30 * lenDiff - (dist >= 2 && both && q[0] != r[0] ? 220 : 0) +
+                              (TrailingDeletion(q, r) || TrailingDeletion(r, q) ? 250 : 0) +
+                              (AdjacentSlip(q, r, *kb) ? 120 : 0) + (IsTransposition(q, r) ? 90 : 0) +
+                              (wide && fa::SoundAlikeWords(q, r) ? 250 : 0);
+    ASSERT_EQ(e->Score(q, r, dist, 0), want) << text::FromRunes(q) << " / " << text::FromRunes(r) << ", distance " << dist;
+  }
 }
 
 TEST(HasInnerCap, UpperCaseAsciiAfterTheFirstLetter) {
