@@ -364,11 +364,11 @@ TEST(KeyboardRead, WhatTheSystemSaysWinsOverTheHookEvents) {
     bool wantWin;
     bool logs;
   } cases[] = {
-      {"Ctrl and Alt let go on the secure desktop", ctrlAlt, false, {.Known = true}, {}, false, true},
-      {"the Windows key let go on the lock screen", {}, true, {.Known = true}, {}, false, true},
+      {"Ctrl and Alt let go on the secure desktop", ctrlAlt, false, {.Mods = {}, .Known = true}, {}, false, true},
+      {"the Windows key let go on the lock screen", {}, true, {.Mods = {}, .Known = true}, {}, false, true},
       {"Caps Lock turned on there", {}, false, {.Mods = caps, .Known = true}, caps, false, true},
       {"right Shift still held", shift, false, {.Mods = shift, .Known = true}, shift, false, false},
-      {"a Windows key held", {}, true, {.RWin = true, .Known = true}, {}, true, false},
+      {"a Windows key held", {}, true, {.Mods = {}, .RWin = true, .Known = true}, {}, true, false},
       {"not known: the tracked keys stay", ctrlAlt, true, {}, ctrlAlt, true, false},
   };
   for (const auto& c : cases) {
