@@ -26,6 +26,21 @@ inline std::uint64_t step(std::uint64_t h, char c) {
 template <typename F>
 void variantHashes(std::string_view w, F&& f) {
   f(HashString(w));
+  unsigned char any = 0;
+  for (const char c : w) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    // Every code point one byte: no decoding.
+    std::uint64_t prefix = kBasis;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (i == 0 || w[i] != w[i - 1]) {
+        std::uint64_t h = prefix;
+        for (std::size_t k = i + 1; k < w.size(); ++k) h = step(h, w[k]);
+        f(h);
+      }
+      prefix = step(prefix, w[i]);
+    }
+    return;
+  }
   std::uint64_t prefix = kBasis;  // state over the bytes before position i
   char32_t before = 0;
   bool havePrev = false;
