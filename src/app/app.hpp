@@ -258,6 +258,8 @@ class App {
   // from other threads), under handlerMu_.
   std::mutex handlerMu_;
   KeyState keys_;
+  SettingsStore::ConfigCopy keyConfig_;  // the key handler's copies, under handlerMu_
+  SettingsStore::EngineCopy keyEngine_;
   // The modifiers as the user's own keys left them, held keys included
   // (keys_.mods follows the keys handled), and the held keys down that go out
   // again as characters (key: VK << 16 | scan).

@@ -140,17 +140,18 @@ bool App::handleKey(const win::KeyEvent& e) {
   // Any key but Backspace ends the chance to undo the last fix; a modifier
   // pressed alone types nothing and leaves it.
   if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) keys_.undo.active = false;
-  ConfigPtr c = store_.Config();
+  // The handler's own copies of the settings and the engine: they change
+  // only here, under handlerMu_, so they stay put for the whole key.
+  const ConfigPtr& c = store_.Config(keyConfig_);
   if (!c || !c->Enabled) return false;
   // Ready() as one read of the engine, which the step then uses.
-  EnginePtr engine = store_.Engine();
+  const EnginePtr& engine = store_.Engine(keyEngine_);
   if (!ready_.load(std::memory_order_acquire) || engine == nullptr) return false;
-  if (!e.Down) engine.reset();  // a release closes no word
 
   // What the step needs from the system and from the other parts.
   KeySnapshot s;
   s.cfg = c.get();
-  s.engine = engine.get();
+  s.engine = e.Down ? engine.get() : nullptr;  // a release closes no word
   s.watch = opt_.Watch;
   s.logging = LogOn();
   s.now = Now();

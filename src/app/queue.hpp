@@ -98,12 +98,31 @@ class Published {
     {
       std::lock_guard lk(mu_);
       p_.swap(v);
+      version_.fetch_add(1, std::memory_order_release);
     }
+  }
+
+  // A reader's own copy, taken again only when a newer object was stored
+  // since: a reader that asks often (the key handler) pays one atomic read
+  // rather than the lock and two reference-count updates. One copy per
+  // reading thread.
+  struct Copy {
+    std::shared_ptr<T> p;
+    std::uint64_t version = ~std::uint64_t(0);
+  };
+  const std::shared_ptr<T>& Fresh(Copy& c) const {
+    if (version_.load(std::memory_order_acquire) != c.version) {
+      std::lock_guard lk(mu_);
+      c.p = p_;
+      c.version = version_.load(std::memory_order_relaxed);
+    }
+    return c.p;
   }
 
  private:
   mutable std::mutex mu_;
   std::shared_ptr<T> p_;
+  std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace halvex::app

@@ -35,6 +35,11 @@ class SettingsStore {
   ConfigPtr Config() const { return cfg_.load(); }
   // The live engine; null until one is installed.
   EnginePtr Engine() const { return eng_.load(); }
+  // The same through a reader's own copies (see Published::Fresh).
+  using ConfigCopy = Published<const config::Config>::Copy;
+  using EngineCopy = Published<correct::Engine>::Copy;
+  const ConfigPtr& Config(ConfigCopy& c) const { return cfg_.Fresh(c); }
+  const EnginePtr& Engine(EngineCopy& c) const { return eng_.Fresh(c); }
   // The mode's name; "balanced" when the record names none.
   std::string Mode() const;
   // The checkbox setting key is on.
