@@ -100,6 +100,17 @@ const std::vector<std::string>& misspellings() {
   return words;
 }
 
+// The mean, the 99th percentile and the worst of the times (microseconds).
+void reportTimes(benchmark::State& state, std::vector<double>& us, std::size_t words) {
+  double sum = 0;
+  for (double x : us) sum += x;
+  std::sort(us.begin(), us.end());
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["mean_us"] = sum / static_cast<double>(us.size());
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+  state.counters["worst_us"] = us.back();
+}
+
 // One Check per misspelling and pass; the mean, the 99th percentile and the
 // worst decision in microseconds. Cold: the first pass of the process over
 // a fresh engine, each word once (registered early: nothing has touched the
@@ -136,13 +147,7 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
   const double cpuUs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e6 +
                        static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e3;
   state.counters["cpu_mean_us"] = cpuUs / static_cast<double>(us.size());
-  double sum = 0;
-  for (double x : us) sum += x;
-  std::sort(us.begin(), us.end());
-  state.counters["words"] = static_cast<double>(tokens.size());
-  state.counters["mean_us"] = sum / static_cast<double>(us.size());
-  state.counters["p99_us"] = us[us.size() * 99 / 100];
-  state.counters["worst_us"] = us.back();
+  reportTimes(state, us, tokens.size());
 }
 
 // Each word checked three times in a row, the fastest kept: the decision
@@ -165,14 +170,7 @@ void misspellingsHot(benchmark::State& state, correct::Engine& e) {
       us.push_back(fastest);
     }
   }
-  if (us.empty()) return;
-  double sum = 0;
-  for (double x : us) sum += x;
-  std::sort(us.begin(), us.end());
-  state.counters["words"] = static_cast<double>(tokens.size());
-  state.counters["mean_us"] = sum / static_cast<double>(us.size());
-  state.counters["p99_us"] = us[us.size() * 99 / 100];
-  state.counters["worst_us"] = us.back();
+  if (!us.empty()) reportTimes(state, us, tokens.size());
 }
 
 void BM_MisspellingsColdBalanced(benchmark::State& state) { misspellingPasses(state, engine(false), true); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "correct/internal.hpp"
+#include "fixture.hpp"
 #include "text/utf8.hpp"
 
 namespace halvex::correct {
@@ -38,13 +39,8 @@ TEST(Dist, ExactWithinTheLimitAndAboveItOtherwise) {
 // script of a pair within the limit does not depend on the band.
 TEST(Dist, AgreesWithTheBandedTable) {
   const char32_t alphabet[] = {U'a', U'b', U'c', U'\u06A9'};
-  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
-  auto next = [&seed](std::uint64_t n) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed % n;
-  };
+  testing::Random random(0x9E3779B97F4A7C15ull);
+  auto next = [&random](std::uint64_t n) { return random.next(n); };
   auto word = [&](std::size_t len) {
     std::u32string w;
     for (std::size_t i = 0; i < len; ++i) w.push_back(alphabet[next(4)]);
@@ -129,13 +125,8 @@ TEST(DiffScript, NearPairsGetTheTablesScript) {
     for (const auto& b : words) check(a, b);
   }
 
-  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
-  auto next = [&seed](std::uint64_t n) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed % n;
-  };
+  testing::Random random(0x2545F4914F6CDD1Dull);
+  auto next = [&random](std::uint64_t n) { return random.next(n); };
   for (int n = 0; n < 20000; ++n) {
     std::u32string a;
     for (std::uint64_t runs = next(6); runs > 0; --runs) a.append(1 + next(3), alphabet[next(3)]);

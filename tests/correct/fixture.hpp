@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,21 @@
 #include "dict/dict.hpp"
 
 namespace halvex::correct::testing {
+
+// A fixed sequence of pseudo-random numbers (xorshift): next(n) is below n.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : s_(seed) {}
+  std::uint64_t next(std::uint64_t n) {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 7;
+    s_ ^= s_ << 17;
+    return s_ % n;
+  }
+
+ private:
+  std::uint64_t s_;
+};
 
 // Ranked English words, most frequent first; ranks follow this order. Filler
 // words push "bicycle" past rank 5000.

@@ -132,13 +132,8 @@ TEST(Score, ShapePointsAgreeWithTheShapeTests) {
   auto kb = std::make_shared<PairKeyboard>(Pairs{{'a', 'b'}});
   auto e = New(testing::fixtureDict(), kb, nullptr, nullptr, DefaultTuning());
   const char32_t alphabet[] = {U'a', U'b', U'c', U'\u0647', U'\u062D'};
-  std::uint64_t seed = 0x853C49E6748FEA9Bull;
-  auto next = [&seed](std::uint64_t n) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed % n;
-  };
+  testing::Random random(0x853C49E6748FEA9Bull);
+  auto next = [&random](std::uint64_t n) { return random.next(n); };
   for (int n = 0; n < 20000; ++n) {
     std::u32string q, r;
     for (std::uint64_t i = next(6); i > 0; --i) q.push_back(alphabet[next(std::size(alphabet))]);
