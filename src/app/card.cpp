@@ -51,10 +51,7 @@ Suggestion CardSession::Offered() const {
   return s_;
 }
 
-bool CardSession::Active() const {
-  std::lock_guard lk(mu_);
-  return s_.active;
-}
+bool CardSession::Active() const { return active_.load(std::memory_order_acquire); }
 
 bool CardSession::Offer(Suggestion s, bool rtl, int x, int y) {
   if (!popup_) return false;
@@ -74,6 +71,7 @@ bool CardSession::Offer(Suggestion s, bool rtl, int x, int y) {
   s.active = true;
   s.id = id;
   s_ = std::move(s);
+  active_.store(true, std::memory_order_release);
   return true;
 }
 
@@ -85,6 +83,7 @@ void CardSession::Dismiss() {
 void CardSession::dismissLocked() {
   if (!s_.active) return;
   s_ = Suggestion{};
+  active_.store(false, std::memory_order_release);
   shown_.store(0, std::memory_order_release);
   if (popup_) post_([p = popup_] { p->Hide(); });
 }

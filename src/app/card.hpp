@@ -104,6 +104,7 @@ class CardSession {
   std::atomic<std::uint64_t> shown_{0};  // the id of the last card the worker showed
   mutable std::mutex mu_;                // after the handler lock, before the mailbox
   Suggestion s_;
+  std::atomic<bool> active_{false};  // s_.active, read by the key handler without the lock
   std::uint64_t next_ = 0;
 };
 

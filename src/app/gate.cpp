@@ -30,10 +30,9 @@ std::optional<std::uint32_t> KeyGate::Queue(Job j, Time now) {
   return lastJob_;
 }
 
-bool KeyGate::HasRoom() const {
-  std::lock_guard lk(mu_);
-  return !closed_ && jobsOut_ < static_cast<int>(kQueueCap);
-}
+bool KeyGate::HasRoom() const { return room_.load(std::memory_order_acquire); }
+
+void KeyGate::noteRoom() { room_.store(!closed_ && jobsOut_ < static_cast<int>(kQueueCap), std::memory_order_release); }
 
 std::uint32_t KeyGate::LastJob() const {
   std::lock_guard lk(mu_);
@@ -52,7 +51,10 @@ std::uint32_t KeyGate::queueLocked(Batch b, Time now, const win::KeyEvent* trigg
     o.trigger = *trigger;
   }
   out_.push_back(o);
-  if (b.isJob) ++jobsOut_;
+  if (b.isJob) {
+    ++jobsOut_;
+    noteRoom();
+  }
   const std::uint32_t seq = b.seq;
   typist_.Push(std::move(b));
   return seq;
@@ -95,6 +97,7 @@ HoldOutcome KeyGate::giveUpLocked(Time now, const Owed* e) {
   held_.insert(held_.begin(), lostDelims.begin(), lostDelims.end());
   out_.clear();
   jobsOut_ = 0;
+  noteRoom();
   held_.insert(held_.begin(), reheld_.begin(), reheld_.end());
   reheld_.clear();
   if (e != nullptr && held_.size() < kMaxHeld) held_.push_back(*e);
@@ -180,6 +183,7 @@ void KeyGate::endedLocked(std::uint32_t seq, Time now) {
   opened_ = now;
   if (job) {
     --jobsOut_;
+    noteRoom();
   } else if (!reheld_.empty()) {
     held_.insert(held_.begin(), reheld_.begin(), reheld_.end());
     reheld_.clear();
@@ -208,6 +212,7 @@ bool KeyGate::Idle() const {
 void KeyGate::Close() {
   std::lock_guard lk(mu_);
   closed_ = true;
+  noteRoom();
   // Keys and clicks still held go their way; nothing will type the fixes now.
   (void)SendOwed(held_, 0, 0);
   held_.clear();

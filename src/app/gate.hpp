@@ -123,10 +123,13 @@ class KeyGate {
   std::vector<Owed> reheld_;          // replayed events held back behind a later job
   std::vector<Outstanding> out_;      // queued or sent, end not yet seen
   int jobsOut_ = 0;                   // jobs among them
+  std::atomic<bool> room_{true};      // !closed_ and jobsOut_ below the cap, read without the lock
   std::uint32_t nextSeq_ = 1;
   std::uint32_t lastJob_ = 0;
   Time opened_;                       // the gate opened, or a batch last came back
   Time clickSince_;                   // the oldest click held was held then
+
+  void noteRoom();  // room_ from closed_ and jobsOut_, under mu_
 };
 
 }  // namespace halvex::app

@@ -264,13 +264,19 @@ inline std::vector<KeyInput> ReplacementInputs(const Replacement& r, std::option
 // their letter keys one shared virtual key, and types whichever letter was
 // pressed last when that key comes back) would type another letter. Keys
 // held with Ctrl or Alt, dead keys and control characters always go by the
-// key. Asked as the key is held, while the layout still types its character.
+// key. On a layout with AltGr every other key goes as its character. Asked as
+// the key is held, while the layout still types its character.
 inline char32_t ReplayChar(const KeyEvent& e, const Modifiers& mods, LayoutHandle layout) {
   if (!e.Down || e.Injected || e.VK == 0 || e.VK == kVkPacket || mods.Ctrl || mods.Alt) return 0;
   // The keypad types what the top row types, yet is a key of its own.
   if (e.VK >= kVkNumpad0 && e.VK <= kVkDivide) return 0;
   const Runes r = RuneOf(e, mods, layout);
   if (r.Dead || r.N != 1 || r.R[0] < 0x20 || r.R[0] == 0x7F) return 0;
+  // Where the layout has AltGr, a key sent again by its virtual key types
+  // what the keys down when it is read give it: an AltGr press typed after it
+  // but read first turns "c" into "©" (seen under Wine with US-International).
+  // Its character types the same whatever is down.
+  if (LayoutHasAltGr(layout)) return r.R[0];
   const std::uint16_t k = KeyScan(r.R[0], layout);
   if (k != 0xFFFF && (k & 0xFF) == (e.VK & 0xFF)) return 0;
   return r.R[0];

@@ -296,6 +296,36 @@ TEST(ReplayChar, TheLayoutsOwnKeysGoByTheirKey) {
   sim::Reset();
 }
 
+// Under a layout with AltGr a printable key goes out again as its character:
+// sent by its key, it would type what the keys down when it is read give it,
+// and an AltGr press typed after it may be read first. Shortcuts, dead keys
+// and keys that type nothing still go by their key.
+TEST(ReplayChar, UnderAnAltGrLayoutKeysGoAsTheirCharacter) {
+  sim::Reset();
+  const win::Modifiers shift{true, false, false, win::kHeldLShift};
+  const win::Modifiers ctrl{false, true, false, win::kHeldLCtrl};
+  const struct {
+    const char* name;
+    std::uint32_t vk;
+    win::Modifiers mods;
+    char32_t want;
+  } cases[] = {
+      {"letter", 'C', {}, U'c'},
+      {"capital", 'C', shift, U'C'},
+      {"space", win::kVkSpace, {}, U' '},
+      {"shortcut", 'C', ctrl, 0},
+      {"dead key", 0xDE, {}, 0},
+      {"key that types nothing", win::kVkLeft, {}, 0},
+  };
+  for (const auto& c : cases) {
+    win::KeyEvent e;
+    e.VK = c.vk;
+    e.Down = true;
+    EXPECT_EQ(win::ReplayChar(e, c.mods, sim::kUSIntl), c.want) << c.name;
+  }
+  sim::Reset();
+}
+
 TEST(Modifiers, TrackEachSideAndTheCapsLockToggle) {
   struct Ev {
     std::uint32_t vk, scan;
