@@ -298,10 +298,11 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
   // that their fetches overlap instead of following one another; then the
   // pool runs and the records of the words found.
   const std::size_t n = keys_.size();
+  const std::size_t last = p_.entries.size() - 1;
   for (const std::uint64_t key : keys_) {
-    const IndexEntry* e = p_.entries.data() + home(key);
-    __builtin_prefetch(e);
-    __builtin_prefetch(e + 3);
+    const std::size_t at = home(key);
+    __builtin_prefetch(p_.entries.data() + at);
+    __builtin_prefetch(p_.entries.data() + std::min(at + 3, last));
   }
   vals_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -433,10 +434,11 @@ void DeepIndex::Probe(std::u32string_view q, std::size_t n, std::vector<std::int
   deletionForms(q, [this](std::uint32_t h) { forms_.push_back(h); });
   // The forms' slots, then their words, each asked for before any is read
   // (see Index::Candidates).
+  const std::size_t last = p_.entries.size() - 1;
   for (const std::uint32_t h : forms_) {
-    const Entry* e = p_.entries.data() + home(h, p_.slots);
-    __builtin_prefetch(e);
-    __builtin_prefetch(e + 7);
+    const std::size_t at = home(h, p_.slots);
+    __builtin_prefetch(p_.entries.data() + at);
+    __builtin_prefetch(p_.entries.data() + std::min(at + 7, last));
   }
   for (std::uint32_t& h : forms_) {
     std::uint32_t start = kEmpty;
