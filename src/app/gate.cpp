@@ -12,7 +12,7 @@ KeyGate::KeyGate(Typist& typist, Counters& stats) : typist_(typist), stats_(stat
 
 std::optional<std::uint32_t> KeyGate::Queue(Job j, Time now) {
   std::lock_guard lk(mu_);
-  if (closed_ || jobsOut_ >= static_cast<int>(kQueueCap)) return std::nullopt;
+  if (!roomLocked()) return std::nullopt;
   if (!open_.load(std::memory_order_relaxed)) {
     opened_ = now;
     open_.store(true, std::memory_order_release);
@@ -32,7 +32,9 @@ std::optional<std::uint32_t> KeyGate::Queue(Job j, Time now) {
 
 bool KeyGate::HasRoom() const { return room_.load(std::memory_order_acquire); }
 
-void KeyGate::noteRoom() { room_.store(!closed_ && jobsOut_ < static_cast<int>(kQueueCap), std::memory_order_release); }
+bool KeyGate::roomLocked() const { return !closed_ && jobsOut_ < static_cast<int>(kQueueCap); }
+
+void KeyGate::noteRoom() { room_.store(roomLocked(), std::memory_order_release); }
 
 std::uint32_t KeyGate::LastJob() const {
   std::lock_guard lk(mu_);

@@ -129,7 +129,8 @@ class KeyGate {
   Time opened_;                       // the gate opened, or a batch last came back
   Time clickSince_;                   // the oldest click held was held then
 
-  void noteRoom();  // room_ from closed_ and jobsOut_, under mu_
+  bool roomLocked() const;  // not closed and below the cap, under mu_
+  void noteRoom();          // room_ from roomLocked(), under mu_
 };
 
 }  // namespace halvex::app
