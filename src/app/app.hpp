@@ -214,7 +214,7 @@ class App {
   // A typed key (or a held one sent again) on its normal way: the key step.
   bool handleKey(const win::KeyEvent& e);
   // Asks the system about the focused window and refreshes the focus cache.
-  FocusCheck refreshFocus(const config::Config& c);
+  FocusCheck refreshFocus(const config::Config& c, Time t);
   // Carries out a step's actions; the key they are for is e (null for none).
   bool carry(KeyStep& st, const win::KeyEvent* e);
   // Adds a fix just queued to the recent corrections, with the focused
@@ -224,7 +224,7 @@ class App {
   std::optional<std::uint32_t> submit(win::Replacement r, const win::KeyEvent* e);
   // Tracks a key the hook saw, after reading the keyboard again from the
   // system when key-ups may have been missed.
-  void followKeys(const win::KeyEvent& e);
+  void followKeys(const win::KeyEvent& e, Time t);
   // The input watch's notice, on its thread: the keys are read again at the
   // next key; keys parked while the secure desktop had the input go out
   // when it returns.

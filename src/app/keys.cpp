@@ -32,7 +32,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
     card_.Dismiss();
   }
   if (e.Synthetic()) {
-    followKeys(e);
+    followKeys(e, Now());
     return false;
   }
 
@@ -68,7 +68,7 @@ bool App::onKeyLocked(const win::KeyEvent& e) {
       const HoldOutcome h = gate_.Hold(e, Now());
       if (h.held) return true;
     }
-    followKeys(e);
+    followKeys(e, Now());
     return false;
   }
 
@@ -123,8 +123,7 @@ void App::noteGiveUp(const HoldOutcome& h) {
   }
 }
 
-void App::followKeys(const win::KeyEvent& e) {
-  const Time t = Now();
+void App::followKeys(const win::KeyEvent& e, Time t) {
   const bool told = keysStale_.load(std::memory_order_relaxed) && keysStale_.exchange(false, std::memory_order_acq_rel);
   if (told || HeldKeysStale(keys_, t)) {
     // The key being handled is not yet in the system's answer.
@@ -136,7 +135,9 @@ void App::followKeys(const win::KeyEvent& e) {
 }
 
 bool App::handleKey(const win::KeyEvent& e) {
-  followKeys(e);
+  // One reading of the clock serves the whole key.
+  const Time now = Now();
+  followKeys(e, now);
   // Any key but Backspace ends the chance to undo the last fix; a modifier
   // pressed alone types nothing and leaves it.
   if (e.Down && e.VK != win::kVkBack && !ModifierKey(e.VK)) keys_.undo.active = false;
@@ -154,8 +155,8 @@ bool App::handleKey(const win::KeyEvent& e) {
   s.engine = e.Down ? engine.get() : nullptr;  // a release closes no word
   s.watch = opt_.Watch;
   s.logging = LogOn();
-  s.now = Now();
-  s.focus = refreshFocus(*c);
+  s.now = now;
+  s.focus = refreshFocus(*c, now);
   s.altGrLayout = win::LayoutHasAltGr(s.focus.layout);
   Suggestion offer;
   if (card_.Active()) {
@@ -365,10 +366,9 @@ bool App::releaseHeldClicks() {
   return gate_.ClickHeld();
 }
 
-FocusCheck App::refreshFocus(const config::Config& c) {
+FocusCheck App::refreshFocus(const config::Config& c, Time t) {
   FocusCache& focus = keys_.focus;
   FocusCheck r;
-  const Time t = Now();
   const win::FocusInfo fi = win::Foreground();
   if (fi.Hwnd == 0) {
     r.blocked = true;

@@ -6,6 +6,8 @@
 namespace halvex::capture {
 
 Classified Classify(char32_t c) {
+  // Most keys type a Latin letter.
+  if ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') return {Kind::Word, c, 0, false};
   if (c == U' ') return {Kind::Space, U' ', 0, false};
   if (c == U'\t') return {Kind::Break, U'\t', 9, false};
   if (c == U'\n' || c == U'\r') return {Kind::Break, U'\n', 13, false};
