@@ -1,6 +1,7 @@
 // Edit distance with adjacent transpositions, and the edit script behind it.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "correct/internal.hpp"
 #include "text/utf8.hpp"
@@ -123,8 +124,9 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   return bits.dist > limit ? limit + 1 : bits.dist;
 }
 
-DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>(a.size())) {
-  std::fill(std::begin(ascii_), std::end(ascii_), std::uint8_t(0));
+DistPattern::DistPattern(std::u32string_view a, std::string_view bytes)
+    : bytes_(bytes), len_(static_cast<std::int64_t>(a.size())) {
+  std::memset(ascii_, 0, sizeof ascii_);
   masks_[0] = 0;
   if (!Usable()) return;
   // ASCII letters first, so that the others are looked up among themselves.
@@ -143,7 +145,16 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
     masks_[ascii_[c]] |= std::uint64_t(1) << i;
   }
   firstWide_ = kinds_;
-  if (!wide) return;
+  if (!wide) {
+    // As many bytes as letters, none of them above U+007F.
+    bytesAscii_ = bytes.size() == a.size();
+    bytesExact_ = bytesAscii_;
+    return;
+  }
+  // Every byte sequence that is not UTF-8 decodes to U+FFFD.
+  bytesExact_ = std::find(a.begin(), a.end(), text::kRuneError) == a.end() &&
+                 std::count_if(bytes.begin(), bytes.end(),
+                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == len_;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
     if (c < 0x80) continue;
@@ -156,6 +167,55 @@ DistPattern::DistPattern(std::u32string_view a) : len_(static_cast<std::int64_t>
     masks_[k] |= std::uint64_t(1) << i;
   }
 }
+
+namespace {
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The distance of two UTF-8 words from what is left between their common
+// prefix and suffix, where that settles it: nothing left of one word (the
+// other's letters are inserted), one letter against one, a swapped pair, or
+// one or two letters against two or one (two edits). -1 otherwise. The
+// common ends of a pair are matched by some best alignment, with or without
+// transpositions, so they change nothing. asciiA: a is all ASCII, so no
+// common end can stop inside a letter.
+std::int64_t nearDist(std::string_view a, bool asciiA, std::string_view b) {
+  const std::size_t shorter = std::min(a.size(), b.size());
+  std::size_t p = 0;
+  while (p < shorter && a[p] == b[p]) ++p;
+  // Equal bytes up to p: a letter cut at p is cut in both words.
+  if (!asciiA) {
+    while (p > 0 && ((p < a.size() && continuation(a[p])) || (p < b.size() && continuation(b[p])))) --p;
+  }
+  std::size_t q = 0;
+  while (q < shorter - p && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
+  if (!asciiA) {
+    while (q > 0 && continuation(a[a.size() - q])) --q;
+  }
+  const std::string_view x = a.substr(p, a.size() - p - q);
+  const std::string_view y = b.substr(p, b.size() - p - q);
+  auto letters = [](std::string_view s) {
+    std::int64_t n = 0;
+    for (const char c : s) n += continuation(c) ? 0 : 1;
+    return n;
+  };
+  if (x.empty()) return letters(y);
+  if (y.empty()) return asciiA ? static_cast<std::int64_t>(x.size()) : letters(x);
+  if (x.size() > 8 || y.size() > 8) return -1;  // more than two letters each
+  const std::int64_t nx = asciiA ? static_cast<std::int64_t>(x.size()) : letters(x);
+  const std::int64_t ny = letters(y);
+  if (nx == 1 && ny == 1) return 1;
+  if (nx + ny == 3) return 2;  // no letter of the one is either end of the two
+  if (nx == 2 && ny == 2) {
+    // Both ends differ: a swap, or two substitutions.
+    const std::size_t x1 = text::DecodeRune(x).width;
+    const std::size_t y1 = text::DecodeRune(y).width;
+    return x.substr(0, x1) == y.substr(y1) && x.substr(x1) == y.substr(0, y1) ? 1 : 2;
+  }
+  return -1;
+}
+
+}  // namespace
 
 inline std::uint64_t DistPattern::eqOf(char32_t c) const {
   if (c < 0x80) return masks_[ascii_[c]];
@@ -171,6 +231,9 @@ std::int64_t DistPattern::Dist(std::string_view s, std::int64_t lb, std::int64_t
   if (limit < 0) limit = 0;
   if (std::abs(la - lb) > limit) return limit + 1;
   if (la == 0 || lb == 0) return la + lb;
+  if (bytesExact_) {
+    if (const std::int64_t near = nearDist(bytes_, bytesAscii_, s); near >= 0) return near > limit ? limit + 1 : near;
+  }
   BitColumn bits(la);
   std::size_t at = 0;
   while (at < s.size()) {

@@ -192,7 +192,7 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   // the first is read.
   for (std::int32_t pos : *hits) __builtin_prefetch(&ix.Info(pos));
   const std::uint64_t qmask = LetterMask(q);
-  const DistPattern pattern(q);
+  const DistPattern pattern(q, key);
   for (std::int32_t pos : *hits) {
     const WordInfo& info = ix.Info(pos);
     // Words whose letters alone put them beyond the search distance are

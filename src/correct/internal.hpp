@@ -27,7 +27,9 @@ std::int64_t DistBanded(std::u32string_view a, std::u32string_view b, std::int64
 // code points, and are decoded as they are read.
 class DistPattern {
  public:
-  explicit DistPattern(std::u32string_view a);
+  // a's code points, and the same text as UTF-8 (which must outlive the
+  // pattern).
+  DistPattern(std::u32string_view a, std::string_view bytes);
   // Dist(a, b, limit) for the b whose UTF-8 is s and which has lb code points.
   std::int64_t Dist(std::string_view s, std::int64_t lb, std::int64_t limit) const;
   // Whether Dist serves: a has at most 64 code points.
@@ -36,6 +38,9 @@ class DistPattern {
  private:
   std::uint64_t eqOf(char32_t c) const;
 
+  std::string_view bytes_;
+  bool bytesExact_ = false;  // bytes_ is the valid UTF-8 of a
+  bool bytesAscii_ = false;  // and all ASCII
   std::int64_t len_;
   int kinds_ = 1;               // masks_[0] is the empty mask
   char32_t letters_[65];        // the letters of a, by their place in masks_

@@ -36,14 +36,17 @@ TEST(Dist, ExactWithinTheLimitAndAboveItOtherwise) {
 // The bit-parallel distance agrees with the banded table on random words of
 // a small alphabet (many repeats and swaps), across the 64-letter boundary;
 // so does the distance from a prepared pattern to UTF-8 text, and the edit
-// script of a pair within the limit does not depend on the band.
+// script of a pair within the limit does not depend on the band. Three of
+// the letters are two bytes long: two share their first byte (U+06A9,
+// U+06AF), two their last (U+06A9, U+0629), so common ends of the UTF-8 can
+// stop inside a letter.
 TEST(Dist, AgreesWithTheBandedTable) {
-  const char32_t alphabet[] = {U'a', U'b', U'c', U'\u06A9'};
+  const char32_t alphabet[] = {U'a', U'b', U'c', U'\u06A9', U'\u06AF', U'\u0629'};
   testing::Random random(0x9E3779B97F4A7C15ull);
   auto next = [&random](std::uint64_t n) { return random.next(n); };
   auto word = [&](std::size_t len) {
     std::u32string w;
-    for (std::size_t i = 0; i < len; ++i) w.push_back(alphabet[next(4)]);
+    for (std::size_t i = 0; i < len; ++i) w.push_back(alphabet[next(6)]);
     return w;
   };
   for (int n = 0; n < 20000; ++n) {
@@ -55,8 +58,8 @@ TEST(Dist, AgreesWithTheBandedTable) {
       const std::uint64_t kind = next(4);
       const std::size_t at = b.empty() ? 0 : next(b.size());
       if (kind == 0 && !b.empty()) b.erase(at, 1);
-      if (kind == 1) b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), alphabet[next(4)]);
-      if (kind == 2 && !b.empty()) b[at] = alphabet[next(4)];
+      if (kind == 1) b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), alphabet[next(6)]);
+      if (kind == 2 && !b.empty()) b[at] = alphabet[next(6)];
       if (kind == 3 && at + 1 < b.size()) std::swap(b[at], b[at + 1]);
     }
     const std::int64_t limit = static_cast<std::int64_t>(next(5));
@@ -64,7 +67,8 @@ TEST(Dist, AgreesWithTheBandedTable) {
     const std::int64_t got = std::min(Dist(a, b, limit), limit + 1);
     ASSERT_EQ(got, want) << "words of " << a.size() << " and " << b.size() << " letters, limit " << limit;
     // The typed word's masks made once, the candidate read as UTF-8.
-    const DistPattern pattern(a);
+    const std::string aText = text::FromRunes(a);
+    const DistPattern pattern(a, aText);
     if (pattern.Usable()) {
       const std::int64_t fromText = pattern.Dist(text::FromRunes(b), static_cast<std::int64_t>(b.size()), limit);
       ASSERT_EQ(std::min(fromText, limit + 1), want) << "from UTF-8, limit " << limit;
