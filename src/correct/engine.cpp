@@ -1,6 +1,7 @@
 // Engine construction, the candidate search and the final choice.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 
@@ -119,8 +120,12 @@ std::int64_t FrequencyBase(std::int32_t rank, double total) {
 
 namespace {
 
-// The parts of a score that come from the shape of the difference.
-std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int64_t dist, Keyboard* kb) {
+// The parts of a score that come from the shape of the difference: over
+// code points, or over the bytes of two ASCII words.
+template <class View>
+std::int64_t shapePoints(View q, View r, std::int64_t dist, Keyboard* kb) {
+  constexpr bool kBytes = std::is_same_v<View, std::string_view>;
+  auto letter = [](auto c) { return kBytes ? static_cast<char32_t>(static_cast<unsigned char>(c)) : static_cast<char32_t>(c); };
   std::int64_t s = 0;
   const bool bothNonEmpty = !q.empty() && !r.empty();
   if (bothNonEmpty && q[0] == r[0]) s += 40;
@@ -141,21 +146,28 @@ std::int64_t shapePoints(std::u32string_view q, std::u32string_view r, std::int6
     const std::size_t n = q.size();
     std::size_t suffix = 0;
     while (suffix < n - prefix - 1 && q[n - 1 - suffix] == r[n - 1 - suffix]) ++suffix;
-    if (kb && prefix + 1 + suffix == n && kb->Adjacent(q[prefix], r[prefix])) s += 120;
+    if (kb && prefix + 1 + suffix == n && kb->Adjacent(letter(q[prefix]), letter(r[prefix]))) s += 120;
     if (prefix + 2 + suffix == n && q[prefix] == r[prefix + 1] && q[prefix + 1] == r[prefix]) s += 90;
     // Persian letters alike in sound ("هتما" for "حتما") are slips of
     // spelling, letter for letter; none of them is ASCII, so a first
     // difference at a code point up to U+007F is none.
-    if (q[prefix] >= 0x80 && fa::SoundAlikeWords(q, r)) s += 250;
+    if constexpr (!kBytes) {
+      if (q[prefix] >= 0x80 && fa::SoundAlikeWords(q, r)) s += 250;
+    }
   }
   return s;
+}
+
+template <class View>
+std::int64_t scoreOf(View q, View r, std::int64_t dist, std::int64_t frequency, Keyboard* kb) {
+  return frequency - 240 * dist + shapePoints(q, r, dist, kb);
 }
 
 }  // namespace
 
 std::int64_t Engine::Score(std::u32string_view q, std::u32string_view r, std::int64_t dist,
                            std::int64_t frequency) const {
-  return frequency - 240 * dist + shapePoints(q, r, dist, kb_.get());
+  return scoreOf(q, r, dist, frequency, kb_.get());
 }
 
 namespace {
@@ -193,6 +205,8 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   for (std::int32_t pos : *hits) __builtin_prefetch(&ix.Info(pos));
   const std::uint64_t qmask = LetterMask(q);
   const DistPattern pattern(q, key);
+  // An ASCII word against an ASCII word is scored over their bytes.
+  const bool asciiKey = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   for (std::int32_t pos : *hits) {
     const WordInfo& info = ix.Info(pos);
     // Words whose letters alone put them beyond the search distance are
@@ -205,6 +219,10 @@ void Engine::rankHits(text::Script script, std::string_view key) {
     if (pattern.Usable() && runes < 255) {
       dist = pattern.Dist(w, runes, cfg_.SearchMaxDist);
       if (dist > cfg_.SearchMaxDist) continue;
+      if (asciiKey && w.size() == static_cast<std::size_t>(runes)) {
+        scored_.push_back({pos, info.rank, dist, scoreOf(key, w, dist, info.base, kb_.get())});
+        continue;
+      }
       DecodeInto(word_, w);
     } else {
       DecodeInto(word_, w);

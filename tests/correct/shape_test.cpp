@@ -169,6 +169,25 @@ TEST(Score, ShapePointsAgreeWithTheShapeTests) {
   }
 }
 
+// The search scores an ASCII word against an ASCII candidate over their
+// bytes, and any other pair over code points: both give what Score gives.
+TEST(Score, TheSearchScoresCandidatesAsScoreDoes) {
+  auto kb = std::make_shared<PairKeyboard>(Pairs{{'a', 'b'}});
+  auto e = New(testing::fixtureDict(), kb, nullptr, nullptr, FluentTuning());
+  const double total = static_cast<double>(testing::englishRanking().size()) + 1.0;
+  const char* typed[] = {"cbt",  "brebd", "teh",     "hellow",     "helo", "yelow",
+                         "comming", "modle", "wrod", "becuase", "restaraunt", "peopel"};
+  int seen = 0;
+  for (const char* t : typed) {
+    const std::u32string q = text::ToRunes(t);
+    for (const Candidate& c : e->Candidates(text::Script::Latin, t)) {
+      ASSERT_EQ(c.Score, e->Score(q, text::ToRunes(c.Text), c.Dist, FrequencyBase(c.Rank, total))) << t << " / " << c.Text;
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 10);
+}
+
 TEST(HasInnerCap, UpperCaseAsciiAfterTheFirstLetter) {
   EXPECT_TRUE(HasInnerCap("iPhone"));
   EXPECT_TRUE(HasInnerCap("camelCase"));
