@@ -103,6 +103,18 @@ const Table& acronymTable() {
   return kTable;
 }
 
+// Every key of the three tables above passes; most words do not.
+const KeyFilter& tableFilter() {
+  static const KeyFilter kFilter = [] {
+    KeyFilter f;
+    for (std::string_view k : kProperNameKeys) f.Add(k);
+    for (const auto& row : kBrandNames) f.Add(row.first);
+    for (const auto& row : kAcronyms) f.Add(row.first);
+    return f;
+  }();
+  return kFilter;
+}
+
 const std::string* lookup(const Table& t, std::string_view key) {
   auto it = t.find(key);
   return it == t.end() ? nullptr : &it->second;
@@ -115,9 +127,11 @@ const std::string* BrandName(std::string_view key) { return lookup(brandTable(),
 const std::string* Acronym(std::string_view key) { return lookup(acronymTable(), key); }
 
 std::string Engine::ProperFixFor(std::string_view key) const {
-  if (const std::string* v = ProperName(key)) return *v;
-  if (const std::string* v = BrandName(key)) return *v;
-  if (const std::string* v = Acronym(key)) return *v;
+  if (tableFilter().MayHave(key)) {
+    if (const std::string* v = ProperName(key)) return *v;
+    if (const std::string* v = BrandName(key)) return *v;
+    if (const std::string* v = Acronym(key)) return *v;
+  }
   if (const std::string_view v = t_->GazetteerName(key); !v.empty()) {
     const std::int32_t r = t_->Rank(text::Script::Latin, key);
     if (r == dict::kUnranked || r > 300) return std::string(v);

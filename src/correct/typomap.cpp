@@ -96,35 +96,6 @@ constexpr std::pair<char32_t, char32_t> kVowelPairs[] = {
     {'a', 'i'}, {'a', 'o'}, {'e', 'o'}, {'i', 'u'}, {'e', 'u'}, {'a', 'u'},
 };
 
-// A filter in front of a small table: every key of the table passes it, and
-// most other words do not, so they are answered without hashing. A word
-// sets one bit, chosen by its length and first and last bytes.
-class KeyFilter {
- public:
-  template <class Keys, class KeyOf>
-  KeyFilter(const Keys& keys, KeyOf keyOf) {
-    for (const auto& k : keys) {
-      const std::uint32_t b = bit(keyOf(k));
-      bits_[b / 64] |= std::uint64_t(1) << (b % 64);
-    }
-  }
-  bool MayHave(std::string_view s) const {
-    const std::uint32_t b = bit(s);
-    return (bits_[b / 64] >> (b % 64)) & 1;
-  }
-
- private:
-  static std::uint32_t bit(std::string_view s) {
-    if (s.empty()) return 0;
-    const std::uint32_t h = static_cast<std::uint32_t>(s.size()) * 0x9E3779B1u ^
-                            static_cast<unsigned char>(s.front()) * 0x85EBCA6Bu ^
-                            static_cast<unsigned char>(s.back()) * 0xC2B2AE35u;
-    return h >> 20;  // 4096 bits
-  }
-
-  std::uint64_t bits_[4096 / 64] = {};
-};
-
 const KeyFilter& technicalFilter() {
   static const KeyFilter kFilter(kTechnicalWords, [](std::string_view k) { return k; });
   return kFilter;
