@@ -186,7 +186,8 @@ class Index {
   // Word positions that share a form with the query, in order of discovery.
   // The result is scratch state, valid until the next query.
   const std::vector<std::int32_t>& Candidates(std::string_view query);
-  std::string_view Word(std::int32_t i) const { return p_.words[static_cast<std::size_t>(i)]; }
+  // Read through the word's record, which a search has just read.
+  std::string_view Word(std::int32_t i) const { return Text(Info(i)); }
   // What the search reads of word i: its text, code points (at most 255
   // counted), LetterMask, rank in the dictionary and the frequency part of
   // its score (see FrequencyBase); rank and base are filled by SetRanks.
