@@ -218,6 +218,9 @@ Decision Engine::CheckWord(const Token& t) {
   Word w{t, typed, std::string(typed), text::LookupKey(typed)};
   w.script = text::ScriptOf(w.key);
   if (w.script == text::Script::None) return none(w.text, "not-a-word");
+  // Whether the word is known is asked last; its answer is fetched while the
+  // rules before run.
+  t_->PrefetchListed(w.script, w.key);
 
   // A word the user keeps is never changed, by any rule.
   if (keep_ && keep_->contains(w.key)) return none(w.text, "user-keep");

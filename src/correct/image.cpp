@@ -133,6 +133,10 @@ bool Tables::Listed(text::Script script, std::string_view word) const {
   return sortedContains(valid_[k], word) || rankOf(k, word) != dict::kUnranked;
 }
 
+void Tables::PrefetchListed(text::Script script, std::string_view word) const {
+  if (script == text::Script::Latin || script == text::Script::Persian) filter_[slot(script)].Prefetch(word);
+}
+
 std::int32_t Tables::rankOf(std::size_t k, std::string_view word) const {
   if (word.size() > 0xFFFF) return dict::kUnranked;
   const std::span<const std::uint32_t> slots = rankSlots_[k];

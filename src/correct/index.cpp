@@ -141,6 +141,12 @@ bool WordFilter::MayHave(std::string_view word) const {
   return true;
 }
 
+void WordFilter::Prefetch(std::string_view word) const {
+  const std::size_t blocks = blocks_.size() / kBlockWords;
+  if (blocks == 0) return;
+  __builtin_prefetch(blocks_.data() + filterProbe(word, blocks).block * kBlockWords);
+}
+
 Index::Index(const Parts& parts) : p_(parts) { seen_.assign(p_.words.size(), 0); }
 
 void Index::refresh() {

@@ -319,6 +319,8 @@ class WordFilter {
   explicit WordFilter(std::span<const std::uint64_t> blocks) : blocks_(blocks) {}
   // False only when the word is in none of the lists it was built from.
   bool MayHave(std::string_view word) const;
+  // Asks for the word's block ahead of MayHave.
+  void Prefetch(std::string_view word) const;
 
  private:
   std::span<const std::uint64_t> blocks_;
@@ -344,6 +346,8 @@ class Tables {
   std::int32_t Rank(text::Script script, std::string_view word) const;
   // Known or ranked: in either of the script's lists.
   bool Listed(text::Script script, std::string_view word) const;
+  // Asks for what Known, Rank and Listed read first, ahead of them.
+  void PrefetchListed(text::Script script, std::string_view word) const;
   const PackedList& Ranked(text::Script script) const { return ranked_[slot(script)]; }
   const Index::Parts& IndexParts(text::Script script) const { return idx_[slot(script)]; }
   const DeepIndex::Parts& DeepParts(text::Script script) const { return deep_[slot(script)]; }
