@@ -192,7 +192,9 @@ Verdict loneI(const Tuning& cfg, const Word& w) {
     return std::nullopt;
   }
   if (rest != "m" && rest != "ll" && rest != "ve" && rest != "d") return std::nullopt;
-  return AutoDecision(w.token.Text, w.text, "I" + w.text.substr(1), "capital-i");
+  std::string fix = "I";
+  fix.append(w.text, 1);
+  return AutoDecision(w.token.Text, w.text, fix, "capital-i");
 }
 
 // Persian clean-up, half-space joins and Persian spelling (persian.cpp). The
