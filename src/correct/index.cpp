@@ -266,6 +266,7 @@ Index::Index(const std::vector<std::string>& words) {
     in.mask = LetterMask(words[i]);
     in.off = wordOff_[i];
     in.bytes = wordOff_[i + 1] - wordOff_[i];
+    if (in.bytes <= WordInfo::kInlineText) std::memcpy(in.text, words[i].data(), in.bytes);
     in.runes = static_cast<std::uint8_t>(std::min(text::RuneLen(words[i]), 255));
   }
   seen_.assign(words.size(), 0);

@@ -132,19 +132,21 @@ struct PackedList {
 };
 
 // What the candidate search reads of one word of a ranking list, in one
-// record, so that a candidate costs one cache line besides its text (the
-// image's sections start on a cache line; the records need only 8-byte
-// alignment, which an image built at run time also has).
+// record of one cache line, the word's text in it when it fits (almost every
+// word), so that a candidate costs that line alone (the image's sections
+// start on a cache line; the records need only 8-byte alignment, which an
+// image built at run time also has).
 struct WordInfo {
+  static constexpr std::size_t kInlineText = 39;
   std::uint64_t mask = 0;   // LetterMask
   std::uint32_t off = 0;    // the word's text: offset and size in bytes
   std::uint32_t bytes = 0;
   std::int32_t rank = 0;    // rank in the dictionary
   std::int32_t base = 0;    // FrequencyBase of the rank
   std::uint8_t runes = 0;   // code points, counted up to 255
-  std::uint8_t unused[7] = {};
+  char text[kInlineText] = {};  // the text again, when bytes <= kInlineText
 };
-static_assert(sizeof(WordInfo) == 32 && alignof(WordInfo) == 8);
+static_assert(sizeof(WordInfo) == 64 && alignof(WordInfo) == 8);
 
 // One distinct form of an index: its mixed hash and where its words are
 // (see Index::Parts), in one 16-byte record.
@@ -192,7 +194,10 @@ class Index {
   // counted), LetterMask, rank in the dictionary and the frequency part of
   // its score (see FrequencyBase); rank and base are filled by SetRanks.
   const WordInfo& Info(std::int32_t i) const { return p_.info[static_cast<std::size_t>(i)]; }
-  std::string_view Text(const WordInfo& w) const { return {p_.words.text.data() + w.off, w.bytes}; }
+  std::string_view Text(const WordInfo& w) const {
+    if (w.bytes <= WordInfo::kInlineText) return {w.text, w.bytes};
+    return {p_.words.text.data() + w.off, w.bytes};
+  }
   int Runes(std::int32_t i) const { return Info(i).runes; }
   std::uint64_t Mask(std::int32_t i) const { return Info(i).mask; }
   std::int32_t Rank(std::int32_t i) const { return Info(i).rank; }

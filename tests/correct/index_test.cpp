@@ -116,5 +116,21 @@ TEST(Index, PersianWordsByCodePoint) {
   EXPECT_EQ(found(ix, "کتابب"), (std::vector<std::string>{"کتاب"}));
 }
 
+// A word's record holds its text when it fits; a longer word is read from the
+// list. Both come back whole, next to each other, and the same from a copy of
+// the index's arrays (as from the image).
+TEST(Index, ShortAndLongWordsReadWhole) {
+  const std::string longWord = "pneumonoultramicroscopicsilicovolcanoconiosis";  // 45 bytes
+  const std::string longPersian = "بازنشستگی‌هایشان";
+  ASSERT_GT(longWord.size(), WordInfo::kInlineText);
+  const std::vector<std::string> words = {"ab", longWord, "abc", longPersian};
+  Index ix(words);
+  Index view(ix.Arrays());
+  for (Index* x : {&ix, &view}) {
+    for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(x->Word(static_cast<std::int32_t>(i)), words[i]);
+    EXPECT_EQ(found(*x, longWord.substr(1)), (std::vector<std::string>{longWord}));
+  }
+}
+
 }  // namespace
 }  // namespace halvex::correct
