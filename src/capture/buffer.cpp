@@ -32,6 +32,7 @@ void Buffer::remember() {
   b.headLost = headLost;
   b.indent = indent;
   b.gap = gap;
+  b.markInGap = markInGap;
   b.seen = seen;
   b.mark = mark;
 }
@@ -45,6 +46,7 @@ void Buffer::restore(const Before& b) {
   headLost = b.headLost;
   indent = b.indent;
   gap = b.gap;
+  markInGap = b.markInGap;
   seen = b.seen;
   mark = b.mark;
   undone.clear();
@@ -58,6 +60,7 @@ void Buffer::forget(bool lostHead) {
   cur.clear();
   prev.clear();
   gap = 0;
+  markInGap = false;
   seen = 0;
   pending = false;
   curSent = false;
@@ -89,6 +92,7 @@ Closed Buffer::close(char32_t d, std::uint32_t vk, bool ext) {
   prev.assign(cur);
   cur.clear();
   gap = d == U' ' ? 1 : 0;
+  markInGap = false;
   curSent = false;
   if (EndsSentence(d) && !abbreviation) pending = true;
   out.Suspect = headLost;
@@ -124,6 +128,7 @@ Closed Buffer::closeAtMark(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
       indent = true;
       prev.clear();
       gap = 0;
+      markInGap = false;
       history_.clear();
       break;
     default:  // punctuation
@@ -188,6 +193,7 @@ void Buffer::Reopened(const Closed& c, int watched) {
   cur = text::ToRunes(c.Word.Text);
   prev = text::ToRunes(c.Word.Prev);
   gap = c.Word.Gap;
+  markInGap = false;
   curSent = c.Word.NewSentence;
   pending = false;
   blocked = false;
@@ -277,6 +283,13 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       headLost = false;
       // Spaces that indent a line are not gaps between words.
       if (indent) return std::nullopt;
+      if (gap > 0 && markInGap) {
+        // A space after punctuation that stands between spaces ("a - b"):
+        // not a doubled space, though still part of the gap.
+        ++gap;
+        markInGap = false;
+        return std::nullopt;
+      }
       if (gap > 0) {
         ++gap;
         Closed out;
@@ -305,11 +318,13 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       headLost = false;
       if (gap > 0 && TightensBefore(c)) {
         gap = 0;
+        markInGap = false;
         if (EndsSentence(c)) pending = true;
         Closed out;
         out.SpaceBeforePunct = true;
         return out;
       }
+      if (gap > 0) markInGap = true;
       if (EndsSentence(c)) pending = true;
       return std::nullopt;
     }
@@ -330,6 +345,7 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       cur.clear();
       prev.clear();
       gap = 0;
+      markInGap = false;
       seen = 0;
       curSent = false;
       headLost = false;

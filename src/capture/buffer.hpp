@@ -119,6 +119,7 @@ struct Buffer {
   bool pending = false;   // the next word to begin will begin a sentence
   bool curSent = false;   // the word being typed began a sentence
   int gap = 0;            // spaces since the last word closed by a space
+  bool markInGap = false; // punctuation typed among those spaces: the space after it starts no doubled space
   bool blocked = false;   // a technical symbol was typed; words are ignored until a space or break
   int seen = 0;           // characters watched since the buffer last lost track of the text
   bool headLost = false;  // the caret moved to text not watched: the next word may be the tail of another
@@ -178,7 +179,7 @@ struct Buffer {
   // erasing it can go back to it (reopening the word before a delimiter).
   struct Before {
     std::u32string cur, prev;
-    bool pending, curSent, blocked, headLost, indent;
+    bool pending, curSent, blocked, headLost, indent, markInGap;
     int gap, seen;
     char32_t mark;
   };

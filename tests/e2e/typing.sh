@@ -49,6 +49,11 @@ clear_editor typing
 xdotool type --delay 40 "I have helo 2 dogs "
 expect_text "keys typed before the card could be read" typing "I have helo 2 dogs "
 
+# A space after a dash between words is no doubled space; a second one is.
+clear_editor typing
+xdotool type --delay 40 "next week - teh end -  ok "
+expect_text "the space after a dash kept, a doubled one swallowed" typing "next week - the end - ok "
+
 # Spaces that indent a line are kept.
 clear_editor typing
 xdotool type --delay 40 "if x:"
