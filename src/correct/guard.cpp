@@ -211,6 +211,16 @@ Verdict knownWord(const Engine& e, const Word& w) {
   return AutoDecision(w.token.Text, w.text, w.text, "normalize");
 }
 
+// A word typed just as the proper form the engine itself knows for it
+// ("NASA", "Elham") is spelled right, whatever word of the lists lies one
+// letter away. Every proper form has a capital, so a word typed in lower
+// case is not looked up.
+Verdict properForm(const Engine& e, const Word& w) {
+  if (w.script != text::Script::Latin || w.text == w.key) return std::nullopt;
+  if (e.ProperFixFor(w.key) != w.text) return std::nullopt;
+  return none(w.text, "known");
+}
+
 }  // namespace
 
 Decision Engine::CheckWord(const Token& t) {
@@ -236,6 +246,7 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = notProse(w)) return std::move(*v);
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
+  if (Verdict v = properForm(*this, w)) return std::move(*v);
   if (w.script != text::Script::Persian) return choose(t, w.text, w.key, w.script);
   Decision d = choose(t, w.text, w.key, w.script);
   KeepPersianMarks(w.text, d);

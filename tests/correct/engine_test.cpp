@@ -121,6 +121,32 @@ TEST(Check, DoubledWordsAndProperNouns) {
   for (const Case& c : cases) expectDecision(e->Check(c.t), c.want, c.t.Prev + "|" + c.t.Text);
 }
 
+// A word typed as the engine's own proper form of it (an acronym, a name) is
+// spelled right, with or without capitalising of proper nouns, even with a
+// word of the lists one letter away; typed in another case it is still
+// looked at.
+TEST(Check, AWordTypedInItsProperFormIsKnown) {
+  auto d = std::make_shared<dict::Dict>(*testing::fixtureDict());
+  for (const char* w : {"nasal", "pelham"}) {
+    d->EnRanked.emplace_back(w);
+    d->EnValid.emplace_back(w);
+    d->EnRank.try_emplace(w, static_cast<std::int32_t>(d->EnRanked.size()));
+  }
+  std::sort(d->EnValid.begin(), d->EnValid.end());
+  for (const bool proper : {false, true}) {
+    Tuning cfg = DefaultTuning();
+    cfg.CapitaliseProper = proper;
+    auto e = New(d, nullptr, nullptr, nullptr, cfg);
+    const Want want[] = {
+        {Action::None, "NASA", "", 0, "known"},
+        {Action::None, "Elham", "", 0, "known"},
+        {Action::Auto, "Nasa", "Nasal", 4, "distance-1"},  // not the acronym's form
+    };
+    const char* typed[] = {"NASA", "Elham", "Nasa"};
+    for (std::size_t i = 0; i < std::size(typed); ++i) expectDecision(e->Check(word(typed[i])), want[i], typed[i]);
+  }
+}
+
 TEST(Check, UserListsAndKeptWords) {
   const Replacements custom = {{"Brb", "be right back"}, {"xq", "کتاب"}};
   const KeepWords keep = {"Zapxqw", "teh", "کتاب"};
