@@ -153,8 +153,7 @@ DistPattern::DistPattern(std::u32string_view a, std::string_view bytes)
   }
   // Every byte sequence that is not UTF-8 decodes to U+FFFD.
   bytesExact_ = std::find(a.begin(), a.end(), text::kRuneError) == a.end() &&
-                 std::count_if(bytes.begin(), bytes.end(),
-                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == len_;
+                 std::count_if(bytes.begin(), bytes.end(), [](char c) { return !text::IsContinuation(c); }) == len_;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
     if (c < 0x80) continue;
@@ -170,8 +169,6 @@ DistPattern::DistPattern(std::u32string_view a, std::string_view bytes)
 
 namespace {
 
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The distance of two UTF-8 words from what is left between their common
 // prefix and suffix, where that settles it: nothing left of one word (the
 // other's letters are inserted), one letter against one, a swapped pair, or
@@ -185,18 +182,18 @@ std::int64_t nearDist(std::string_view a, bool asciiA, std::string_view b) {
   while (p < shorter && a[p] == b[p]) ++p;
   // Equal bytes up to p: a letter cut at p is cut in both words.
   if (!asciiA) {
-    while (p > 0 && ((p < a.size() && continuation(a[p])) || (p < b.size() && continuation(b[p])))) --p;
+    while (p > 0 && ((p < a.size() && text::IsContinuation(a[p])) || (p < b.size() && text::IsContinuation(b[p])))) --p;
   }
   std::size_t q = 0;
   while (q < shorter - p && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
   if (!asciiA) {
-    while (q > 0 && continuation(a[a.size() - q])) --q;
+    while (q > 0 && text::IsContinuation(a[a.size() - q])) --q;
   }
   const std::string_view x = a.substr(p, a.size() - p - q);
   const std::string_view y = b.substr(p, b.size() - p - q);
   auto letters = [](std::string_view s) {
     std::int64_t n = 0;
-    for (const char c : s) n += continuation(c) ? 0 : 1;
+    for (const char c : s) n += text::IsContinuation(c) ? 0 : 1;
     return n;
   };
   if (x.empty()) return letters(y);

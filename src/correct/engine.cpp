@@ -211,7 +211,7 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   const std::uint64_t qmask = LetterMask(q);
   const DistPattern pattern(q, key);
   // An ASCII word against an ASCII word is scored over their bytes.
-  const bool asciiKey = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool asciiKey = text::IsAscii(key);
   for (std::int32_t pos : *hits) {
     const WordInfo& info = ix.Info(pos);
     // Words whose letters alone put them beyond the search distance are

@@ -1,6 +1,5 @@
 // The rule gates of a word decision, in order; the first that decides wins,
 // and a word that passes them all goes to the candidate search.
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -142,10 +141,8 @@ Verdict properNoun(const Engine& e, const Word& w) {
   // word in Persian text ("ali.rezaei@…" after "ایمیل من").
   auto glued = [&w] {
     // ASCII has no Persian letter, before its lookup key is made or after.
-    const bool ascii = std::all_of(w.token.Prev.begin(), w.token.Prev.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return (w.token.Gap == 0 && !w.token.Prev.empty()) ||
-           (!ascii && text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian);
+           (!text::IsAscii(w.token.Prev) && text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian);
   };
   if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
       text::IsAllCaps(w.text) || glued()) {

@@ -26,9 +26,7 @@ inline std::uint64_t step(std::uint64_t h, char c) {
 template <typename F>
 void variantHashes(std::string_view w, F&& f) {
   f(HashString(w));
-  unsigned char any = 0;
-  for (const char c : w) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) {
+  if (text::IsAscii(w)) {
     // Every code point one byte: no decoding.
     std::uint64_t prefix = kBasis;
     for (std::size_t i = 0; i < w.size(); ++i) {

@@ -152,9 +152,7 @@ bool AdjacentSlip(std::u32string_view a, std::u32string_view b, Keyboard& kb) {
 }
 
 bool HasInnerCap(std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) {
+  if (text::IsAscii(s)) {
     // ASCII: all caps is no lower-case letter and at least two capitals.
     int caps = 0;
     bool lower = false, inner = false;

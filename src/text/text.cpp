@@ -21,9 +21,7 @@ Script ScriptOf(std::string_view s) {
 }
 
 int RuneLen(std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) return static_cast<int>(s.size());
+  if (IsAscii(s)) return static_cast<int>(s.size());
   int n = 0;
   while (!s.empty()) {
     s.remove_prefix(DecodeRune(s).width);
@@ -95,9 +93,7 @@ std::string ToUpper(std::string_view s) {
 
 std::string LookupKey(std::string_view s) {
   // ASCII text is Latin or no script, and lowers A-Z alone.
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) {
+  if (IsAscii(s)) {
     std::string out(s);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));

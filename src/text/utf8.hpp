@@ -55,12 +55,22 @@ constexpr Decoded DecodeRune(std::string_view s) {
   return {kRuneError, 1};
 }
 
+// Whether every byte of s is ASCII: each is then a code point of its own.
+constexpr bool IsAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (const char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// A byte that continues a code point begun before it.
+constexpr bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // Decodes the code point that ends s.
 constexpr Decoded DecodeLastRune(std::string_view s) {
   if (s.empty()) return {kRuneError, 0};
   std::size_t start = s.size() - 1;
   const std::size_t lim = s.size() >= 4 ? s.size() - 4 : 0;
-  while (start > lim && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  while (start > lim && IsContinuation(s[start])) --start;
   Decoded d = DecodeRune(s.substr(start));
   if (start + d.width != s.size()) return {kRuneError, 1};
   return d;
@@ -95,9 +105,7 @@ inline std::string EncodeRune(char32_t r) {
 // Decodes the whole string into out, reusing its storage. Plain ASCII, the
 // usual case for English words, is widened without decoding.
 inline void RunesInto(std::u32string& out, std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) {
+  if (IsAscii(s)) {
     out.assign(s.begin(), s.end());
     return;
   }
