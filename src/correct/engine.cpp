@@ -203,11 +203,6 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   // The records of the words found lie far apart: all are asked for before
   // the first is read.
   for (std::int32_t pos : *hits) __builtin_prefetch(&ix.Info(pos));
-  // Then their texts, which the records place: one wait for all the records,
-  // and the texts' fetches overlap instead of each waiting in turn.
-  if (hits->size() > 1) {
-    for (std::int32_t pos : *hits) __builtin_prefetch(ix.Text(ix.Info(pos)).data());
-  }
   const std::uint64_t qmask = LetterMask(q);
   const DistPattern pattern(q, key);
   // An ASCII word against an ASCII word is scored over their bytes.
