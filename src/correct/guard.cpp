@@ -218,6 +218,18 @@ Verdict properForm(const Engine& e, const Word& w) {
   return none(w.text, "known");
 }
 
+// A short word typed all in capitals that no list knows is an acronym or a
+// code ("CEO", "UAE", "NBA"), not a misspelling of a word a letter away
+// ("COO", "USE", "NAB"): it is left as typed. Longer ones are a word typed
+// with Caps Lock on and are corrected as any other ("HELLOW").
+Verdict shortAllCaps(const Word& w) {
+  constexpr std::int64_t kLongestAcronym = 4;
+  if (w.script != text::Script::Latin || !text::IsAllCaps(w.text) || text::RuneLen(w.text) > kLongestAcronym) {
+    return std::nullopt;
+  }
+  return none(w.text, "acronym");
+}
+
 }  // namespace
 
 Decision Engine::CheckWord(const Token& t) {
@@ -244,6 +256,7 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
   if (Verdict v = properForm(*this, w)) return std::move(*v);
+  if (Verdict v = shortAllCaps(w)) return std::move(*v);
   if (w.script != text::Script::Persian) return choose(t, w.text, w.key, w.script);
   Decision d = choose(t, w.text, w.key, w.script);
   KeepPersianMarks(w.text, d);

@@ -233,6 +233,13 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       {def.get(), "hellow", {Action::Auto, "hellow", "hello", 6, "distance-1"}},
       {def.get(), "Hellow", {Action::Auto, "Hellow", "Hello", 6, "distance-1"}},
       {def.get(), "HELLOW", {Action::Auto, "HELLOW", "HELLO", 6, "distance-1"}},
+      // Short words in capitals that no list knows are acronyms, left as typed
+      // in every mode, however near a word of the lists ("CEO" is a letter
+      // from "COO", "NBA" a swap from "NAB").
+      {def.get(), "HEKP", {Action::None, "HEKP", "", 0, "acronym"}},
+      {def.get(), "CTA", {Action::None, "CTA", "", 0, "acronym"}},
+      {fluent.get(), "HELO", {Action::None, "HELO", "", 0, "acronym"}},
+      {def.get(), "HELP", {Action::None, "HELP", "", 0, "known"}},
       {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
       {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},
       {def.get(), "helo", {Action::Suggest, "helo", "", 0, "ambiguous"}},
