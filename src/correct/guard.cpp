@@ -1,5 +1,6 @@
 // The rule gates of a word decision, in order; the first that decides wins,
 // and a word that passes them all goes to the candidate search.
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -220,14 +221,30 @@ Verdict properForm(const Engine& e, const Word& w) {
 
 // A short word typed all in capitals that no list knows is an acronym or a
 // code ("CEO", "UAE", "NBA"), not a misspelling of a word a letter away
-// ("COO", "USE", "NAB"): it is left as typed. Longer ones are a word typed
-// with Caps Lock on and are corrected as any other ("HELLOW").
-Verdict shortAllCaps(const Word& w) {
-  constexpr std::int64_t kLongestAcronym = 4;
-  if (w.script != text::Script::Latin || !text::IsAllCaps(w.text) || text::RuneLen(w.text) > kLongestAcronym) {
-    return std::nullopt;
+// ("COO", "USE", "NAB"): it is left as typed. A longer one is a word typed
+// with Caps Lock on ("HELLOW") and is corrected as any other.
+bool acronymShaped(const Word& w) {
+  constexpr int kLongestAcronym = 4;
+  return w.script == text::Script::Latin && text::RuneLen(w.text) <= kLongestAcronym && text::IsAllCaps(w.text);
+}
+
+// Whether a decision on an acronym-shaped word fixes a common word typed with
+// two neighbouring letters swapped ("THSI", "OTU"), which no acronym is.
+bool swappedCommonWord(const Engine& e, const Word& w, const Decision& d) {
+  constexpr std::int32_t kCommon = 1000;  // the commonest words of the ranking list
+  if (d.Action != Action::Auto) return false;
+  const std::u32string typed = text::ToRunes(w.key);
+  const std::string fixKey = text::LookupKey(d.Fix);
+  const std::u32string fix = text::ToRunes(fixKey);
+  if (typed.size() != fix.size()) return false;
+  std::size_t i = 0;
+  while (i < typed.size() && typed[i] == fix[i]) ++i;
+  if (i + 1 >= typed.size() || typed[i] != fix[i + 1] || typed[i + 1] != fix[i] ||
+      !std::equal(typed.begin() + static_cast<std::ptrdiff_t>(i) + 2, typed.end(),
+                  fix.begin() + static_cast<std::ptrdiff_t>(i) + 2)) {
+    return false;
   }
-  return none(w.text, "acronym");
+  return e.Dictionary().Rank(w.script, fixKey) <= kCommon;  // an unranked word has a larger number
 }
 
 }  // namespace
@@ -256,8 +273,11 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = persianForms(*this, w)) return std::move(*v);
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
   if (Verdict v = properForm(*this, w)) return std::move(*v);
-  if (Verdict v = shortAllCaps(w)) return std::move(*v);
-  if (w.script != text::Script::Persian) return choose(t, w.text, w.key, w.script);
+  if (w.script != text::Script::Persian) {
+    Decision d = choose(t, w.text, w.key, w.script);
+    if (acronymShaped(w) && !swappedCommonWord(*this, w, d)) return none(w.text, "acronym");
+    return d;
+  }
   Decision d = choose(t, w.text, w.key, w.script);
   KeepPersianMarks(w.text, d);
   return d;

@@ -235,11 +235,14 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       {def.get(), "HELLOW", {Action::Auto, "HELLOW", "HELLO", 6, "distance-1"}},
       // Short words in capitals that no list knows are acronyms, left as typed
       // in every mode, however near a word of the lists ("CEO" is a letter
-      // from "COO", "NBA" a swap from "NAB").
+      // from "COO"); unless the fix is a common word with a swapped pair.
       {def.get(), "HEKP", {Action::None, "HEKP", "", 0, "acronym"}},
-      {def.get(), "CTA", {Action::None, "CTA", "", 0, "acronym"}},
+      {def.get(), "CUY", {Action::None, "CUY", "", 0, "acronym"}},
       {fluent.get(), "HELO", {Action::None, "HELO", "", 0, "acronym"}},
       {def.get(), "HELP", {Action::None, "HELP", "", 0, "known"}},
+      {def.get(), "HTAT", {Action::Auto, "HTAT", "THAT", 4, "distance-1"}},
+      {def.get(), "MDOE", {Action::Auto, "MDOE", "MODE", 4, "distance-1"}},
+      {def.get(), "HTEIR", {Action::Auto, "HTEIR", "THEIR", 5, "distance-1"}},
       {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
       {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},
       {def.get(), "helo", {Action::Suggest, "helo", "", 0, "ambiguous"}},
