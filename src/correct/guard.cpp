@@ -225,7 +225,9 @@ Verdict properForm(const Engine& e, const Word& w) {
 // with Caps Lock on ("HELLOW") and is corrected as any other.
 bool acronymShaped(const Word& w) {
   constexpr int kLongestAcronym = 4;
-  return w.script == text::Script::Latin && text::RuneLen(w.text) <= kLongestAcronym && text::IsAllCaps(w.text);
+  // A word without capitals is its own key.
+  return w.script == text::Script::Latin && w.text != w.key && text::RuneLen(w.text) <= kLongestAcronym &&
+         text::IsAllCaps(w.text);
 }
 
 // Whether a decision on an acronym-shaped word fixes a common word typed with
@@ -274,8 +276,9 @@ Decision Engine::CheckWord(const Token& t) {
   if (Verdict v = knownWord(*this, w)) return std::move(*v);
   if (Verdict v = properForm(*this, w)) return std::move(*v);
   if (w.script != text::Script::Persian) {
+    if (!acronymShaped(w)) return choose(t, w.text, w.key, w.script);
     Decision d = choose(t, w.text, w.key, w.script);
-    if (acronymShaped(w) && !swappedCommonWord(*this, w, d)) return none(w.text, "acronym");
+    if (!swappedCommonWord(*this, w, d)) return none(w.text, "acronym");
     return d;
   }
   Decision d = choose(t, w.text, w.key, w.script);
