@@ -295,32 +295,39 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
     gen_ = 1;
   }
   scratch_.clear();
-  keys_.clear();
-  variantHashes(query, [this](std::uint64_t h) { keys_.push_back(mix(h)); });
   if (p_.slots == 0) return scratch_;
   // The forms of a query lie far apart in tables much larger than the
-  // caches: the lines of every form are asked for before any is read, so
-  // that their fetches overlap instead of following one another; then the
-  // pool runs and the records of the words found.
-  const std::size_t n = keys_.size();
-  const std::size_t last = p_.entries.size() - 1;
-  for (const std::uint64_t key : keys_) {
-    const std::size_t at = home(key);
-    __builtin_prefetch(p_.entries.data() + at);
-    __builtin_prefetch(p_.entries.data() + std::min(at + 3, last));
+  // caches: the lines of each form are asked for as soon as its hash is
+  // known, so that their fetches overlap with one another and with the
+  // hashing of the rest; then the pool runs and the records of the words
+  // found. A query has at most one form more than it has bytes.
+  if (keys_.size() < query.size() + 1) {
+    keys_.resize(query.size() + 1);
+    vals_.resize(query.size() + 1);
   }
-  vals_.resize(n);
+  std::uint64_t* const keys = keys_.data();
+  std::size_t n = 0;
+  const IndexEntry* const entries = p_.entries.data();
+  const std::size_t last = p_.entries.size() - 1;
+  variantHashes(query, [&](std::uint64_t h) {
+    const std::uint64_t key = mix(h);
+    const std::size_t at = home(key);
+    __builtin_prefetch(entries + at);
+    __builtin_prefetch(entries + std::min(at + 3, last));
+    keys[n++] = key;
+  });
+  std::uint32_t* const vals = vals_.data();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t key = keys_[i];
+    const std::uint64_t key = keys[i];
     std::uint32_t val = kAbsent;
     // Keys ascend from their home slot on, and a run ends at an empty slot.
-    for (const IndexEntry* e = p_.entries.data() + home(key); e->val != kAbsent && e->key <= key; ++e) {
+    for (const IndexEntry* e = entries + home(key); e->val != kAbsent && e->key <= key; ++e) {
       if (e->key == key) {
         val = e->val;
         break;
       }
     }
-    vals_[i] = val;
+    vals[i] = val;
     if (val == kAbsent) continue;
     const std::uint32_t start = val >> kCountBits;
     if ((val & ((1u << kCountBits) - 1)) == kInline) {
@@ -335,7 +342,7 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
     scratch_.push_back(pos);
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t val = vals_[i];
+    const std::uint32_t val = vals[i];
     if (val == kAbsent) continue;
     const std::uint32_t start = val >> kCountBits;
     const std::uint32_t count = val & ((1u << kCountBits) - 1);
