@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,9 +59,18 @@ constexpr Decoded DecodeRune(std::string_view s) {
 
 // Whether every byte of s is ASCII: each is then a code point of its own.
 constexpr bool IsAscii(std::string_view s) {
-  unsigned char any = 0;
-  for (const char c : s) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  if !consteval {
+    // Eight bytes at a time: a byte above U+007F sets the top bit of its lane.
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t lanes;
+      std::memcpy(&lanes, s.data() + i, 8);
+      any |= lanes;
+    }
+  }
+  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
 // A byte that continues a code point begun before it.

@@ -75,5 +75,22 @@ TEST(Utf8, RoundTripAndWalk) {
   EXPECT_EQ(walked, (std::u32string{U'x', 0x200C, kRuneError}));
 }
 
+// Eight bytes are read at a time, the rest one by one: a byte above U+007F
+// is found in any place, in the first lanes, the last and the tail.
+TEST(Utf8, IsAsciiFindsAWideByteAnywhere) {
+  static_assert(IsAscii("plain ascii text") && !IsAscii("caf\xC3\xA9"));
+  for (std::size_t n = 0; n <= 20; ++n) {
+    std::string s(n, 'a');
+    EXPECT_TRUE(IsAscii(s)) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (const char wide : {'\x80', '\xFF', '\xD8'}) {
+        std::string t = s;
+        t[i] = wide;
+        EXPECT_FALSE(IsAscii(t)) << n << " at " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halvex::text
