@@ -145,8 +145,10 @@ Verdict properNoun(const Engine& e, const Word& w) {
     return (w.token.Gap == 0 && !w.token.Prev.empty()) ||
            (!text::IsAscii(w.token.Prev) && text::ScriptOf(text::LookupKey(w.token.Prev)) == text::Script::Persian);
   };
+  // A word that is its own key has no capital, unless it holds a letter with
+  // no lower case, which only a word beyond ASCII can.
   if (!e.Settings().CapitaliseProper || w.script != text::Script::Latin || w.text != w.key ||
-      text::IsAllCaps(w.text) || glued()) {
+      (!text::IsAscii(w.text) && text::IsAllCaps(w.text)) || glued()) {
     return std::nullopt;
   }
   std::string proper = e.ProperFixFor(w.key);
