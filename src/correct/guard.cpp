@@ -1,6 +1,5 @@
 // The rule gates of a word decision, in order; the first that decides wins,
 // and a word that passes them all goes to the candidate search.
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -237,17 +236,8 @@ bool acronymShaped(const Word& w) {
 bool swappedCommonWord(const Engine& e, const Word& w, const Decision& d) {
   constexpr std::int32_t kCommon = 1000;  // the commonest words of the ranking list
   if (d.Action != Action::Auto) return false;
-  const std::u32string typed = text::ToRunes(w.key);
   const std::string fixKey = text::LookupKey(d.Fix);
-  const std::u32string fix = text::ToRunes(fixKey);
-  if (typed.size() != fix.size()) return false;
-  std::size_t i = 0;
-  while (i < typed.size() && typed[i] == fix[i]) ++i;
-  if (i + 1 >= typed.size() || typed[i] != fix[i + 1] || typed[i + 1] != fix[i] ||
-      !std::equal(typed.begin() + static_cast<std::ptrdiff_t>(i) + 2, typed.end(),
-                  fix.begin() + static_cast<std::ptrdiff_t>(i) + 2)) {
-    return false;
-  }
+  if (!IsTransposition(text::ToRunes(w.key), text::ToRunes(fixKey))) return false;
   return e.Dictionary().Rank(w.script, fixKey) <= kCommon;  // an unranked word has a larger number
 }
 
