@@ -124,6 +124,17 @@ std::int64_t Dist(std::u32string_view a, std::u32string_view b, std::int64_t lim
   return bits.dist > limit ? limit + 1 : bits.dist;
 }
 
+namespace {
+
+// The letters of UTF-8 text: the bytes that begin a code point.
+std::int64_t leadBytes(std::string_view s) {
+  std::int64_t n = 0;
+  for (const char c : s) n += text::IsContinuation(c) ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
 DistPattern::DistPattern(std::u32string_view a, std::string_view bytes)
     : bytes_(bytes), len_(static_cast<std::int64_t>(a.size())) {
   std::memset(ascii_, 0, sizeof ascii_);
@@ -152,8 +163,7 @@ DistPattern::DistPattern(std::u32string_view a, std::string_view bytes)
     return;
   }
   // Every byte sequence that is not UTF-8 decodes to U+FFFD.
-  bytesExact_ = std::find(a.begin(), a.end(), text::kRuneError) == a.end() &&
-                 std::count_if(bytes.begin(), bytes.end(), [](char c) { return !text::IsContinuation(c); }) == len_;
+  bytesExact_ = std::find(a.begin(), a.end(), text::kRuneError) == a.end() && leadBytes(bytes) == len_;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char32_t c = a[i];
     if (c < 0x80) continue;
@@ -191,16 +201,11 @@ std::int64_t nearDist(std::string_view a, bool asciiA, std::string_view b) {
   }
   const std::string_view x = a.substr(p, a.size() - p - q);
   const std::string_view y = b.substr(p, b.size() - p - q);
-  auto letters = [](std::string_view s) {
-    std::int64_t n = 0;
-    for (const char c : s) n += text::IsContinuation(c) ? 0 : 1;
-    return n;
-  };
-  if (x.empty()) return letters(y);
-  if (y.empty()) return asciiA ? static_cast<std::int64_t>(x.size()) : letters(x);
+  if (x.empty()) return leadBytes(y);
+  if (y.empty()) return asciiA ? static_cast<std::int64_t>(x.size()) : leadBytes(x);
   if (x.size() > 8 || y.size() > 8) return -1;  // more than two letters each
-  const std::int64_t nx = asciiA ? static_cast<std::int64_t>(x.size()) : letters(x);
-  const std::int64_t ny = letters(y);
+  const std::int64_t nx = asciiA ? static_cast<std::int64_t>(x.size()) : leadBytes(x);
+  const std::int64_t ny = leadBytes(y);
   if (nx == 1 && ny == 1) return 1;
   if (nx + ny == 3) return 2;  // no letter of the one is either end of the two
   if (nx == 2 && ny == 2) {
