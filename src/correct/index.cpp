@@ -359,42 +359,79 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
 
 namespace halvex::correct {
 
+namespace {
+
+// Forms are hashed as polynomials in kRadix over their code points (Horner's
+// rule, modulo 2^64), so that the hash of a form with letters taken out is a
+// sum of parts worked out once per word, and each form costs an addition.
+// Their length is added before the last step: forms of different lengths never
+// meet in the index, and equal polynomials of unequal length are not alike.
+constexpr std::uint64_t kRadix = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kLengthStep = 0xD6E8FEB86659FD93ull;
+
+inline std::uint32_t finishForm(std::uint64_t poly, std::size_t length) {
+  // The top bits of the polynomial depend on every code point; one
+  // multiplication brings the lower ones into the 32 bits kept.
+  const std::uint64_t h = poly + length * kLengthStep;
+  return static_cast<std::uint32_t>(((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull) >> 32);
+}
+
+}  // namespace
+
 std::uint32_t FormHash(std::u32string_view form) {
-  std::uint64_t h = kBasis;
-  for (char32_t c : form) {
-    h ^= static_cast<std::uint64_t>(c);
-    h *= kPrime;
-  }
-  return static_cast<std::uint32_t>(mix(h) >> 32);
+  std::uint64_t h = 0;
+  for (char32_t c : form) h = h * kRadix + static_cast<std::uint64_t>(c);
+  return finishForm(h, form.size());
 }
 
 namespace {
 
-inline std::uint64_t stepRune(std::uint64_t h, char32_t c) {
-  h ^= static_cast<std::uint64_t>(c);
-  return h * kPrime;
-}
-
 // Calls f with FormHash of every form of w with up to two code points taken
-// out (a form may come more than once), without building the forms: FNV-1a
-// runs left to right, so the state before a gap is shared.
+// out (a form may come more than once), without building the forms. With
+// P[k] the polynomial of w[0, k) and B the radix, the form without w[i] is
+// D1[i] = P[i]·B^(n-1-i) + (the polynomial of w[i+1, n)), and the form
+// without w[i] and w[j], i < j, is A[i] + D1[j], A[i] = (P[i] - P[i+1])·B^(n-2-i).
 template <typename F>
 void deletionForms(std::u32string_view w, F&& f) {
   const std::size_t n = w.size();
-  auto rest = [&w, n](std::uint64_t h, std::size_t from) {
-    for (std::size_t k = from; k < n; ++k) h = stepRune(h, w[k]);
-    return static_cast<std::uint32_t>(mix(h) >> 32);
-  };
-  f(rest(kBasis, 0));
-  std::uint64_t before = kBasis;  // state over w[0, i)
-  for (std::size_t i = 0; i < n; ++i) {
-    f(rest(before, i + 1));
-    std::uint64_t between = before;  // state over w[0, i) and w[i + 1, j)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      f(rest(between, j + 1));
-      between = stepRune(between, w[j]);
+  constexpr std::size_t kMost = 64;
+  if (n > kMost) {
+    // Longer than any word of a list: each form built and hashed.
+    std::u32string form;
+    f(FormHash(w));
+    for (std::size_t i = 0; i < n; ++i) {
+      form.assign(w.substr(0, i)).append(w.substr(i + 1));
+      f(FormHash(form));
+      for (std::size_t j = i + 1; j < n; ++j) {
+        form.assign(w.substr(0, i)).append(w.substr(i + 1, j - i - 1)).append(w.substr(j + 1));
+        f(FormHash(form));
+      }
     }
-    before = stepRune(before, w[i]);
+    return;
+  }
+  std::uint64_t prefix[kMost + 1];  // P[k]
+  std::uint64_t power[kMost + 1];   // B^k
+  prefix[0] = 0;
+  power[0] = 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    prefix[k + 1] = prefix[k] * kRadix + static_cast<std::uint64_t>(w[k]);
+    power[k + 1] = power[k] * kRadix;
+  }
+  f(finishForm(prefix[n], n));
+  if (n == 0) return;
+  // D1 from the right: the polynomial of w[i + 1, n) grows by w[i + 1]
+  // times the power of its length.
+  std::uint64_t one[kMost];
+  std::uint64_t suffix = 0;
+  for (std::size_t i = n; i-- > 0;) {
+    one[i] = prefix[i] * power[n - 1 - i] + suffix;
+    suffix += static_cast<std::uint64_t>(w[i]) * power[n - 1 - i];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    f(finishForm(one[i], n - 1));
+    if (i + 1 == n) break;
+    const std::uint64_t a = (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
+    for (std::size_t j = i + 1; j < n; ++j) f(finishForm(a + one[j], n - 2));
   }
 }
 
@@ -442,28 +479,37 @@ void DeepIndex::Probe(std::u32string_view q, std::size_t n, std::vector<std::int
     std::fill(seen_.begin(), seen_.end(), 0);
     gen_ = 1;
   }
-  forms_.clear();
-  deletionForms(q, [this](std::uint32_t h) { forms_.push_back(h); });
-  // The forms' slots, then their words, each asked for before any is read
-  // (see Index::Candidates).
+  // The forms' slots are asked for as soon as their hashes are known, then
+  // their words, each before any is read (see Index::Candidates). A query
+  // of m code points has 1 + m + m(m-1)/2 forms.
+  const std::size_t m = q.size();
+  const std::size_t count = 1 + m + m * (m - 1) / 2;
+  if (forms_.size() < count) forms_.resize(count);
+  std::uint32_t* const forms = forms_.data();
+  const Entry* const entries = p_.entries.data();
   const std::size_t last = p_.entries.size() - 1;
-  for (const std::uint32_t h : forms_) {
-    const std::size_t at = home(h, p_.slots);
-    __builtin_prefetch(p_.entries.data() + at);
-    __builtin_prefetch(p_.entries.data() + std::min(at + 7, last));
-  }
-  for (std::uint32_t& h : forms_) {
+  const std::uint64_t slots = p_.slots;
+  std::size_t k = 0;
+  deletionForms(q, [&](std::uint32_t h) {
+    const std::size_t at = home(h, slots);
+    __builtin_prefetch(entries + at);
+    __builtin_prefetch(entries + std::min(at + 7, last));
+    forms[k++] = h;
+  });
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::uint32_t h = forms[i];
     std::uint32_t start = kEmpty;
-    for (const Entry* e = p_.entries.data() + home(h, p_.slots); e->start != kEmpty && e->key <= h; ++e) {
+    for (const Entry* e = entries + home(h, slots); e->start != kEmpty && e->key <= h; ++e) {
       if (e->key == h) {
         start = e->start;
         __builtin_prefetch(p_.words.data() + start);
         break;
       }
     }
-    h = start;
+    forms[i] = start;
   }
-  for (const std::uint32_t start : forms_) {
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::uint32_t start = forms[i];
     if (start == kEmpty) continue;
     for (const std::uint16_t* w = p_.words.data() + start; *w != kEnd && *w < n; ++w) {  // ascending
       if (seen_[*w] == gen_) continue;

@@ -132,5 +132,44 @@ TEST(Index, ShortAndLongWordsReadWhole) {
   }
 }
 
+
+// The deep index lists every word within two edits of a query (Dist over
+// code points, brute force over the list) and only words below n: short
+// words, Persian ones and words longer than 64 code points, whose forms are
+// made another way.
+TEST(DeepIndex, FindsEveryWordWithinTwoEdits) {
+  const std::string longWord(70, 'a');
+  std::vector<std::string> words = {"the",  "then", "than",   "hello", "help",  "yellow", "world", "word",
+                                    "ward", "kitten", "sitting", "کتاب", "کتابها", "کباب", longWord,
+                                    longWord + "b", "b" + longWord.substr(2) + "cd"};
+  std::vector<std::uint32_t> off;
+  std::string text;
+  for (const std::string& w : words) {
+    off.push_back(static_cast<std::uint32_t>(text.size()));
+    text += w;
+  }
+  off.push_back(static_cast<std::uint32_t>(text.size()));
+  const DeepIndex::Built built = DeepIndex::Build(PackedList{off, text});
+  DeepIndex deep({built.entries, built.words, built.slots, built.covered});
+  ASSERT_EQ(deep.Covered(), words.size());
+  const std::vector<std::string> queries = {"teh",   "hte",     "helo",   "hellow", "wrod",   "wlrd",  "kiten",
+                                            "siting", "ktn",    "کتب",    "کتاابها", "تاب",   "xyzzy", longWord.substr(1),
+                                            "c" + longWord + "d", longWord.substr(3) + "bb"};
+  for (const std::string& q : queries) {
+    const std::u32string runes = text::ToRunes(q);
+    for (const std::size_t n : {words.size(), std::size_t{5}}) {
+      std::vector<std::int32_t> got;
+      deep.Probe(runes, n, got);
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool near = Dist(runes, text::ToRunes(words[i]), 2) <= 2;
+        const bool listed = std::find(got.begin(), got.end(), static_cast<std::int32_t>(i)) != got.end();
+        if (near) EXPECT_TRUE(listed) << q << " misses " << words[i];
+      }
+      for (const std::int32_t i : got) EXPECT_LT(static_cast<std::size_t>(i), n) << q;
+      EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << q;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halvex::correct
