@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/keyboard.hpp"
@@ -86,6 +88,26 @@ TEST(Neutral, InspectionGivesNeutralAnswers) {
 }
 
 TEST(Neutral, SingleInstanceLockFile) {
+  // The lock file goes to the user's runtime folder: here one of the test's
+  // own, removed afterwards, so that runs leave nothing behind.
+  char folder[] = "/tmp/halvex-lock-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", folder, 1);
+  struct Cleanup {
+    const char* folder;
+    bool hadRuntime;
+    std::string saved;
+    ~Cleanup() {
+      std::filesystem::remove_all(folder);
+      if (hadRuntime) {
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+      } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+      }
+    }
+  } cleanup{folder, before != nullptr, saved};
   const std::string name = "HalvexAutoCorrectTest-" + std::to_string(::getpid());
   auto first = SingleInstance(name);
   ASSERT_TRUE(first.has_value()) << first.error().message();
@@ -97,6 +119,7 @@ TEST(Neutral, SingleInstanceLockFile) {
   (*first)();  // a second release is harmless
   auto again = SingleInstance(name);
   ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(std::filesystem::exists(std::string(folder) + "/" + name + ".lock"));
   (*again)();
 }
 
