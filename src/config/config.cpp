@@ -219,6 +219,17 @@ bool Config::SetMode(std::string_view name) {
   const auto it = modes.find(name);
   if (it == modes.end()) return false;
   const Preset& p = it->second;
+  // The switches only "fluent" turns on have no box of their own in the menu
+  // or the settings window: leaving "fluent" for another mode turns them off
+  // again, or the other mode would keep fluent's rewrites with no way back.
+  const auto was = modes.find(Mode);
+  if (was != modes.end() && was->second.Fluent && !p.Fluent) {
+    TightenPunctuation = false;
+    CapitaliseSentences = false;
+    CapitaliseProper = false;
+    RemoveDoubles = false;
+    CommitBest = false;
+  }
   Mode = std::string(name);
   static_cast<Thresholds&>(*this) = p;
   if (p.Fluent) {

@@ -53,7 +53,10 @@ TEST(Modes, SetModeCopiesThresholdsAndOnlyFluentTouchesSwitches) {
   }
 }
 
-TEST(Modes, UnknownNameChangesNothingAndFluentSwitchesStay) {
+// Leaving "fluent" turns off the switches it turned on that no box shows
+// (Auto-replace has one and stays on); a switch set by hand in another mode
+// stays through a change between the other modes.
+TEST(Modes, UnknownNameChangesNothingAndLeavingFluentTurnsItsSwitchesOff) {
   Config c = Defaults();
   for (const char* name : {"Fluent", "DIRECT", "", "turbo", "fluent "}) {
     EXPECT_FALSE(c.SetMode(name)) << name;
@@ -62,11 +65,21 @@ TEST(Modes, UnknownNameChangesNothingAndFluentSwitchesStay) {
   ASSERT_TRUE(c.SetMode("fluent"));
   ASSERT_TRUE(c.SetMode("careful"));
   EXPECT_EQ(c.AutoMinGap, 200);
-  EXPECT_TRUE(c.TightenPunctuation);
-  EXPECT_TRUE(c.CapitaliseSentences);
-  EXPECT_TRUE(c.CapitaliseProper);
-  EXPECT_TRUE(c.RemoveDoubles);
-  EXPECT_TRUE(c.CommitBest);
+  EXPECT_FALSE(c.TightenPunctuation);
+  EXPECT_FALSE(c.CapitaliseSentences);
+  EXPECT_FALSE(c.CapitaliseProper);
+  EXPECT_FALSE(c.RemoveDoubles);
+  EXPECT_FALSE(c.CommitBest);
+  EXPECT_TRUE(c.AutoReplace);
+
+  Config hand = Defaults();
+  hand.CapitaliseSentences = true;
+  ASSERT_TRUE(hand.SetMode("careful"));
+  ASSERT_TRUE(hand.SetMode("direct"));
+  EXPECT_TRUE(hand.CapitaliseSentences);
+  ASSERT_TRUE(hand.SetMode("fluent"));
+  ASSERT_TRUE(hand.SetMode("fluent"));  // choosing it again keeps them on
+  EXPECT_TRUE(hand.CommitBest);
 }
 
 TEST(IgnoreList, MatchesIgnoringCaseAndOneExeSuffix) {
