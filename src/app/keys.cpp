@@ -9,6 +9,7 @@
 #include "win/hook.hpp"
 #include "win/input.hpp"
 #include "win/layout.hpp"
+#include "win/process.hpp"
 #include "win/watch.hpp"
 
 namespace halvex::app {
@@ -402,11 +403,14 @@ FocusCheck App::refreshFocus(const config::Config& c, Time t) {
     focus.thread = fi.Thread;
     focus.layout = layout;
     kb_->SetLayout(layout);
+    // The program's own windows (its menu, its settings window) are never
+    // watched, and the menu goes on naming the program the user came from.
+    const bool own = win::IsOwnProcess(fi.PID);
     if (changed || focus.name.empty()) {
       focus.name = fi.ProcessName();
-      NoteProcess(focus.name);
+      if (!own) NoteProcess(focus.name);
     }
-    bool blk = c.Ignored(focus.name);
+    bool blk = own || c.Ignored(focus.name);
     if (!blk) blk = control != 0 && (win::IsPassword(control) || win::HasSecureStyle(control));
     if (blk != focus.blocked) {
       r.turned = true;

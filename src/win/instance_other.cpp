@@ -24,6 +24,8 @@ Status RunElevated(const std::string&, const std::vector<std::string>&) {
   return std::unexpected(NotSupported("elevation"));
 }
 
+bool IsOwnProcess(std::uint32_t pid) { return pid != 0 && pid == static_cast<std::uint32_t>(::getpid()); }
+
 Result<std::string> ExecutablePath() {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -86,6 +86,8 @@ Result<std::string> ExecutablePath() {
   return std::unexpected(SysError("GetModuleFileName: ", path.error()));
 }
 
+bool IsOwnProcess(std::uint32_t pid) { return pid != 0 && pid == GetCurrentProcessId(); }
+
 Result<Release> SingleInstance(const std::string& name) {
   const Utf16Ptr n(name);
   SetLastError(0);

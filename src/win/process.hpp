@@ -2,6 +2,7 @@
 // relaunch, the executable's path and the single-instance guard.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ bool IsElevated();
 Status RunElevated(const std::string& path, const std::vector<std::string>& args);
 // This program's executable file.
 Result<std::string> ExecutablePath();
+// Whether pid is this program's own process (0 never is).
+bool IsOwnProcess(std::uint32_t pid);
 
 // The release function of the single-instance guard; a second call does nothing.
 using Release = std::function<void()>;

@@ -122,8 +122,11 @@ TEST_F(Controller, UnwatchedWindowsAreNeverWatched) {
   sim::Window dialog = otherWindow(4);
   dialog.dialog = true;
   const sim::Window unnamed = otherWindow(5, "");
+  sim::Window own = otherWindow(6, "HalvexAutoCorrect.exe");
+  own.pid = sim::kOwnPid;
   for (const Case& c : {Case{"excluded program", excluded}, Case{"password field", password},
-                        Case{"dialog", dialog}, Case{"program without a name", unnamed}}) {
+                        Case{"dialog", dialog}, Case{"program without a name", unnamed},
+                        Case{"the program's own window", own}}) {
     SCOPED_TRACE(c.name);
     sim::Reset();
     std::filesystem::remove(logPath());
@@ -133,6 +136,9 @@ TEST_F(Controller, UnwatchedWindowsAreNeverWatched) {
     type("h teh teh ");
     EXPECT_EQ(sim::Text(), "h teh teh ");
     EXPECT_EQ(count(a->Count().words), 0);
+    if (c.w.pid == sim::kOwnPid) {
+      EXPECT_EQ(a->CurrentProcess(), "notepad.exe") << "the menu names the program before";
+    }
     sim::Focus(sim::Window{});
     type("x ");
     const std::string hwnd = fmt::format("{:x}", c.w.hwnd);

@@ -1476,6 +1476,8 @@ Status RunElevated(const std::string& path, const std::vector<std::string>& args
   return {};
 }
 
+bool IsOwnProcess(std::uint32_t pid) { return pid != 0 && pid == sim::kOwnPid; }
+
 Result<std::string> ExecutablePath() { return std::string("C:\\Program Files\\HalvexAutoCorrect\\HalvexAutoCorrect.exe"); }
 
 Result<Release> SingleInstance(const std::string& name) {

@@ -94,6 +94,10 @@ inline constexpr LayoutHandle kJapanese = 0x04110411;
 inline constexpr std::uint32_t kMediumIntegrity = 0x2000;
 inline constexpr std::uint32_t kHighIntegrity = 0x3000;
 
+// The process id of the program itself: a window with it is one of the
+// program's own (its menu, its settings window).
+inline constexpr std::uint32_t kOwnPid = 4242;
+
 // A top-level window with its text field. The window is its own focused control.
 struct Window {
   WindowHandle hwnd = 0x10010;
