@@ -119,7 +119,16 @@ void misspellingPasses(benchmark::State& state, correct::Engine& e, bool cold) {
   std::vector<correct::Token> tokens;
   for (const auto& w : misspellings()) tokens.push_back({w, "", 0, false});
   std::vector<double> us;
+  // Room for every time up front: growing the vector between two checks
+  // would fault in fresh pages and copy it, on the measured thread.
+  us.resize(tokens.size() * static_cast<std::size_t>(state.max_iterations));
+  us.clear();
   bool first = true;
+  // Warm passes follow one untimed pass of their own, so that none of them
+  // pays for the first reading of a table (the cold figure's part).
+  if (!cold) {
+    for (const auto& t : tokens) benchmark::DoNotOptimize(e.Check(t));
+  }
   // The processor time of the thread as well: on a busy machine the clock
   // also counts the time other programs ran.
   timespec cpu0{}, cpu1{};
