@@ -328,23 +328,36 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
     shaped = TypoShaped(tRunes, cRunes);
     isShort = SafeShorteningKeys(*this, w, best.Text, tRunes, cRunes);
   }
+  // The typed word is the best candidate with one letter more at the end,
+  // and a word one letter longer than the typed one is as near: the user may
+  // have been typing that longer form ("totaly": "total" and "totally";
+  // "happend": "happen" and "happened"), which the points for a letter
+  // dropped at the end would hide. Neither is taken without asking.
+  bool stemOfLonger = false;
+  if (script == text::Script::Latin && best.Dist == 1 && cLen + 1 == wLen && key.starts_with(bestKey)) {
+    const Index& ix = *idx_[std::to_underlying(script)];
+    for (std::size_t i = 1; i < scored_.size() && !stemOfLonger; ++i) {
+      stemOfLonger = scored_[i].dist == 1 && ix.Runes(scored_[i].pos) == wLen + 1;
+    }
+  }
   const bool silent =
       cfg_.AutoMaxDist >= best.Dist && shaped && isShort && silentFit(wLen, key, bestKey, best.Dist, best.Rank);
   const bool shorter = cLen < wLen;
   const bool longEnough = wLen >= cfg_.AutoMinLen && (!shorter || cLen >= cfg_.AutoMinCandidateLen);
 
-  if (silent && longEnough && best.Rank <= maxRank && clear && best.Text != key) {
+  if (silent && longEnough && best.Rank <= maxRank && clear && !stemOfLonger && best.Text != key) {
     return AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist), std::move(shown));
   }
   if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {
     return none(t.Text, "below-threshold", std::move(shown));
   }
   const bool candidateOK = !shorter || cLen >= cfg_.AutoMinCandidateLen;
-  if (cfg_.CommitBest && shaped && isShort && candidateOK) {
+  if (cfg_.CommitBest && shaped && isShort && candidateOK && !stemOfLonger) {
     return AutoDecision(t.Text, w, best.Text, "best-guess", std::move(shown));
   }
   if (shaped && isShort) {
-    if (cfg_.CommitBest) return none(t.Text, "short-result", std::move(shown));
+    // A best guess held back only for the longer form is offered instead.
+    if (cfg_.CommitBest && !(stemOfLonger && candidateOK)) return none(t.Text, "short-result", std::move(shown));
     return {Action::Suggest, t.Text, {}, 0, std::move(shown), "ambiguous"};
   }
   return none(t.Text, "unknown-word", std::move(shown));

@@ -243,6 +243,12 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       {def.get(), "HTAT", {Action::Auto, "HTAT", "THAT", 4, "distance-1"}},
       {def.get(), "MDOE", {Action::Auto, "MDOE", "MODE", 4, "distance-1"}},
       {def.get(), "HTEIR", {Action::Auto, "HTEIR", "THEIR", 5, "distance-1"}},
+      // The typed word is a word and one letter more, and as near to a word
+      // one letter longer: the longer form may be meant, so a card, in every
+      // mode ("hellow" has no longer neighbour).
+      {def.get(), "totaly", {Action::Suggest, "totaly", "", 0, "ambiguous"}},
+      {fluent.get(), "totaly", {Action::Suggest, "totaly", "", 0, "ambiguous"}},
+      {fluent.get(), "totall", {Action::Auto, "totall", "totally", 6, "distance-1"}},
       {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
       {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},
       {def.get(), "helo", {Action::Suggest, "helo", "", 0, "ambiguous"}},
