@@ -218,18 +218,6 @@ void Buffer::Tightened() {
   if (!history_.empty()) history_.PopBack();
 }
 
-namespace {
-
-// A full stop after a one-letter part of a word may go on into an
-// abbreviation ("i.e", "e.g", "U.S").
-bool oneLetterTail(const std::u32string& w) {
-  const std::size_t dot = w.rfind(U'.');
-  const std::size_t from = dot == std::u32string::npos ? 0 : dot + 1;
-  return w.size() - from == 1 && text::IsWordChar(w.back());
-}
-
-}  // namespace
-
 std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool ext) {
   switch (kind) {
     case Kind::Word: case Kind::Space: case Kind::Delim: case Kind::Break:
@@ -308,8 +296,10 @@ std::optional<Closed> Buffer::Feed(Kind kind, char32_t c, std::uint32_t vk, bool
       indent = false;
       if (!cur.empty()) {
         // An apostrophe after a word may continue it ("don't", "o'clock"), a
-        // full stop after one letter too ("i.e."): the next item decides.
-        if (c == U'\'' || (c == U'.' && oneLetterTail(cur))) {
+        // full stop too: after one letter ("i.e."), or inside an address or a
+        // file name ("jane.doe@mail.com", "www.example.com", "notes.txt"),
+        // which is left as typed. The next item decides.
+        if (c == U'\'' || c == U'.') {
           mark = c;
           return std::nullopt;
         }

@@ -89,7 +89,7 @@ TEST(Buffer, TypingScriptsCloseWordsWithTheirContext) {
   const FeedCase cases[] = {
       {"two words", "hello world ", {"hello delim=20", "world prev=hello gap=1 delim=20"}},
       {"full stop starts a sentence and drops prev", "end. next ",
-       {"end delim=2e", "next gap=1 new delim=20"}},
+       {"end delim=20 after=.", "next gap=1 new delim=20"}},
       {"comma keeps prev, gap 0", "one,two ", {"one delim=2c", "two prev=one delim=20"}},
       {"question mark closes and starts a sentence", "really?so ",
        {"really delim=3f", "so prev=really new delim=20"}},
@@ -153,7 +153,7 @@ TEST(Buffer, EditsKeepTheStartOfTheNextWordKnownOrMarkItUnseen) {
         "way prev=different gap=1 delim=20"}},
       {"one letter word", "p ⌫eople ", {"p delim=20", "people delim=20"}},
       {"back into the word and along it", "with ⌫⌫⌫⌫ithout ", {"with delim=20", "without delim=20"}},
-      {"over punctuation", "end. ⌫⌫s ", {"end delim=2e", "ends delim=20"}},
+      {"over punctuation", "end. ⌫⌫s ", {"end delim=20 after=.", "ends delim=20"}},
       {"back over two words, all watched", "a d ⌫⌫⌫⌫b ", {"a delim=20", "d prev=a gap=1 delim=20", "b delim=20"}},
       {"back to an apostrophe", "don't ⌫⌫s ", {"don't delim=20", "don's delim=20"}},
       {"a doubled space erased again", "a  ⌫b ", {"a delim=20", "extra", "b prev=a gap=1 delim=20"}},
@@ -202,14 +202,19 @@ TEST(Buffer, LeadingSpacesOfALineAreNotDoubledSpaces) {
   }
 }
 
-TEST(Buffer, DottedAbbreviationsAreOneWord) {
+TEST(Buffer, DottedAbbreviationsAndAddressesAreOneWord) {
   const FeedCase cases[] = {
       {"i.e. mid-sentence", "see i.e. this ", {"see delim=20", "i.e prev=see gap=1 delim=20 after=.", "this gap=1 delim=20"}},
       {"i.e. and a comma", "i.e., so ", {"i.e delim=2c after=.", "so gap=1 delim=20"}},
       {"e.g.", "e.g. x ", {"e.g delim=20 after=.", "x gap=1 delim=20"}},
       {"three letters", "U.S.A. ", {"U.S.A delim=20 after=."}},
       {"a one-letter word ends a sentence", "a. b ", {"a delim=20 after=.", "b gap=1 new delim=20"}},
-      {"a longer word closes at once", "pi. Then ", {"pi delim=2e", "Then gap=1 new delim=20"}},
+      {"a longer word ends a sentence", "pi. Then ", {"pi delim=20 after=.", "Then gap=1 new delim=20"}},
+      {"and at a line's end", "pi.⏎x ", {"pi delim=a vk=13 after=.", "x new delim=20"}},
+      // Addresses and file names are one word each, whatever their parts.
+      {"an e-mail address (the @ puts the whole of it out of bounds)", "jane.doe@mail.com ", {}},
+      {"a web address", "www.exmaple.com, ", {"www.exmaple.com delim=2c"}},
+      {"a file name", "notes.txt ", {"notes.txt delim=20"}},
       {"Backspace takes the dot back", "i.⌫s ", {"is delim=20"}},
   };
   for (const auto& c : cases) {
@@ -352,7 +357,7 @@ TEST(Buffer, ResetForgetsContextButKeepsBlock) {
   EXPECT_FALSE(b.pending);
   // A sentence start typed before the reset no longer counts.
   Buffer c;
-  EXPECT_EQ(Script(c, "end. ℛnext "), (std::vector<std::string>{"end delim=2e", "next delim=20"}));
+  EXPECT_EQ(Script(c, "end. ℛnext "), (std::vector<std::string>{"end delim=20 after=.", "next delim=20"}));
 }
 
 TEST(Classify, KindsAndKeyValues) {
