@@ -44,6 +44,9 @@ constexpr std::string_view kPreverbs[] = {"بر", "در", "باز", "فرو", "�
 // Preverbs that take می at once when typed apart: "در" is left out, since
 // "در می" is as often "in May" as the start of a verb.
 constexpr std::string_view kEagerPreverbs[] = {"بر", "باز", "فرو", "فرا"};
+// The present of "to be": no verb prefix goes with it, so "می" before it is
+// the month ("ماه می است").
+constexpr std::string_view kCopulas[] = {"است", "هست", "نیست", "هستم", "هستی", "هستیم", "هستید", "هستند"};
 constexpr std::string_view kPluralEndings[] = {"هایشان", "هایمان", "هایتان", "هایی", "هایم", "هایت", "هایش", "های", "ها"};
 constexpr std::string_view kClitics[] = {"ام", "ای", "ایم", "اید", "اند", "ات", "اش"};
 constexpr std::string_view kPresentEndings[] = {"ند", "ید", "یم", "م", "ی", "د"};
@@ -365,7 +368,7 @@ JoinPlan PlanJoin(std::string_view prev, std::string_view word) {
   if (text::ScriptOf(p) != text::Script::Persian || text::ScriptOf(c) != text::Script::Persian) return plan;
   plan.base = p;
   if (miPrefix(p, false) != 0) {
-    if (IsVerbForm(c) || IsSpokenVerbForm(c)) {
+    if ((IsVerbForm(c) || IsSpokenVerbForm(c)) && !contains(kCopulas, c)) {
       plan.kind = JoinKind::Verb;
       plan.text = withZWNJ(p, c);
     }

@@ -103,6 +103,8 @@ TEST(PlanJoin, KindsOfJoinAndTheirText) {
       {"بر", "می", JoinKind::PreverbMi, "برمی"},
       {"در", "می", JoinKind::None, ""},                      // "in May" as often as a verb
       {"می", "سال", JoinKind::None, ""},                     // the month
+      {"می", "است", JoinKind::None, ""},                     // the month: no prefix takes "to be"
+      {"نمی", "هستند", JoinKind::None, ""},
       {"نمی", "از", JoinKind::None, ""},                     // a little moisture
       {"کتاب", "هایم", JoinKind::Plural, "کتاب" ZW "هایم"},
       {"بزرگ", "تر", JoinKind::Comparative, "بزرگتر"},
