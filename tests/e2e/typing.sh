@@ -23,6 +23,13 @@ type_paced "Yesterday I saw teh cat adn the dog there becuase it was lsat week, 
 expect_text "sentence typed at 30-60 ms a key" typing \
   "Yesterday I saw the cat and the dog there because it was last week, so I receive their letters now. "
 
+# Addresses and file names stay as typed; a word before a full stop is fixed
+# once the key after the stop shows that the word ended there.
+clear_editor typing
+type_paced "Mail jonh.doe@gmial.com or see www.googel.com and recieve.pdf. I saw teh. Then "
+expect_text "addresses and file names kept, a word before a full stop fixed" typing \
+  "Mail jonh.doe@gmial.com or see www.googel.com and recieve.pdf. I saw the. Then "
+
 # Backspace right after a fix takes it back, once; Backspace edits a word.
 clear_editor typing
 xdotool type --delay 40 "I beleive teh "
