@@ -275,6 +275,7 @@ Decision Engine::CheckWord(const Token& t) {
   }
   Decision d = choose(t, w.text, w.key, w.script);
   KeepPersianMarks(w.text, d);
+  SplitPersianFix(*this, d);
   return d;
 }
 

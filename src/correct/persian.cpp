@@ -166,6 +166,22 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
   return std::nullopt;
 }
 
+void SplitPersianFix(const Engine& e, Decision& d) {
+  if (!e.Settings().EnableJoin) return;
+  // The test of the half-space gate above, on a word of the lists.
+  auto split = [&e](std::string& w) {
+    if (w.find(text::kZWNJUtf8) != std::string::npos) return;
+    const std::string key = text::LookupKey(w);
+    const fa::Split s = fa::SplitJoined(key);
+    if (!s.text.empty() && (s.base.empty() || e.Known(kFa, s.base)) &&
+        (s.spoken ? !valid(e, key) : !nounWithEnding(e, key))) {
+      w = s.text;
+    }
+  };
+  if (d.Action == Action::Auto) split(d.Fix);
+  for (Candidate& c : d.Candidates) split(c.Text);
+}
+
 void KeepPersianMarks(std::string_view word, Decision& d) {
   constexpr std::string_view kTanween = "\u064B";
   if (!word.ends_with(std::string("\u0627") + std::string(kTanween))) return;

@@ -19,6 +19,10 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
 // A candidate found for a word that ends in tanween ("ملثاً") keeps it.
 void KeepPersianMarks(std::string_view word, Decision& d);
 
+// A fix or candidate that writes a verb prefix joined ("مییروم" gives
+// "میروم") gets its half-space, as the word typed so would.
+void SplitPersianFix(const Engine& e, Decision& d);
+
 // Arabic-Indic digits typed after a Persian word become Persian digits.
 std::optional<Decision> PersianDigitsRule(const Token& t, std::string_view typed);
 

@@ -260,6 +260,8 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       {def.get(), "bycicle", {Action::None, "bycicle", "", 0, "no-candidate"}},  // no deep probe at distance 1
       {fluent.get(), "bycicle", {Action::Auto, "bycicle", "bicycle", 7, "best-guess"}},  // rank past 4000
       {def.get(), "\u0628\u0627", {Action::None, "\u0628\u0627", "", 0, "script-mismatch"}},
+      // A Persian fix that writes its verb prefix joined gets the half-space.
+      {def.get(), "مییخوانم", {Action::Auto, "مییخوانم", "می" ZW "خوانم", 8, "distance-1"}},
   };
   for (const Case& c : cases) expectDecision(c.e->Check(word(c.typed)), c.want, c.typed);
 
