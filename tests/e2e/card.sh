@@ -37,6 +37,12 @@ offer tiem && xdotool key 3
 expect_text "a digit takes its candidate" card "time "
 wait_for 10 card_hidden || { echo "  FAIL card still shown after a digit"; fails=$((fails + 1)); }
 
+# A word before a full stop is offered once the key after the stop shows that
+# the word ended there; the stop stays after the candidate taken.
+offer gril. && xdotool key 2
+expect_text "a candidate taken before a full stop" card "girl. "
+wait_for 10 card_hidden || { echo "  FAIL card still shown after a digit"; fails=$((fails + 1)); }
+
 # mial: mail, meal, mill
 offer mial && xdotool key Escape
 wait_log 'learned "mial" from a dismissed card' 10
