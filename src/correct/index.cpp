@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint64_t kBasis = 14695981039346656037ull;
 constexpr std::uint64_t kPrime = 1099511628211ull;
 constexpr std::uint32_t kCountBits = 6;  // counts up to 48 fit in 6 bits
+constexpr std::size_t kWindow = 4;       // slots a probe compares at once (a line's worth)
 constexpr std::uint32_t kMaxPool = 1u << (32 - kCountBits);
 
 inline std::uint64_t step(std::uint64_t h, char c) {
@@ -320,8 +321,18 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t key = keys[i];
     std::uint32_t val = kAbsent;
+    const std::size_t at = home(key);
+    const IndexEntry* e = entries + at;
     // Keys ascend from their home slot on, and a run ends at an empty slot.
-    for (const IndexEntry* e = entries + home(key); e->val != kAbsent && e->key <= key; ++e) {
+    // A key filed lies in its home slot's run and nowhere else, and most runs
+    // are short: the first slots are compared without a branch on each (an
+    // empty slot's value is kAbsent), the rest of a longer run one by one.
+    if (at + kWindow <= last) {
+      for (std::size_t j = 0; j < kWindow; ++j) val |= e[j].key == key ? e[j].val : kAbsent;
+      if (val == kAbsent && e[kWindow - 1].val != kAbsent && e[kWindow - 1].key < key) e += kWindow;
+      else e = nullptr;
+    }
+    for (; e != nullptr && e->val != kAbsent && e->key <= key; ++e) {
       if (e->key == key) {
         val = e->val;
         break;
