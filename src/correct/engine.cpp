@@ -196,17 +196,19 @@ void Engine::rankHits(text::Script script, std::string_view key) {
   const auto slot = std::to_underlying(script);
   if (slot == 0 || slot >= std::size(idx_) || !idx_[slot]) return;
   Index& ix = *idx_[slot];
+  // The index's lines are on their way while the typed word is prepared.
+  ix.Ask(key);
   DecodeInto(query_, key);
   const std::u32string_view q = query_;
-  const std::vector<std::int32_t>* hits = &ix.Candidates(key);
-  if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
-  // The records of the words found lie far apart: all are asked for before
-  // the first is read.
-  for (std::int32_t pos : *hits) __builtin_prefetch(&ix.Info(pos));
   const std::uint64_t qmask = LetterMask(q);
   const DistPattern pattern(q, key);
   // An ASCII word against an ASCII word is scored over their bytes.
   const bool asciiKey = text::IsAscii(key);
+  const std::vector<std::int32_t>* hits = &ix.Found();
+  if (hits->empty() && cfg_.AutoMaxDist >= 2 && q.size() >= 5) hits = &DeepProbes(script, q);
+  // The records of the words found lie far apart: all are asked for before
+  // the first is read.
+  for (std::int32_t pos : *hits) __builtin_prefetch(&ix.Info(pos));
   for (std::int32_t pos : *hits) {
     const WordInfo& info = ix.Info(pos);
     // Words whose letters alone put them beyond the search distance are

@@ -290,18 +290,15 @@ void Index::place() {
   entries_.resize(std::max<std::size_t>(entries_.size(), slots) + 1);  // a run always ends
 }
 
-const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
-  if (++gen_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    gen_ = 1;
-  }
-  scratch_.clear();
-  if (p_.slots == 0) return scratch_;
+void Index::Ask(std::string_view query) {
+  asked_ = 0;
+  if (p_.slots == 0) return;
   // The forms of a query lie far apart in tables much larger than the
   // caches: the lines of each form are asked for as soon as its hash is
-  // known, so that their fetches overlap with one another and with the
-  // hashing of the rest; then the pool runs and the records of the words
-  // found. A query has at most one form more than it has bytes.
+  // known, so that their fetches overlap with one another, with the hashing
+  // of the rest and with what the caller does before Found; then the pool
+  // runs and the records of the words found. A query has at most one form
+  // more than it has bytes.
   if (keys_.size() < query.size() + 1) {
     keys_.resize(query.size() + 1);
     vals_.resize(query.size() + 1);
@@ -317,6 +314,21 @@ const std::vector<std::int32_t>& Index::Candidates(std::string_view query) {
     __builtin_prefetch(entries + std::min(at + 3, last));
     keys[n++] = key;
   });
+  asked_ = n;
+}
+
+const std::vector<std::int32_t>& Index::Found() {
+  if (++gen_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    gen_ = 1;
+  }
+  scratch_.clear();
+  const std::size_t n = asked_;
+  asked_ = 0;
+  if (n == 0) return scratch_;
+  const std::uint64_t* const keys = keys_.data();
+  const IndexEntry* const entries = p_.entries.data();
+  const std::size_t last = p_.entries.size() - 1;
   std::uint32_t* const vals = vals_.data();
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t key = keys[i];

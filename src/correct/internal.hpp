@@ -187,7 +187,15 @@ class Index {
 
   // Word positions that share a form with the query, in order of discovery.
   // The result is scratch state, valid until the next query.
-  const std::vector<std::int32_t>& Candidates(std::string_view query);
+  const std::vector<std::int32_t>& Candidates(std::string_view query) {
+    Ask(query);
+    return Found();
+  }
+  // The same in two steps: Ask works out the query's forms and asks for
+  // their slots; Found reads them. Work between the two overlaps with the
+  // reads from memory.
+  void Ask(std::string_view query);
+  const std::vector<std::int32_t>& Found();
   // Read through the word's record, which a search has just read.
   std::string_view Word(std::int32_t i) const { return Text(Info(i)); }
   // What the search reads of word i: its text, code points (at most 255
@@ -227,6 +235,7 @@ class Index {
   std::vector<std::int32_t> scratch_;
   std::vector<std::uint64_t> keys_;  // the query's forms, mixed
   std::vector<std::uint32_t> vals_;  // their entries' values, 0 where absent
+  std::size_t asked_ = 0;            // forms in keys_ that Found has still to read
 };
 
 // Deletion-2 index over the first words of a ranking list, for the deep
