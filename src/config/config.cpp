@@ -222,22 +222,19 @@ bool Config::SetMode(std::string_view name) {
   // The switches only "fluent" turns on have no box of their own in the menu
   // or the settings window: leaving "fluent" for another mode turns them off
   // again, or the other mode would keep fluent's rewrites with no way back.
+  auto fluentSwitches = [this](bool on) {
+    TightenPunctuation = on;
+    CapitaliseSentences = on;
+    CapitaliseProper = on;
+    RemoveDoubles = on;
+    CommitBest = on;
+  };
   const auto was = modes.find(Mode);
-  if (was != modes.end() && was->second.Fluent && !p.Fluent) {
-    TightenPunctuation = false;
-    CapitaliseSentences = false;
-    CapitaliseProper = false;
-    RemoveDoubles = false;
-    CommitBest = false;
-  }
+  if (was != modes.end() && was->second.Fluent && !p.Fluent) fluentSwitches(false);
   Mode = std::string(name);
   static_cast<Thresholds&>(*this) = p;
   if (p.Fluent) {
-    TightenPunctuation = true;
-    CapitaliseSentences = true;
-    CapitaliseProper = true;
-    RemoveDoubles = true;
-    CommitBest = true;
+    fluentSwitches(true);
     AutoReplace = true;
   }
   return true;

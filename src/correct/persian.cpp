@@ -73,6 +73,16 @@ bool nounWithEnding(const Engine& e, const std::string& key) {
   return false;
 }
 
+// A word written with its verb prefix or ending joined ("میروم"), as it
+// reads with the half-space ("می‌روم"); "" when it is no such word or reads
+// as a word of its own.
+std::string withHalfSpace(const Engine& e, const std::string& key) {
+  fa::Split s = fa::SplitJoined(key);
+  if (s.text.empty() || !(s.base.empty() || e.Known(kFa, s.base))) return {};
+  if (s.spoken ? valid(e, key) : nounWithEnding(e, key)) return {};
+  return std::move(s.text);
+}
+
 // A word no list admits that differs from a more frequent dictionary word
 // only by letters alike in sound ("امدم"). The frequency list leaves out such
 // misspellings of its dictionary words when the word lists are made (and keeps
@@ -127,9 +137,8 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
   }
 
   if (cfg.EnableJoin && joinsNothing) {
-    fa::Split s = fa::SplitJoined(key);
-    if (!s.text.empty() && (s.base.empty() || e.Known(kFa, s.base)) && (s.spoken ? !valid(e, key) : !nounWithEnding(e, key))) {
-      return AutoDecision(t.Text, text, s.text, "half-space");
+    if (std::string split = withHalfSpace(e, key); !split.empty()) {
+      return AutoDecision(t.Text, text, split, "half-space");
     }
   }
 
@@ -168,15 +177,10 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
 
 void SplitPersianFix(const Engine& e, Decision& d) {
   if (!e.Settings().EnableJoin) return;
-  // The test of the half-space gate above, on a word of the lists.
+  // The half-space gate of PersianRules, on a word of the lists.
   auto split = [&e](std::string& w) {
     if (w.find(text::kZWNJUtf8) != std::string::npos) return;
-    const std::string key = text::LookupKey(w);
-    const fa::Split s = fa::SplitJoined(key);
-    if (!s.text.empty() && (s.base.empty() || e.Known(kFa, s.base)) &&
-        (s.spoken ? !valid(e, key) : !nounWithEnding(e, key))) {
-      w = s.text;
-    }
+    if (std::string s = withHalfSpace(e, text::LookupKey(w)); !s.empty()) w = std::move(s);
   };
   if (d.Action == Action::Auto) split(d.Fix);
   for (Candidate& c : d.Candidates) split(c.Text);
