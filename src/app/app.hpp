@@ -216,7 +216,13 @@ class App {
   // Asks the system about the focused window and refreshes the focus cache.
   FocusCheck refreshFocus(const config::Config& c, Time t);
   // Carries out a step's actions; the key they are for is e (null for none).
-  bool carry(KeyStep& st, const win::KeyEvent* e);
+  // Carries out a step's actions and adds its tally; whether the key is
+  // swallowed. Most keys bring neither: they cost one test.
+  bool carry(KeyStep& st, const win::KeyEvent* e) {
+    if (st.acts.empty() && st.tally.Empty()) return st.swallow;
+    return carryOut(st, e);
+  }
+  bool carryOut(KeyStep& st, const win::KeyEvent* e);
   // Adds a fix just queued to the recent corrections, with the focused
   // program's name (under handlerMu_).
   void recordFix(std::string typed, std::string fixed);

@@ -2,6 +2,7 @@
 // snapshot of what the system says, the key step and its actions.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/app.hpp"
@@ -158,12 +159,13 @@ bool App::handleKey(const win::KeyEvent& e) {
   s.logging = LogOn();
   s.now = now;
   s.focus = refreshFocus(*c, now);
-  s.altGrLayout = win::LayoutHasAltGr(s.focus.layout);
-  Suggestion offer;
+  s.altGrLayout = s.focus.altGr;
+  // A card on offer is copied only when there is one.
+  std::optional<Suggestion> offer;
   if (card_.Active()) {
     offer = card_.Offered();
-    if (offer.active) {
-      s.card = &offer;
+    if (offer->active) {
+      s.card = &*offer;
       s.cardShown = card_.Shown();
       s.cardSelected = card_.Selected();
     }
@@ -196,7 +198,7 @@ bool App::handleKey(const win::KeyEvent& e) {
   return carry(text, &e);
 }
 
-bool App::carry(KeyStep& st, const win::KeyEvent* e) {
+bool App::carryOut(KeyStep& st, const win::KeyEvent* e) {
   for (Action& a : st.acts) {
     switch (a.kind) {
       case Action::Kind::Log:
@@ -374,6 +376,7 @@ FocusCheck App::refreshFocus(const config::Config& c, Time t) {
   if (fi.Hwnd == 0) {
     r.blocked = true;
     r.layout = focus.layout;
+    r.altGr = focus.altGr;
     return r;
   }
 
@@ -402,6 +405,9 @@ FocusCheck App::refreshFocus(const config::Config& c, Time t) {
     focus.at = t;
     focus.thread = fi.Thread;
     focus.layout = layout;
+    // Asked once per fill: the answer is the layout's, and the layout is the
+    // cache's until it changes (which fills the cache again).
+    focus.altGr = win::LayoutHasAltGr(layout);
     kb_->SetLayout(layout);
     // The program's own windows (its menu, its settings window) are never
     // watched, and the menu goes on naming the program the user came from.
@@ -421,6 +427,7 @@ FocusCheck App::refreshFocus(const config::Config& c, Time t) {
   }
   r.blocked = focus.blocked;
   r.layout = layout;
+  r.altGr = layout == focus.layout ? focus.altGr : win::LayoutHasAltGr(layout);
   return r;
 }
 

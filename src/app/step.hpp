@@ -39,6 +39,7 @@ struct FocusCache {
   std::uint64_t serial = 0;    // win::FocusSerial() when the cache was filled
   std::uint32_t thread = 0;
   std::uintptr_t layout = 0;
+  bool altGr = false;  // the layout types characters in the AltGr shift state
   bool blocked = false;
   Time at;  // when the cache was filled
   std::string name;
@@ -48,6 +49,7 @@ struct FocusCache {
 struct FocusCheck {
   bool blocked = false;       // the focused window may not be watched (or there is none)
   std::uintptr_t layout = 0;  // the keyboard layout of its thread
+  bool altGr = false;         // that layout has AltGr characters
   bool moved = false;         // the focus moved to another window or control since the last key
   bool refilled = false;      // the cache was filled again
   bool turned = false;        // with refilled: blocked differs from the last fill
@@ -137,6 +139,7 @@ struct Tally {
   int accepted = 0;
   int held = 0;
   int skipped = 0;
+  bool Empty() const { return (words | fixes | accepted | held | skipped) == 0; }
 };
 
 struct KeyStep {

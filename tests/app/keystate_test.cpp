@@ -221,6 +221,22 @@ TEST_F(Controller, AltGrTextComesOutExact) {
   }
 }
 
+// The layout is switched while the same window has the focus: what the
+// handler knows of the first layout (no AltGr) gives way to the second's,
+// where right Alt alone is AltGr and types a letter of the word.
+TEST_F(Controller, AltGrLetterAfterALayoutSwitch) {
+  start();
+  type("teh ");
+  sim::SetLayout(sim::kPersianStandard);
+  type("مصطف");
+  keys(sim::Chord({win::kVkRMenu}, 'D'));
+  type(" سلام ");
+  EXPECT_EQ(sim::Text(), "the مصطفی سلام ");
+  sim::SetLayout(sim::kUS);
+  type("teh ");
+  EXPECT_EQ(sim::Text(), "the مصطفی سلام the ");
+}
+
 TEST_F(Controller, ACtrlAltShortcutWithoutACharacterResetsTheWord) {
   start();  // the US layout: Ctrl+Alt gives no character
   type("te");
