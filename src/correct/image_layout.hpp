@@ -12,7 +12,7 @@
 namespace halvex::correct::image {
 
 constexpr char kMagic[8] = {'H', 'L', 'V', 'X', 'T', 'B', 'L', 'S'};
-constexpr std::uint32_t kVersion = 6;
+constexpr std::uint32_t kVersion = 7;
 constexpr std::size_t kAlign = 64;
 
 // The sections of one script, then those of the whole image.

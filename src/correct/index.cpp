@@ -21,39 +21,70 @@ inline std::uint64_t step(std::uint64_t h, char c) {
   return h * kPrime;
 }
 
+// The forms of a word are hashed as polynomials in kFormRadix over their
+// bytes (Horner's rule, modulo 2^64), their length added at the end: with
+// P[k] the polynomial of w[0, k) and B the radix, w without the bytes
+// [i, i + d) is P[i]·B^m + (P[n] - P[i + d]·B^m), m = n - i - d, so that each
+// form costs a few multiplications instead of a pass over its bytes.
+constexpr std::uint64_t kFormRadix = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kFormLength = 0xD6E8FEB86659FD93ull;
+constexpr std::size_t kFormBytes = 128;  // longer words: each form built and hashed
+
+inline std::uint64_t formHash(std::string_view s) {
+  std::uint64_t h = 0;
+  for (char c : s) h = h * kFormRadix + static_cast<unsigned char>(c);
+  return h + s.size() * kFormLength;
+}
+
 // Calls f with the hash of every variant of w: w itself, then w without its
 // code point at each position in turn, skipping a position whose code point
 // equals the one before it.
 template <typename F>
 void variantHashes(std::string_view w, F&& f) {
-  f(HashString(w));
-  if (text::IsAscii(w)) {
-    // Every code point one byte: no decoding.
-    std::uint64_t prefix = kBasis;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      if (i == 0 || w[i] != w[i - 1]) {
-        std::uint64_t h = prefix;
-        for (std::size_t k = i + 1; k < w.size(); ++k) h = step(h, w[k]);
-        f(h);
+  const std::size_t n = w.size();
+  if (n > kFormBytes) {
+    f(formHash(w));
+    std::string form;
+    std::size_t i = 0;
+    char32_t before = 0;
+    while (i < n) {
+      const text::Decoded d = text::DecodeRune(w.substr(i));
+      if (i == 0 || d.rune != before) {
+        form.assign(w.substr(0, i)).append(w.substr(i + d.width));
+        f(formHash(form));
       }
-      prefix = step(prefix, w[i]);
+      before = d.rune;
+      i += d.width;
     }
     return;
   }
-  std::uint64_t prefix = kBasis;  // state over the bytes before position i
-  char32_t before = 0;
-  bool havePrev = false;
-  std::size_t i = 0;
-  while (i < w.size()) {
-    const text::Decoded d = text::DecodeRune(w.substr(i));
-    if (!(havePrev && d.rune == before)) {
-      std::uint64_t h = prefix;
-      for (std::size_t k = i + d.width; k < w.size(); ++k) h = step(h, w[k]);
-      f(h);
+  std::uint64_t prefix[kFormBytes + 1];  // P[k]
+  std::uint64_t power[kFormBytes + 1];   // B^k
+  prefix[0] = 0;
+  power[0] = 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    prefix[k + 1] = prefix[k] * kFormRadix + static_cast<unsigned char>(w[k]);
+    power[k + 1] = power[k] * kFormRadix;
+  }
+  const std::uint64_t whole = prefix[n];
+  f(whole + n * kFormLength);
+  const auto without = [&](std::size_t i, std::size_t d) {
+    const std::size_t m = n - i - d;
+    return prefix[i] * power[m] + (whole - prefix[i + d] * power[m]) + (n - d) * kFormLength;
+  };
+  if (text::IsAscii(w)) {
+    // Every code point one byte: no decoding.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || w[i] != w[i - 1]) f(without(i, 1));
     }
-    for (std::size_t k = i; k < i + d.width; ++k) prefix = step(prefix, w[k]);
+    return;
+  }
+  char32_t before = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const text::Decoded d = text::DecodeRune(w.substr(i));
+    if (i == 0 || d.rune != before) f(without(i, d.width));
     before = d.rune;
-    havePrev = true;
     i += d.width;
   }
 }
