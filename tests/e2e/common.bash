@@ -104,6 +104,15 @@ expect_text() {
   expect_file_eq "$what" "$E2E/want" "$E2E/got"
 }
 
+# log_mark: the number of the next line of the diagnostics log.
+log_mark() { echo $(( $( (cat "$LOG" 2>/dev/null || true) | wc -l) + 1 )); }
+
+# late_since LINE: from log line LINE on, a key reached the hook so late (the
+# virtual machine stalled) that the program rightly gave up a fix and left
+# the word as typed. A run that differs for that says nothing of the program:
+# it is typed again (at most twice) instead of failing.
+late_since() { tail -n +"$1" "$LOG" 2>/dev/null | grep -qE 'skipped fix: input late|ms late passed'; }
+
 card_visible() { xdotool search --onlyvisible --name '^Halvex autocorrect$' >/dev/null 2>&1; }
 card_hidden() { ! card_visible; }
 

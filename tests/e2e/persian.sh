@@ -85,19 +85,40 @@ wid=$(xdotool search --name '^Untitled - Notepad$' | head -1)
 # Notepad shows them, and are then wiped.
 probe_shown() { xdotool key shift Arabic_alef space && wait_for 3 ends_with "ا "; }
 wait_for 20 probe_shown || { echo "  FAIL the Persian keys do not reach Notepad"; exit 1; }
-timeout 30 wine "$TEXTOF" clear Notepad
-type_persian 50 "$typed"
 printf '%s' "$want" >"$E2E/want"
 shows() { rm -f "$E2E/got" && timeout 30 wine "$TEXTOF" get Notepad "$(winpath "$E2E/got")" && cmp -s "$E2E/want" "$E2E/got"; }
-if ! wait_for 20 shows; then
+for attempt in 1 2 3; do
+  timeout 30 wine "$TEXTOF" clear Notepad
+  from=$(log_mark)
+  type_persian 50 "$typed"
+  wait_for 20 shows && break
+  if [ "$attempt" -lt 3 ] && late_since "$from"; then
+    echo "  Notepad: a key reached the hook late and its fix was given up; typed again"
+    continue
+  fi
   echo "  FAIL Notepad holds:"
   echo "    got  $(cat "$E2E/got" 2>/dev/null)"
   echo "    want $want"
   diff <(tr ' ' '\n' <"$E2E/want") <(tr ' ' '\n' <"$E2E/got") | sed 's/^/      /'
   fails=$((fails + 1))
-fi
+  break
+done
 
 # The same paragraph into the test editor (its own window class and message loop).
-start_editor persian && type_persian 5 "$typed" && expect_text "the paragraph exact in the test editor" persian "$want"
+if start_editor persian; then
+  editor_shows() { editor_text persian >"$E2E/got" && cmp -s "$E2E/want" "$E2E/got"; }
+  for attempt in 1 2 3; do
+    [ "$attempt" -eq 1 ] || clear_editor persian
+    from=$(log_mark)
+    type_persian 5 "$typed"
+    wait_for 8 editor_shows && break
+    if [ "$attempt" -lt 3 ] && late_since "$from"; then
+      echo "  test editor: a key reached the hook late and its fix was given up; typed again"
+      continue
+    fi
+    expect_file_eq "the paragraph exact in the test editor" "$E2E/want" "$E2E/got"
+    break
+  done
+fi
 [ "$fails" -eq 0 ] || { echo "  --- log"; cat "$LOG"; }
 finish
