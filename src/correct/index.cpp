@@ -21,19 +21,35 @@ inline std::uint64_t step(std::uint64_t h, char c) {
   return h * kPrime;
 }
 
-// The forms of a word are hashed as polynomials in kFormRadix over their
-// bytes (Horner's rule, modulo 2^64), their length added at the end: with
-// P[k] the polynomial of w[0, k) and B the radix, w without the bytes
-// [i, i + d) is P[i]·B^m + (P[n] - P[i + d]·B^m), m = n - i - d, so that each
-// form costs a few multiplications instead of a pass over its bytes.
-constexpr std::uint64_t kFormRadix = 0x9E3779B97F4A7C15ull;
-constexpr std::uint64_t kFormLength = 0xD6E8FEB86659FD93ull;
+// The forms of a word are hashed as polynomials in kRadix over their units
+// (bytes here, code points in the deep index; Horner's rule, modulo 2^64),
+// their length added at the end: with P[k] the polynomial of w[0, k) and B
+// the radix, w without the units [i, i + d) is P[i]·B^m + (P[n] - P[i + d]·B^m),
+// m = n - i - d, so that each form costs a few multiplications instead of a
+// pass over its units. Forms of different lengths never meet, and equal
+// polynomials of unequal length are not alike.
+constexpr std::uint64_t kRadix = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kLengthStep = 0xD6E8FEB86659FD93ull;
 constexpr std::size_t kFormBytes = 128;  // longer words: each form built and hashed
+
+inline std::uint64_t unit(char c) { return static_cast<unsigned char>(c); }
+inline std::uint64_t unit(char32_t c) { return static_cast<std::uint64_t>(c); }
+
+// prefix[k] = P[k] and power[k] = B^k for k up to w.size().
+template <typename C>
+void prefixPolynomials(std::basic_string_view<C> w, std::uint64_t* prefix, std::uint64_t* power) {
+  prefix[0] = 0;
+  power[0] = 1;
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    prefix[k + 1] = prefix[k] * kRadix + unit(w[k]);
+    power[k + 1] = power[k] * kRadix;
+  }
+}
 
 inline std::uint64_t formHash(std::string_view s) {
   std::uint64_t h = 0;
-  for (char c : s) h = h * kFormRadix + static_cast<unsigned char>(c);
-  return h + s.size() * kFormLength;
+  for (char c : s) h = h * kRadix + unit(c);
+  return h + s.size() * kLengthStep;
 }
 
 // Calls f with the hash of every variant of w: w itself, then w without its
@@ -60,17 +76,12 @@ void variantHashes(std::string_view w, F&& f) {
   }
   std::uint64_t prefix[kFormBytes + 1];  // P[k]
   std::uint64_t power[kFormBytes + 1];   // B^k
-  prefix[0] = 0;
-  power[0] = 1;
-  for (std::size_t k = 0; k < n; ++k) {
-    prefix[k + 1] = prefix[k] * kFormRadix + static_cast<unsigned char>(w[k]);
-    power[k + 1] = power[k] * kFormRadix;
-  }
+  prefixPolynomials(w, prefix, power);
   const std::uint64_t whole = prefix[n];
-  f(whole + n * kFormLength);
+  f(whole + n * kLengthStep);
   const auto without = [&](std::size_t i, std::size_t d) {
     const std::size_t m = n - i - d;
-    return prefix[i] * power[m] + (whole - prefix[i + d] * power[m]) + (n - d) * kFormLength;
+    return prefix[i] * power[m] + (whole - prefix[i + d] * power[m]) + (n - d) * kLengthStep;
   };
   if (text::IsAscii(w)) {
     // Every code point one byte: no decoding.
@@ -415,14 +426,8 @@ namespace halvex::correct {
 
 namespace {
 
-// Forms are hashed as polynomials in kRadix over their code points (Horner's
-// rule, modulo 2^64), so that the hash of a form with letters taken out is a
-// sum of parts worked out once per word, and each form costs an addition.
-// Their length is added before the last step: forms of different lengths never
-// meet in the index, and equal polynomials of unequal length are not alike.
-constexpr std::uint64_t kRadix = 0x9E3779B97F4A7C15ull;
-constexpr std::uint64_t kLengthStep = 0xD6E8FEB86659FD93ull;
-
+// The deep index's forms are polynomials over code points (see kRadix), cut
+// to 32 bits.
 inline std::uint32_t finishForm(std::uint64_t poly, std::size_t length) {
   // The top bits of the polynomial depend on every code point; one
   // multiplication brings the lower ones into the 32 bits kept.
@@ -465,12 +470,7 @@ void deletionForms(std::u32string_view w, F&& f) {
   }
   std::uint64_t prefix[kMost + 1];  // P[k]
   std::uint64_t power[kMost + 1];   // B^k
-  prefix[0] = 0;
-  power[0] = 1;
-  for (std::size_t k = 0; k < n; ++k) {
-    prefix[k + 1] = prefix[k] * kRadix + static_cast<std::uint64_t>(w[k]);
-    power[k + 1] = power[k] * kRadix;
-  }
+  prefixPolynomials(w, prefix, power);
   f(finishForm(prefix[n], n));
   if (n == 0) return;
   // D1 from the right: the polynomial of w[i + 1, n) grows by w[i + 1]
