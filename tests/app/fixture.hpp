@@ -206,6 +206,17 @@ class Controller : public ::testing::Test {
     return w;
   }
 
+  // A fresh desktop with two fields, another program's holding otherText
+  // and the focused one's holding text; the controller started.
+  void startBeside(const sim::Window& other, std::string_view otherText, std::string_view text) {
+    sim::Reset();
+    sim::Focus(other);
+    sim::SetText(otherText);
+    sim::Focus(sim::Window{});
+    sim::SetText(text);
+    start();
+  }
+
   void advance(std::int64_t ms) { fakeNow.fetch_add(std::chrono::nanoseconds(std::chrono::milliseconds(ms)).count()); }
 
   TempDir dir;

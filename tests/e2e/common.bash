@@ -109,9 +109,24 @@ log_mark() { echo $(( $( (cat "$LOG" 2>/dev/null || true) | wc -l) + 1 )); }
 
 # late_since LINE: from log line LINE on, a key reached the hook so late (the
 # virtual machine stalled) that the program rightly gave up a fix and left
-# the word as typed. A run that differs for that says nothing of the program:
-# it is typed again (at most twice) instead of failing.
+# the word as typed.
 late_since() { tail -n +"$1" "$LOG" 2>/dev/null | grep -qE 'skipped fix: input late|ms late passed'; }
+
+# typed_exact WHAT WIPE TYPE SHOWS: runs WIPE, then TYPE, then waits (20 s)
+# for SHOWS (each a command). A run that differs because a key reached the
+# hook late says nothing of the program: it is typed again, at most twice.
+# Status 0 when SHOWS held; TYPED_FROM is the first log line of the last run.
+typed_exact() {
+  local what=$1 wipe=$2 type=$3 shows=$4 attempt
+  for attempt in 1 2 3; do
+    $wipe
+    TYPED_FROM=$(log_mark)
+    $type
+    wait_for 20 $shows && return 0
+    { [ "$attempt" -lt 3 ] && late_since "$TYPED_FROM"; } || return 1
+    echo "  $what: a key reached the hook late and its fix was given up; typed again"
+  done
+}
 
 card_visible() { xdotool search --onlyvisible --name '^Halvex autocorrect$' >/dev/null 2>&1; }
 card_hidden() { ! card_visible; }

@@ -160,23 +160,14 @@ for kind in editor notepad wordpad; do
     [ -n "${DELAY[$ms]:-}" ] || { echo "  FAIL no pace $ms"; fails=$((fails + 1)); continue; }
     got="$E2E/got.$kind.$ms"
     same() { "read_$kind" "$got" && cmp -s "$E2E/want" "$got"; }
-    for attempt in 1 2 3; do
-      "wipe_$kind"
-      from=$(log_mark)
-      pace=$(type_corpus "$ms")
-      said="  corpus: $kind at $ms ms a key (xdotool --delay ${DELAY[$ms]}, $pace ms a key reached)"
-      if wait_for 20 same; then
-        echo "$said: exact"
-        break
-      fi
-      if [ "$attempt" -lt 3 ] && late_since "$from"; then
-        echo "$said: a key reached the hook late and its fix was given up; typed again"
-        continue
-      fi
-      echo "$said: differs"
-      report "corpus typed into $kind at $ms ms a key" "$got" "$from"
-      break
-    done
+    type_run() { pace=$(type_corpus "$ms"); }
+    what="corpus: $kind at $ms ms a key (xdotool --delay ${DELAY[$ms]})"
+    if typed_exact "$what" "wipe_$kind" type_run same; then
+      echo "  $what, $pace ms a key reached: exact"
+    else
+      echo "  $what, $pace ms a key reached: differs"
+      report "corpus typed into $kind at $ms ms a key" "$got" "$TYPED_FROM"
+    fi
   done
   if [ "$kind" = notepad ]; then undo_checks notepad; fi
   "close_$kind"

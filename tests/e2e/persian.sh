@@ -87,38 +87,23 @@ probe_shown() { xdotool key shift Arabic_alef space && wait_for 3 ends_with "ا 
 wait_for 20 probe_shown || { echo "  FAIL the Persian keys do not reach Notepad"; exit 1; }
 printf '%s' "$want" >"$E2E/want"
 shows() { rm -f "$E2E/got" && timeout 30 wine "$TEXTOF" get Notepad "$(winpath "$E2E/got")" && cmp -s "$E2E/want" "$E2E/got"; }
-for attempt in 1 2 3; do
-  timeout 30 wine "$TEXTOF" clear Notepad
-  from=$(log_mark)
-  type_persian 50 "$typed"
-  wait_for 20 shows && break
-  if [ "$attempt" -lt 3 ] && late_since "$from"; then
-    echo "  Notepad: a key reached the hook late and its fix was given up; typed again"
-    continue
-  fi
+wipe_notepad() { timeout 30 wine "$TEXTOF" clear Notepad; }
+type_slowly() { type_persian 50 "$typed"; }
+if ! typed_exact Notepad wipe_notepad type_slowly shows; then
   echo "  FAIL Notepad holds:"
   echo "    got  $(cat "$E2E/got" 2>/dev/null)"
   echo "    want $want"
   diff <(tr ' ' '\n' <"$E2E/want") <(tr ' ' '\n' <"$E2E/got") | sed 's/^/      /'
   fails=$((fails + 1))
-  break
-done
+fi
 
 # The same paragraph into the test editor (its own window class and message loop).
 if start_editor persian; then
   editor_shows() { editor_text persian >"$E2E/got" && cmp -s "$E2E/want" "$E2E/got"; }
-  for attempt in 1 2 3; do
-    [ "$attempt" -eq 1 ] || clear_editor persian
-    from=$(log_mark)
-    type_persian 5 "$typed"
-    wait_for 8 editor_shows && break
-    if [ "$attempt" -lt 3 ] && late_since "$from"; then
-      echo "  test editor: a key reached the hook late and its fix was given up; typed again"
-      continue
-    fi
+  wipe_editor() { clear_editor persian; }
+  type_burst() { type_persian 5 "$typed"; }
+  typed_exact "test editor" wipe_editor type_burst editor_shows ||
     expect_file_eq "the paragraph exact in the test editor" "$E2E/want" "$E2E/got"
-    break
-  done
 fi
 [ "$fails" -eq 0 ] || { echo "  --- log"; cat "$LOG"; }
 finish
