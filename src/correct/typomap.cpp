@@ -87,6 +87,21 @@ constexpr std::pair<std::string_view, std::string_view> kTypoMap[] = {
     {"woder", "wonder"}, {"kubernets", "kubernetes"}, {"kubernete", "kubernetes"}, {"ngnix", "nginx"},
     {"sqllite", "sqlite"}, {"you'r", "your"}, {"they'r", "they're"}, {"we'r", "we're"},
     {"i'v", "I've"}, {"خاهم", "خواهم"}, {"خاست", "خواست"}, {"مزکور", "مذکور"},
+    // Days and months, which the ranked words leave out as names: misspelt,
+    // they have no candidate to offer, and are written with their capital.
+    {"febuary", "February"}, {"feburary", "February"}, {"febraury", "February"}, {"feberary", "February"},
+    {"febrary", "February"}, {"februrary", "February"}, {"wendesday", "Wednesday"}, {"wensday", "Wednesday"},
+    {"wednsday", "Wednesday"}, {"wedensday", "Wednesday"}, {"wednesay", "Wednesday"}, {"wednessday", "Wednesday"},
+    {"thrusday", "Thursday"}, {"thurday", "Thursday"}, {"thursady", "Thursday"}, {"thrursday", "Thursday"},
+    {"firday", "Friday"}, {"fridya", "Friday"}, {"friady", "Friday"}, {"frday", "Friday"}, {"fryday", "Friday"},
+    {"satruday", "Saturday"}, {"saterday", "Saturday"}, {"saturady", "Saturday"}, {"satuday", "Saturday"},
+    {"saturdy", "Saturday"}, {"tusday", "Tuesday"}, {"teusday", "Tuesday"}, {"tuseday", "Tuesday"},
+    {"tuesay", "Tuesday"}, {"monady", "Monday"}, {"mondya", "Monday"}, {"sundya", "Sunday"}, {"snuday", "Sunday"},
+    {"janaury", "January"}, {"januray", "January"}, {"janurary", "January"}, {"janury", "January"},
+    {"jaunary", "January"}, {"apirl", "April"}, {"aprli", "April"}, {"septmber", "September"},
+    {"setpember", "September"}, {"septemeber", "September"}, {"ocotber", "October"}, {"octobor", "October"},
+    {"octber", "October"}, {"novmber", "November"}, {"novemeber", "November"}, {"novemebr", "November"},
+    {"decmber", "December"}, {"decemeber", "December"}, {"dicember", "December"},
 };
 
 // Unordered letter pairs that are easily swapped for each other, stored as

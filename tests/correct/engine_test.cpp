@@ -51,6 +51,10 @@ TEST(Check, RuleGatesWithDefaults) {
       {word("TEH"), {Action::Auto, "TEH", "THE", 3, "typo-map"}},
       {word("alot"), {Action::Auto, "alot", "a lot", 4, "typo-map"}},
       {word("oncall"), {Action::Auto, "oncall", "on call", 6, "typo-map"}},
+      // Days and months keep their capital, however the typo was typed.
+      {word("firday"), {Action::Auto, "firday", "Friday", 6, "typo-map"}},
+      {word("Febuary"), {Action::Auto, "Febuary", "February", 7, "typo-map"}},
+      {word("WENSDAY"), {Action::Auto, "WENSDAY", "WEDNESDAY", 7, "typo-map"}},
       {word("im"), {Action::Auto, "im", "I'm", 2, "typo-map"}},
       {word("openAI"), {Action::None, "openAI", "", 0, "camelcase"}},
       {word("iPhone"), {Action::None, "iPhone", "", 0, "camelcase"}},
