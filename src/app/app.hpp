@@ -223,12 +223,6 @@ class App {
     return carryOut(st, e);
   }
   bool carryOut(KeyStep& st, const win::KeyEvent* e);
-  // What every step is told of the system and the other parts; the focus
-  // cache is refreshed for it.
-  KeySnapshot snapshot(const config::Config& c, correct::Engine* engine, Time now);
-  // A press while a word followed by a full stop waits for its next key:
-  // the word is checked and its fix queued first.
-  void closeStopped(const win::MouseEvent& m);
   // Adds a fix just queued to the recent corrections, with the focused
   // program's name (under handlerMu_).
   void recordFix(std::string typed, std::string fixed);

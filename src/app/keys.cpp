@@ -152,7 +152,14 @@ bool App::handleKey(const win::KeyEvent& e) {
   if (!ready_.load(std::memory_order_acquire) || engine == nullptr) return false;
 
   // What the step needs from the system and from the other parts.
-  KeySnapshot s = snapshot(*c, e.Down ? engine.get() : nullptr, now);  // a release closes no word
+  KeySnapshot s;
+  s.cfg = c.get();
+  s.engine = e.Down ? engine.get() : nullptr;  // a release closes no word
+  s.watch = opt_.Watch;
+  s.logging = LogOn();
+  s.now = now;
+  s.focus = refreshFocus(*c, now);
+  s.altGrLayout = s.focus.altGr;
   // A card on offer is copied only when there is one.
   std::optional<Suggestion> offer;
   if (card_.Active()) {
@@ -163,7 +170,10 @@ bool App::handleKey(const win::KeyEvent& e) {
       s.cardSelected = card_.Selected();
     }
   }
+  s.hasCard = card_.Popup() != nullptr;
+  s.gateRoom = !stop_.Closed() && gate_.HasRoom();
   s.undoLost = keys_.undo.active && gate_.WasLost(keys_.undo.seq);
+  s.cardMinShown = std::chrono::milliseconds(c->CardMinMs);
   // A physical key the system handed over late may already have passed
   // (Wine lets a key through when the hook has not answered within 2 s): a
   // fix queued for it could land before it or type it twice. Held and
@@ -186,39 +196,6 @@ bool App::handleKey(const win::KeyEvent& e) {
   }
   KeyStep text = StepText(keys_, e, s, runes);
   return carry(text, &e);
-}
-
-KeySnapshot App::snapshot(const config::Config& c, correct::Engine* engine, Time now) {
-  KeySnapshot s;
-  s.cfg = &c;
-  s.engine = engine;
-  s.watch = opt_.Watch;
-  s.logging = LogOn();
-  s.now = now;
-  s.focus = refreshFocus(c, now);
-  s.altGrLayout = s.focus.altGr;
-  s.hasCard = card_.Popup() != nullptr;
-  s.gateRoom = !stop_.Closed() && gate_.HasRoom();
-  s.cardMinShown = std::chrono::milliseconds(c.CardMinMs);
-  return s;
-}
-
-void App::closeStopped(const win::MouseEvent& m) {
-  if (!keys_.buf.StopPending() || card_.Active()) return;
-  const ConfigPtr& c = store_.Config(keyConfig_);
-  if (!c || !c->Enabled) return;
-  const EnginePtr& engine = store_.Engine(keyEngine_);
-  if (!ready_.load(std::memory_order_acquire) || engine == nullptr) return;
-  KeySnapshot s = snapshot(*c, engine.get(), Now());
-  if (s.focus.moved) {
-    // The word was typed elsewhere.
-    dropModel("focus moved", Forget::Clear);
-    return;
-  }
-  // A press the system handed over late may have moved the caret already.
-  s.late = static_cast<std::int32_t>(win::InputTime() - m.Time) > kLateKeyMs;
-  KeyStep st = StepClick(keys_, s);
-  carry(st, nullptr);
 }
 
 bool App::carryOut(KeyStep& st, const win::KeyEvent* e) {
@@ -332,9 +309,6 @@ bool App::OnMouse(const win::MouseEvent& m) {
   // them in order. A click with nothing owed passes untouched.
   if (down && bit != 0) {
     heldButtons_ = static_cast<std::uint8_t>(heldButtons_ & ~bit);
-    // A word ended by a full stop is fixed before the press goes, which then
-    // waits behind its fix.
-    closeStopped(m);
     if (gate_.Open() && hold(Owed::Click(m))) {
       heldButtons_ = static_cast<std::uint8_t>(heldButtons_ | bit);
       Logf("click held behind the keys typed before it");

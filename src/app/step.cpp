@@ -180,9 +180,7 @@ bool cardKey(KeyState& k, Steps& st, const win::KeyEvent& e) {
 
 // A closed word: the engine's decision and what it leads to; true when the
 // key is swallowed (a fix was queued in its place).
-// byKey: the word was closed by the key being handled, which its fix stands
-// in for; otherwise by a click, which waits behind the fix.
-bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl, bool byKey = true) {
+bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl) {
   const KeySnapshot& s = st.s;
   if (s.engine == nullptr) return false;
   st.Count(&Tally::words);
@@ -217,21 +215,19 @@ bool checkWord(KeyState& k, Steps& st, const capture::Closed& cl, bool byKey = t
       win::Replacement r = Replacement(cl, p.text, p.erase, k.mods);
       r.Layout = s.focus.layout;
       st.Log("fix {} -> {} erase={} delim={}", text::Quoted(d.Word), text::Quoted(d.Fix), r.Erase, text::QuotedRune(r.DelimChar));
-      if (submit(k, st, std::move(r), byKey, byKey, d.Word, d.Fix)) {
+      if (submit(k, st, std::move(r), true, true, d.Word, d.Fix)) {
         st.Count(&Tally::fixes);
         // The delimiter that closed the word was the last character watched.
         const int seen = k.buf.EpisodeChars() - 1;
         NoteReplaced(k.buf, cl, p.erase, p.text);
-        // A click ends the chance to undo: it may move the caret.
-        if (byKey) noteFix(k, cl, p.erase, p.text, seen);
+        noteFix(k, cl, p.erase, p.text, seen);
         return true;
       }
       st.Log("dropped {}: injection queue busy", d.Word);
       return false;
     }
     case Move::Card: {
-      // A click would take the card away at once.
-      if (!byKey || !s.hasCard || cl.DelimVK != 0 || p.items.empty()) return false;
+      if (!s.hasCard || cl.DelimVK != 0 || p.items.empty()) return false;
       Action a;
       a.kind = Action::Kind::OfferCard;
       a.card.at = s.now;
@@ -414,14 +410,6 @@ KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s) {
   }
   out.typesText = true;
   out.cardOffered = st.card;
-  return out;
-}
-
-KeyStep StepClick(KeyState& k, const KeySnapshot& s) {
-  KeyStep out;
-  Steps st{s, out, s.card != nullptr};
-  if (s.focus.blocked || !k.buf.StopPending()) return out;
-  if (std::optional<capture::Closed> cl = k.buf.Flush(); cl && !cl->Word.Text.empty()) checkWord(k, st, *cl, false);
   return out;
 }
 

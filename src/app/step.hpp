@@ -185,10 +185,6 @@ void DropModel(KeyState& k, std::string_view reason, bool watch, bool logging, K
 KeyStep StepKey(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s);
 // The second half: the key types runes (for Backspace, none).
 KeyStep StepText(KeyState& k, const win::KeyEvent& e, const KeySnapshot& s, const win::Runes& runes);
-// A mouse press while a word followed by a full stop waits for the next key
-// ("teh."): the stop ends the word, which is checked, and its fix (without a
-// delimiter) queued; the press then waits behind it.
-KeyStep StepClick(KeyState& k, const KeySnapshot& s);
 
 // Replacement for a closed word: erase count, text and the delimiter of c.
 win::Replacement Replacement(const capture::Closed& c, std::string text, std::int64_t erase, win::Modifiers mods);

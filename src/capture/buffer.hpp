@@ -157,9 +157,6 @@ struct Buffer {
   // Closes the open word at the end of the text, without a delimiter; nothing
   // when no word is open.
   std::optional<Closed> Flush();
-  // A word followed by a full stop waits for the next key to say whether the
-  // stop ends it ("teh." then a space) or belongs to it ("notes.txt").
-  bool StopPending() const { return mark == U'.' && !cur.empty(); }
 
   // Tells the buffer that the text on screen changed for a closed word: its
   // last `erase` characters gave way to `typed` (the delimiter excluded). The

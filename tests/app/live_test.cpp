@@ -68,38 +68,6 @@ TEST_F(Controller, ForeignInputWaitsBehindHeldKeys) {
   EXPECT_EQ(sim::Text(), "the abXYZ");
 }
 
-// A word followed by a full stop waits for the next key ("notes.txt" goes
-// on); a click is such a next item: the word before the stop is fixed, and
-// the press waits behind the fix, wherever it points. A word without the
-// stop, or a name with a dot in it, is left as typed.
-TEST_F(Controller, AClickAfterAFullStopFixesTheWordBeforeIt) {
-  const sim::Window other = otherWindow(1);
-  const struct {
-    const char* name;
-    const char* typed;
-    std::function<void()> click;
-    const char* want;       // the first window's field
-    const char* wantOther;  // the other window's field
-  } cases[] = {
-      {"a click earlier in the same text", "I saw teh.", [] { sim::ClickText(0); }, "START x I saw the.", "xy"},
-      {"a click into another window", "I saw teh.", [&] { sim::ClickText(0, other.hwnd); }, "x I saw the.", "START xy"},
-      {"a double-click", "I saw teh.", [] { sim::ClickText(0); sim::ClickText(0); }, "START x I saw the.", "xy"},
-      {"no full stop: the word is not ended", "I saw teh", [] { sim::ClickText(0); }, "START x I saw teh", "xy"},
-      {"a file name", "see notes.txt.", [] { sim::ClickText(0); }, "START x see notes.txt.", "xy"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    startBeside(other, "xy", "x ");
-    type(c.typed);
-    c.click();
-    ASSERT_TRUE(sim::Type("START ").has_value());
-    drain();
-    EXPECT_EQ(sim::Text(sim::Window{}.hwnd), c.want);
-    EXPECT_EQ(sim::Text(other.hwnd), c.wantOther);
-    a->Stop();
-  }
-}
-
 // A click made while keys typed before it are still owed (a fix going out
 // slowly, keys held behind it) waits behind them: the keys land where they
 // were typed, then the click moves the caret, then the keys typed after it

@@ -245,37 +245,6 @@ TEST_F(Step, ALateKeyQueuesNoFix) {
   EXPECT_NE(find(typeChar(' '), Kind::Submit), nullptr);
 }
 
-// A press after "teh.": the stop ends the word, whose fix is queued with the
-// stop and without a delimiter; it leaves no undo chance (the press may move
-// the caret). A press the system handed over late queues nothing.
-TEST_F(Step, APressAfterAFullStopFixesTheWord) {
-  type("teh.");
-  EXPECT_TRUE(k.buf.StopPending());
-  const KeyStep st = StepClick(k, snap);
-  const Action* sub = find(st, Kind::Submit);
-  ASSERT_NE(sub, nullptr);
-  EXPECT_FALSE(sub->withKey) << "no key: the press waits behind the job";
-  EXPECT_EQ(sub->job.Erase, 4);
-  EXPECT_EQ(sub->job.Text, "the.");
-  EXPECT_EQ(sub->job.DelimChar, 0U);
-  EXPECT_EQ(sub->job.DelimVK, 0U);
-  EXPECT_EQ(st.tally.fixes, 1);
-  EXPECT_FALSE(k.undo.active);
-  EXPECT_FALSE(k.buf.StopPending());
-
-  k = KeyState{};
-  snap.late = true;
-  type("teh.");
-  const KeyStep late = StepClick(k, snap);
-  EXPECT_EQ(find(late, Kind::Submit), nullptr);
-  EXPECT_EQ(late.tally.skipped, 1);
-
-  k = KeyState{};
-  snap.late = false;
-  type("teh");
-  EXPECT_TRUE(StepClick(k, snap).acts.empty()) << "a word without its stop is not ended";
-}
-
 TEST_F(Step, BackspaceThatDoesNotUndo) {
   const struct {
     const char* name;

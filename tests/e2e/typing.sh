@@ -94,14 +94,6 @@ else
   echo "  the click came after every key had gone out"
 fi
 
-# The last word of a message, a full stop, then a click (on Send, say): the
-# stop ends the word, which is fixed before the click goes.
-clear_editor typing
-xdotool type --delay 40 "See you tommorow."
-xdotool mousemove --window "$wid" 5 35 click 1
-xdotool type --delay 40 "START "
-expect_text "a word before a full stop fixed before a click" typing "START See you tomorrow."
-
 start_editor secret password
 xdotool type --delay 40 "teh adn "
 expect_text "password field left alone" secret "teh adn "
