@@ -215,9 +215,9 @@ class App {
   bool handleKey(const win::KeyEvent& e);
   // Asks the system about the focused window and refreshes the focus cache.
   FocusCheck refreshFocus(const config::Config& c, Time t);
-  // Carries out a step's actions; the key they are for is e (null for none).
-  // Carries out a step's actions and adds its tally; whether the key is
-  // swallowed. Most keys bring neither: they cost one test.
+  // Carries out a step's actions and adds its tally; the key they are for is
+  // e (null for none); whether the key is swallowed. Most keys bring neither
+  // actions nor counts: they cost one test.
   bool carry(KeyStep& st, const win::KeyEvent* e) {
     if (st.acts.empty() && st.tally.Empty()) return st.swallow;
     return carryOut(st, e);
