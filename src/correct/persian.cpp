@@ -1,7 +1,9 @@
 // The engine's Persian rules. A join or a split is made only where the
 // dictionary vouches for the result: می before a verb form, ها after a noun
 // that has a plural, تر after an adjective whose comparative is a word, an
-// ending after a word the engine knows. Correct text is never the price of a fix.
+// ending such as مند (or the prefix نا) typed apart where the joined word is a
+// word, an ending after a word the engine knows. Correct text is never the
+// price of a fix.
 #include "correct/persian.hpp"
 
 #include "correct/internal.hpp"
@@ -47,6 +49,9 @@ bool planHolds(const Engine& e, const fa::JoinPlan& plan) {
     case fa::JoinKind::Clitic:
     case fa::JoinKind::Ezafe:
       return e.Known(kFa, plan.base);
+    case fa::JoinKind::Suffix:
+    case fa::JoinKind::Prefix:
+      return word(e, plan.text);
     default:
       return false;
   }

@@ -60,6 +60,8 @@ enum class JoinKind : std::uint8_t {
   Comparative,  // an adjective and تر/ترین: the comparative must be a word
   Clitic,       // a word ending in silent ه or ی and ام, ای, اند, اش, …
   Ezafe,        // a word ending in silent ه and ی
+  Suffix,       // a word and مند, ستان, کده, ناک, گین, وار: the joined word must be a word
+  Prefix,       // نا and a word: the joined word must be a word
 };
 struct JoinPlan {
   JoinKind kind = JoinKind::None;

@@ -49,6 +49,10 @@ constexpr std::string_view kEagerPreverbs[] = {"بر", "باز", "فرو", "فر
 constexpr std::string_view kCopulas[] = {"است", "هست", "نیست", "هستم", "هستی", "هستیم", "هستید", "هستند"};
 constexpr std::string_view kPluralEndings[] = {"هایشان", "هایمان", "هایتان", "هایی", "هایم", "هایت", "هایش", "های", "ها"};
 constexpr std::string_view kClitics[] = {"ام", "ای", "ایم", "اید", "اند", "ات", "اش"};
+// Endings that make adjectives and nouns of places ("ارزشمند", "بیمارستان",
+// "خطرناک"), which writers often type apart; none is written as a word of its
+// own in running text. ("گاه" is left out: it is also "now and then".)
+constexpr std::string_view kDerivationSuffixes[] = {"مند", "ستان", "کده", "ناک", "گین", "وار"};
 constexpr std::string_view kPresentEndings[] = {"ند", "ید", "یم", "م", "ی", "د"};
 constexpr std::string_view kPastEndings[] = {"ند", "ید", "یم", "م", "ی", ""};
 // Present stems of the spoken language, which the dictionary does not write
@@ -387,6 +391,18 @@ JoinPlan PlanJoin(std::string_view prev, std::string_view word) {
   if (contains(kComparativeSuffixes, c)) {
     plan.kind = JoinKind::Comparative;
     plan.text = text::RuneLen(p) >= 2 && lastRune(p) == kHeh ? withZWNJ(p, c) : p + c;
+    return plan;
+  }
+  if (contains(kDerivationSuffixes, c)) {
+    plan.kind = JoinKind::Suffix;
+    plan.text = endsInSilentHeh(p) ? withZWNJ(p, c) : p + c;
+    return plan;
+  }
+  // The negating prefix typed apart ("نا امید"); on its own نا is strength
+  // ("نا ندارم"), which joins into no word.
+  if (p == "نا") {
+    plan.kind = JoinKind::Prefix;
+    plan.text = p + c;
     return plan;
   }
   const bool afterVowel = endsInSilentHeh(p) || (text::RuneLen(p) >= 2 && lastRune(p) == 0x06CC);

@@ -163,7 +163,9 @@ TEST(DeepIndex, FindsEveryWordWithinTwoEdits) {
       for (std::size_t i = 0; i < n; ++i) {
         const bool near = Dist(runes, text::ToRunes(words[i]), 2) <= 2;
         const bool listed = std::find(got.begin(), got.end(), static_cast<std::int32_t>(i)) != got.end();
-        if (near) EXPECT_TRUE(listed) << q << " misses " << words[i];
+        if (near) {
+          EXPECT_TRUE(listed) << q << " misses " << words[i];
+        }
       }
       for (const std::int32_t i : got) EXPECT_LT(static_cast<std::size_t>(i), n) << q;
       EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << q;

@@ -116,6 +116,11 @@ TEST(PlanJoin, KindsOfJoinAndTheirText) {
       {"خانه", "ی", JoinKind::Ezafe, "خانه" ZW "ی"},
       {"خانه", "ي", JoinKind::Ezafe, "خانه" ZW "ی"},    // Arabic yeh
       {"کتاب", "ی", JoinKind::None, ""},
+      {"ارزش", "مند", JoinKind::Suffix, "ارزشمند"},
+      {"علاقه", "مند", JoinKind::Suffix, "علاقه" ZW "مند"},  // after silent heh
+      {"بیمار", "ستان", JoinKind::Suffix, "بیمارستان"},
+      {"دانش", "گاه", JoinKind::None, ""},                  // گاه is also "now and then"
+      {"نا", "امید", JoinKind::Prefix, "ناامید"},
   };
   for (const Case& c : cases) {
     const JoinPlan p = PlanJoin(c.prev, c.word);
