@@ -325,6 +325,8 @@ bool endsInSilentHeh(std::string_view p) {
 
 bool IsVerbForm(std::string_view key) {
   if (key.empty() || key.starts_with(kZWNJUtf8)) return false;
+  // The impersonal "one can" takes the bare present stem ("می‌توان گفت").
+  if (key == "توان") return true;
   for (std::string_view e : kPresentEndings) {
     if (key.size() > e.size() && key.ends_with(e) && sortedHas(kPresentStems, key.substr(0, key.size() - e.size()))) {
       return true;

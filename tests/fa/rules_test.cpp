@@ -99,6 +99,7 @@ TEST(PlanJoin, KindsOfJoinAndTheirText) {
       {"می", "روم", JoinKind::Verb, "می" ZW "روم"},
       {"نمی", "دانم", JoinKind::Verb, "نمی" ZW "دانم"},
       {"می", "رفتم", JoinKind::Verb, "می" ZW "رفتم"},          // past stem
+      {"می", "توان", JoinKind::Verb, "می" ZW "توان"},          // impersonal: the bare stem
       {"برمی", "گردم", JoinKind::Verb, "برمی" ZW "گردم"},      // preverb already joined
       {"بر", "می", JoinKind::PreverbMi, "برمی"},
       {"در", "می", JoinKind::None, ""},                      // "in May" as often as a verb
@@ -138,6 +139,7 @@ TEST(SplitJoined, PutsTheHalfSpaceIntoPrefixesAndPluralsAfterHeh) {
       {"میروم", "می" ZW "روم", ""},
       {"نمیدانم", "نمی" ZW "دانم", ""},
       {"برمیگردم", "برمی" ZW "گردم", ""},
+      {"نمیتوان", "نمی" ZW "توان", ""},
       {"جمعهها", "جمعه" ZW "ها", "جمعه"},
       {"بچههایشان", "بچه" ZW "هایشان", "بچه"},
       {"میز", "", ""},      // words that begin with می
