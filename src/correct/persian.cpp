@@ -96,8 +96,29 @@ std::string withHalfSpace(const Engine& e, const std::string& key) {
 std::optional<Decision> soundAlike(Engine& e, const Token& t, const std::string& text, const std::string& key) {
   if (e.Settings().AutoMaxDist < 1 || valid(e, key) || e.Known(kFa, key)) return std::nullopt;
   const std::int32_t rank = e.Dictionary().Rank(kFa, key);
+  const std::vector<Candidate> cands = e.Candidates(kFa, key);
+  // "عا" typed for the آ or ا a word starts with ("عاقا", "عالان"): the ein
+  // is heard in the catch before the vowel. The reading must be a word of
+  // three letters or more, and more frequent than every word one edit away
+  // ("عاکس" is عکس, not اکس).
+  if (constexpr std::string_view kEinAlef = "\u0639\u0627"; key.starts_with(kEinAlef)) {
+    std::string best;
+    std::int32_t bestRank = rank;
+    for (std::string_view alef : {"\u0622", "\u0627"}) {
+      std::string cand = std::string(alef) + key.substr(kEinAlef.size());
+      const std::int32_t r = e.Dictionary().Rank(kFa, cand);
+      if (r < bestRank && text::RuneLen(cand) >= 3 && valid(e, cand)) {
+        best = std::move(cand);
+        bestRank = r;
+      }
+    }
+    const bool outranked = std::any_of(cands.begin(), cands.end(), [&](const Candidate& c) {
+      return c.Dist <= 1 && c.Rank < bestRank && text::LookupKey(c.Text) != best;
+    });
+    if (!best.empty() && !outranked) return AutoDecision(t.Text, text, best, "sound-alike");
+  }
   const std::u32string q = text::ToRunes(key);
-  for (const Candidate& c : e.Candidates(kFa, key)) {
+  for (const Candidate& c : cands) {
     if (c.Dist > 2 || c.Rank >= rank) continue;
     const std::string ck = text::LookupKey(c.Text);
     if (fa::SoundAlikeWords(q, text::ToRunes(ck)) && valid(e, ck)) {

@@ -83,6 +83,12 @@ TEST(Check, RuleGatesWithDefaults) {
       {after("خانه", "تر"), {Action::None, "تر", "", 0, "below-threshold"}},  // no such comparative
       {after("را", "ها"), {Action::None, "ها", "", 0, "script-mismatch"}},     // no such plural
       {after("کتاب", "ها", 2), {Action::None, "ها", "", 0, "script-mismatch"}},
+      {after("ارزش", "مند"), {Action::Auto, "ارزش مند", "ارزشمند", 8, "half-space"}},
+      {after("نا", "کتاب"), {Action::None, "کتاب", "", 0, "known"}},  // no such word: نا is strength
+      // عا typed for a first آ or ا, unless a word one edit away is more frequent.
+      {word("عاقا"), {Action::Auto, "عاقا", "آقا", 4, "sound-alike"}},
+      {word("عالان"), {Action::Auto, "عالان", "الان", 5, "sound-alike"}},
+      {word("عاکس"), {Action::None, "عاکس", "", 0, "unknown-word"}},  // not اکس: عکس is more frequent
       {after("می", "\u0634\u0648\u062F" ZW), {Action::Auto, "می شود", "می" ZW "شود", 7, "half-space"}},
       {after("The", "the"), {Action::None, "the", "", 0, "known"}},  // doubled words are off by default
       {word("tehran"), {Action::None, "tehran", "", 0, "known"}},     // proper nouns are off by default
