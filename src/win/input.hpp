@@ -91,6 +91,17 @@ struct MouseInput {
 // point; the cursor then goes back where it was. Errors as SendInputs.
 Status SendMouse(std::span<const MouseInput> inputs);
 
+// A screen coordinate as SendInput's absolute 0..65535 across the virtual
+// screen (origin and extent in pixels): the first value that maps back onto
+// the same pixel, whether the system scales by the extent (n * extent / 65536)
+// or by the extent less one (n * (extent - 1) / 65535), truncated or rounded.
+// (Truncating here instead put the click a pixel short under the second.)
+constexpr std::int32_t AbsoluteMouse(std::int32_t pos, std::int32_t origin, std::int32_t extent) {
+  if (extent < 2) return 0;
+  const std::int64_t n = ((static_cast<std::int64_t>(pos) - origin) * 65535 + extent - 2) / (extent - 1);
+  return static_cast<std::int32_t>(n < 0 ? 0 : n > 65535 ? 65535 : n);
+}
+
 // Sends one synthetic key event (a release of Shift) through the same path;
 // an error when the system refuses it or has no synthetic input.
 Status ProbeInjection();

@@ -62,11 +62,11 @@ Status SendMouse(std::span<const MouseInput> inputs) {
   // Absolute places are in 0..65535 across the virtual screen.
   const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int vw = std::max(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2);
-  const int vh = std::max(GetSystemMetrics(SM_CYVIRTUALSCREEN), 2);
+  const int vw = std::max(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1);
+  const int vh = std::max(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1);
   auto place = [&](INPUT& in, std::int32_t x, std::int32_t y) {
-    in.mi.dx = static_cast<LONG>((static_cast<std::int64_t>(x - vx) * 65535) / (vw - 1));
-    in.mi.dy = static_cast<LONG>((static_cast<std::int64_t>(y - vy) * 65535) / (vh - 1));
+    in.mi.dx = AbsoluteMouse(x, vx, vw);
+    in.mi.dy = AbsoluteMouse(y, vy, vh);
     in.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
   };
   std::vector<INPUT> recs;

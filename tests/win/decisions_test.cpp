@@ -1,11 +1,12 @@
 // The Windows layer's pure decisions: whether a focused control may be
-// watched, and where the suggestion card goes.
+// watched, where the suggestion card goes, and where a click sent again lands.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
 #include "win/card.hpp"
+#include "win/input.hpp"
 #include "win/password.hpp"
 
 namespace halvex::win {
@@ -112,6 +113,29 @@ TEST(CardPlacement, CaretOfAProgramThatTheSystemScales) {
                               << p.rect.Bottom;
     EXPECT_EQ(p.dpi, c.dpi) << c.name;
   }
+}
+
+// A click held and sent again must land on the pixel it was made on, however
+// the system maps SendInput's absolute coordinates back to pixels: scaled by
+// the screen's extent (Windows) or by the extent less one, truncated or rounded.
+TEST(MouseReplay, AbsoluteCoordinatesLandOnTheSamePixel) {
+  for (const auto& [origin, extent] : std::vector<std::pair<int, int>>{
+           {0, 1280}, {0, 1920}, {-1920, 3840}, {0, 7680}, {-2560, 5120}, {100, 2}}) {
+    for (int p = origin; p < origin + extent; ++p) {
+      const std::int64_t n = AbsoluteMouse(p, origin, extent);
+      ASSERT_GE(n, 0);
+      ASSERT_LE(n, 65535);
+      const std::int64_t byExtent = origin + n * extent / 65536;
+      const std::int64_t byExtentLessOne = origin + n * (extent - 1) / 65535;
+      const std::int64_t rounded = origin + (n * (extent - 1) + 32767) / 65535;
+      ASSERT_EQ(byExtent, p) << origin << "+" << extent;
+      ASSERT_EQ(byExtentLessOne, p) << origin << "+" << extent;
+      ASSERT_EQ(rounded, p) << origin << "+" << extent;
+    }
+  }
+  EXPECT_EQ(AbsoluteMouse(-5, 0, 1280), 0);  // off the screen: its edge
+  EXPECT_EQ(AbsoluteMouse(1400, 0, 1280), 65535);
+  EXPECT_EQ(AbsoluteMouse(0, 0, 1), 0);       // a screen of one pixel
 }
 
 }  // namespace
