@@ -51,6 +51,7 @@ bool planHolds(const Engine& e, const fa::JoinPlan& plan) {
       return e.Known(kFa, plan.base);
     case fa::JoinKind::Suffix:
     case fa::JoinKind::Prefix:
+    case fa::JoinKind::Copula:
       return word(e, plan.text);
     default:
       return false;

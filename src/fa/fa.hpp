@@ -62,6 +62,7 @@ enum class JoinKind : std::uint8_t {
   Ezafe,        // a word ending in silent ه and ی
   Suffix,       // a word and مند, ستان, کده, ناک, گین, وار: the joined word must be a word
   Prefix,       // نا and a word: the joined word must be a word
+  Copula,       // a word ending in a consonant and ام, ایم, اید: joined without the alef, a word
 };
 struct JoinPlan {
   JoinKind kind = JoinKind::None;

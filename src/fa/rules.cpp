@@ -413,6 +413,17 @@ JoinPlan PlanJoin(std::string_view prev, std::string_view word) {
     plan.text = withZWNJ(p, c);
     return plan;
   }
+  // After a final consonant the verb endings drop their alef and join ("خوشحال ام"
+  // is "خوشحالم"). A final vowel letter takes them otherwise, and a final ه
+  // may be either ("راه ام"); ای (also "O ...") and اند stay apart.
+  const char32_t last = lastRune(p);
+  const bool consonant = text::RuneLen(p) >= 2 && last != kAlef && last != 0x0622 && last != 0x0648 &&
+                         last != 0x06CC && last != kHeh;
+  if (consonant && (c == "ام" || c == "ایم" || c == "اید")) {
+    plan.kind = JoinKind::Copula;
+    plan.text = p + c.substr(std::string_view("ا").size());
+    return plan;
+  }
   if (c == "ی" && endsInSilentHeh(p)) {
     plan.kind = JoinKind::Ezafe;
     plan.text = withZWNJ(p, c);

@@ -113,6 +113,10 @@ TEST(PlanJoin, KindsOfJoinAndTheirText) {
       {"خسته", "ام", JoinKind::Clitic, "خسته" ZW "ام"},
       {"ایرانی", "اند", JoinKind::Clitic, "ایرانی" ZW "اند"},
       {"راه", "ام", JoinKind::None, ""},                     // a heh that is pronounced
+      {"خوشحال", "ام", JoinKind::Copula, "خوشحالم"},         // after a consonant: no alef
+      {"خوشحال", "اید", JoinKind::Copula, "خوشحالید"},
+      {"خوب", "اند", JoinKind::None, ""},
+      {"دانا", "ام", JoinKind::None, ""},                    // after alef it takes a yeh
       {"خسته", "است", JoinKind::None, ""},                   // است stays apart
       {"خانه", "ی", JoinKind::Ezafe, "خانه" ZW "ی"},
       {"خانه", "ي", JoinKind::Ezafe, "خانه" ZW "ی"},    // Arabic yeh
