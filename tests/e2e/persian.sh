@@ -6,7 +6,8 @@
 # end up holding exactly the paragraph as a Persian writer expects it:
 # half-spaces in the verb prefixes, the plural and the endings after a silent
 # heh, the comparative joined, and "ماه می" (the month) left alone, before a
-# noun and before است; a suffix typed apart joined, عا typed for آ.
+# noun and before است; a suffix typed apart joined, عا typed for آ, ام
+# joined without its alef after a consonant.
 #
 # Wine 8 has no table of its own for this layout: it gives each Persian key a
 # virtual key and scan code of its own (0x81/0x85 for ر, 0xF1/0x7B for ا, ...),
@@ -60,9 +61,9 @@ type_persian() {
   xdotool key --delay "$1" "${keys[@]}"
 }
 
-typed="من هر روز به مدرسه می روم و کتاب هایم را می برم. دیروز خسته تر از امروز بودم. خانه ی ما بزرگ تر است. در ماه می سفر کردم. تولد او در ماه می است. عاقا هنر مند است و نمیتوانم بیایم. "
+typed="من هر روز به مدرسه می روم و کتاب هایم را می برم. دیروز خسته تر از امروز بودم. خانه ی ما بزرگ تر است. در ماه می سفر کردم. تولد او در ماه می است. عاقا هنر مند است و نمیتوانم بیایم. من خوشحال ام. "
 Z=$'\u200c'
-want="من هر روز به مدرسه می${Z}روم و کتاب${Z}هایم را می${Z}برم. دیروز خسته${Z}تر از امروز بودم. خانه${Z}ی ما بزرگتر است. در ماه می سفر کردم. تولد او در ماه می است. آقا هنرمند است و نمی${Z}توانم بیایم. "
+want="من هر روز به مدرسه می${Z}روم و کتاب${Z}هایم را می${Z}برم. دیروز خسته${Z}تر از امروز بودم. خانه${Z}ی ما بزرگتر است. در ماه می سفر کردم. تولد او در ماه می است. آقا هنرمند است و نمی${Z}توانم بیایم. من خوشحالم. "
 
 setxkbmap ir || { echo "  FAIL setxkbmap ir"; exit 1; }
 # The map must be in force before Wine reads it: a key code of the ir map.
