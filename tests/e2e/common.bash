@@ -110,7 +110,7 @@ log_mark() { echo $(( $( (cat "$LOG" 2>/dev/null || true) | wc -l) + 1 )); }
 # late_since LINE: from log line LINE on, a key reached the hook so late, or
 # typed keys came back so late (the virtual machine stalled), that the program
 # rightly gave up a fix and left the word as typed.
-late_since() { tail -n +"$1" "$LOG" 2>/dev/null | grep -qE 'skipped fix: input late|ms late passed|gate timeout'; }
+late_since() { tail -n +"$1" "$LOG" 2>/dev/null | grep -qE "$FIX_GIVEN_UP"; }
 
 # typed_exact WHAT WIPE TYPE SHOWS: runs WIPE, then TYPE, then waits (20 s)
 # for SHOWS (each a command). A run that differs because a key reached the

@@ -35,6 +35,10 @@ expect_file_eq() {
 # The program's settings folder in the prefix.
 CFG_DIR="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/HalvexAutoCorrect"
 
+# Log lines of a fix the program gave up because the machine stalled under it:
+# a key reached the hook late, or typed keys came back too late.
+FIX_GIVEN_UP='skipped fix: input late|ms late passed|gate timeout'
+
 # write_config [EXTRA_IGNORED_PROGRAM]: a fresh settings folder holding the
 # default settings with the diagnostics log on (and one more excluded program).
 write_config() {
