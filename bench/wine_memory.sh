@@ -2,7 +2,8 @@
 # Memory of the Windows program under Wine, beside Wine's own Notepad in the
 # same prefix: the tray program once its engine is live and its hooks are in,
 # and again after a paragraph with typos has been typed into Notepad (and
-# corrected); `explain teh` of the console build as a whole process.
+# corrected); the time from the program's first log line to its engine live;
+# `explain teh` of the console build as a whole process.
 #
 #   tests/wine/run build/windows bench/wine_memory.sh
 #
@@ -72,6 +73,10 @@ start_app || { cat "$E2E/app.err"; exit 1; }
 app=$(pid_of 'HalvexAutoCorrect.exe')
 [ -n "$app" ] || { echo "no process for HalvexAutoCorrect.exe"; exit 1; }
 row "tray program, engine live and hooks in" "$app"
+# The program's own start, from its first log line to the engine's.
+ready_ms=$(awk '/ start / && !a { a = $1 } / engine live / && !b { b = $1 }
+  function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+  END { if (a && b) printf "%.1f", (s(b) - s(a)) * 1000 }' "$LOG")
 
 wine notepad >/dev/null 2>&1 &
 wait_for 30 xdotool search --onlyvisible --name 'Notepad' >/dev/null || { echo "Notepad did not open"; exit 1; }
@@ -85,9 +90,10 @@ row "tray program, after a paragraph typed into Notepad" "$app"
 row "Wine's Notepad, after the paragraph" "$notepad"
 kill "$(pgrep -f 'notepad.exe' | head -1)" 2>/dev/null
 
+echo
+echo "tray program: from its first log line to the engine live: ${ready_ms:-?} ms"
 if [ -x /usr/bin/time ]; then
   /usr/bin/time -f '%M' -o "$E2E/explain.peak" wine "$HALVEX_COM" explain teh >/dev/null 2>&1
-  echo
   echo "explain teh (console build), whole process: peak $(mb "$(tail -1 "$E2E/explain.peak")") MB"
 fi
 exit 0
