@@ -299,7 +299,12 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   shown.reserve(nShown);
   for (std::size_t i = 0; i < nShown; ++i) shown.push_back(candidateAt(script, i));
 
-  const std::int64_t wLen = text::RuneLen(w);
+  // A Persian word's length is its letters': a tanween or a vowel mark typed
+  // on them ("مثلاً") is not one more letter, and the candidates, words of the
+  // lists, are written without them. Its key, whose code points are still in
+  // query_, has the marks and the tatweel taken out.
+  const std::int64_t wLen =
+      script == text::Script::Persian ? static_cast<std::int64_t>(query_.size()) : text::RuneLen(w);
   // Most words of the lists are their own key (ASCII without capitals); the
   // others are made into one.
   const bool ownKey = std::all_of(best.Text.begin(), best.Text.end(), [](char c) {

@@ -169,7 +169,10 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
     }
   }
 
-  if (std::optional<Decision> d = soundAlike(e, t, text, key)) return d;
+  if (std::optional<Decision> d = soundAlike(e, t, text, key)) {
+    KeepPersianMarks(text, *d);
+    return d;
+  }
 
   if (text != t.Text) {
     fa::Cleaned n = fa::Normalize(t.Text);

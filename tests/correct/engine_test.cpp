@@ -89,6 +89,10 @@ TEST(Check, RuleGatesWithDefaults) {
       {word("عاقا"), {Action::Auto, "عاقا", "آقا", 4, "sound-alike"}},
       {word("عالان"), {Action::Auto, "عالان", "الان", 5, "sound-alike"}},
       {word("عاکس"), {Action::None, "عاکس", "", 0, "unknown-word"}},  // not اکس: عکس is more frequent
+      // A tanween typed on a word is no letter: the word is decided as it is
+      // without it, and the fix keeps it.
+      {word("ملثاً"), {Action::Auto, "ملثاً", "مثلاً", 5, "distance-1"}},
+      {word("هتماً"), {Action::Auto, "هتماً", "حتماً", 5, "sound-alike"}},
       {after("می", "\u0634\u0648\u062F" ZW), {Action::Auto, "می شود", "می" ZW "شود", 7, "half-space"}},
       {after("The", "the"), {Action::None, "the", "", 0, "known"}},  // doubled words are off by default
       {word("tehran"), {Action::None, "tehran", "", 0, "known"}},     // proper nouns are off by default
