@@ -37,6 +37,14 @@ bool isVowel(char32_t r) {
   }
 }
 
+// A Persian consonant followed by و or ی, the long letters of the short
+// vowels o and e.
+bool writtenShortVowel(char32_t before, char32_t r) {
+  if (r != U'\u0648' && r != U'\u06CC') return false;
+  if (before < 0x0621 || before > 0x06FF) return false;
+  return before != U'\u0627' && before != U'\u0622' && before != U'\u0648' && before != U'\u06CC';
+}
+
 }  // namespace
 
 bool QwertyAdjacent(char32_t a, char32_t b) {
@@ -110,6 +118,9 @@ bool SafeShorteningScript(const Engine& e, std::string_view typed, std::string_v
     if (p < 0 || p >= n) return false;
     if (p > 0 && t[p] == t[p - 1]) return true;
     if (p + 1 < n && t[p] == t[p + 1]) return true;
+    // A short vowel written out as its long letter inside a Persian word
+    // ("تصادوف" for تصادف, "بیرادر" for برادر).
+    if (p > 0 && writtenShortVowel(t[p - 1], t[p])) return true;
     return false;
   }
   if (s->size() == 2 && (*s)[0].kind == EditKind::Substitution && (*s)[1].kind == EditKind::Deletion &&

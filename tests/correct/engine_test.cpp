@@ -93,6 +93,11 @@ TEST(Check, RuleGatesWithDefaults) {
       // without it, and the fix keeps it.
       {word("ملثاً"), {Action::Auto, "ملثاً", "مثلاً", 5, "distance-1"}},
       {word("هتماً"), {Action::Auto, "هتماً", "حتماً", 5, "sound-alike"}},
+      // A short vowel written out as و or ی after a consonant is taken out;
+      // after a long vowel, a letter less is no safe fix.
+      {word("تصادوف"), {Action::Auto, "تصادوف", "تصادف", 6, "distance-1"}},
+      {word("بیرادر"), {Action::Auto, "بیرادر", "برادر", 6, "distance-1"}},
+      {word("کتاوب"), {Action::None, "کتاوب", "", 0, "unknown-word"}},
       {after("می", "\u0634\u0648\u062F" ZW), {Action::Auto, "می شود", "می" ZW "شود", 7, "half-space"}},
       {after("The", "the"), {Action::None, "the", "", 0, "known"}},  // doubled words are off by default
       {word("tehran"), {Action::None, "tehran", "", 0, "known"}},     // proper nouns are off by default
