@@ -274,6 +274,7 @@ Decision Engine::CheckWord(const Token& t) {
     return d;
   }
   Decision d = choose(t, w.text, w.key, w.script);
+  FollowPersianTypoMap(*this, d);
   KeepPersianMarks(w.text, d);
   SplitPersianFix(*this, d);
   return d;

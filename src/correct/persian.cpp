@@ -170,6 +170,7 @@ std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view
   }
 
   if (std::optional<Decision> d = soundAlike(e, t, text, key)) {
+    FollowPersianTypoMap(e, *d);
     KeepPersianMarks(text, *d);
     return d;
   }
@@ -214,6 +215,13 @@ void SplitPersianFix(const Engine& e, Decision& d) {
   };
   if (d.Action == Action::Auto) split(d.Fix);
   for (Candidate& c : d.Candidates) split(c.Text);
+}
+
+void FollowPersianTypoMap(const Engine& e, Decision& d) {
+  if (d.Action != Action::Auto || !e.Settings().EnableTypoMap) return;
+  // A fix that lands on a spelling the typo table corrects ("اسلن" one
+  // letter from the spoken "اصلن") goes on to the table's word.
+  if (const std::string* fix = fa::TypoFix(text::LookupKey(d.Fix))) d.Fix = *fix;
 }
 
 void KeepPersianMarks(std::string_view word, Decision& d) {

@@ -16,6 +16,10 @@ namespace halvex::correct {
 std::optional<Decision> PersianRules(Engine& e, const Token& t, std::string_view typed, std::string& text,
                                      std::string& key);
 
+// An automatic fix that the typo table corrects in turn becomes the table's
+// word.
+void FollowPersianTypoMap(const Engine& e, Decision& d);
+
 // A candidate found for a word that ends in tanween ("ملثاً") keeps it.
 void KeepPersianMarks(std::string_view word, Decision& d);
 

@@ -98,6 +98,8 @@ TEST(Check, RuleGatesWithDefaults) {
       {word("تصادوف"), {Action::Auto, "تصادوف", "تصادف", 6, "distance-1"}},
       {word("بیرادر"), {Action::Auto, "بیرادر", "برادر", 6, "distance-1"}},
       {word("کتاوب"), {Action::None, "کتاوب", "", 0, "unknown-word"}},
+      // A fix onto a spelling the typo table corrects goes on to its word.
+      {word("اسلن"), {Action::Auto, "اسلن", "اصلاً", 4, "sound-alike"}},
       {after("می", "\u0634\u0648\u062F" ZW), {Action::Auto, "می شود", "می" ZW "شود", 7, "half-space"}},
       {after("The", "the"), {Action::None, "the", "", 0, "known"}},  // doubled words are off by default
       {word("tehran"), {Action::None, "tehran", "", 0, "known"}},     // proper nouns are off by default

@@ -58,11 +58,11 @@ inline std::shared_ptr<const dict::Dict> fixtureDict() {
   for (const char* w : {"rhythm", "nth", "hellos", "tehran"}) d->EnValid.push_back(w);
   // "xا" is a Latin word by its first letter: a candidate in the wrong script.
   d->FaRanked = {"xا", "در", "کتاب", "خانه", "می", "شود", "رود", "خوب", "را", "خوانم", "کوتاه", "رفت", "میخوانم",
-                 "الان", "آقا", "عکس", "اکس", "ارزش", "ارزشمند", "مثلا", "حتما", "تصادف", "برادر"};
+                 "الان", "آقا", "عکس", "اکس", "ارزش", "ارزشمند", "مثلا", "حتما", "تصادف", "برادر", "اصلن"};
   // The plural and the comparative are words of the list, as in the real one:
   // a join is made only where the list vouches for its result.
   d->FaValid = {"کتاب", "خانه", "می", "نمی", "شود", "رود", "خوب", "را", "خوانم", "علی", "مکتب", "کتابها", "خوبتر",
-                "الان", "آقا", "عکس", "اکس", "ارزش", "ارزشمند", "مثلا", "حتما", "تصادف", "برادر"};
+                "الان", "آقا", "عکس", "اکس", "ارزش", "ارزشمند", "مثلا", "حتما", "تصادف", "برادر", "اصلن"};
   d->Names = {"Sarah", "Will", "Zorro"};
   std::sort(d->EnValid.begin(), d->EnValid.end());
   std::sort(d->FaValid.begin(), d->FaValid.end());
