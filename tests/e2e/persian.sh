@@ -29,14 +29,14 @@ TEXTOF="$HALVEX_BUILD/tests/e2e/halvex_textof.exe"
 
 # Each character by the keysym that ISIRI 9147 (xkb symbols "ir") puts on a
 # key: xdotool finds that key in the current map and presses its real key code
-# (with Shift for the second level: آ, ژ).
+# (with Shift for the second level: آ, ژ, the tanween).
 declare -A KEY=(
   [ض]=Arabic_dad [ص]=Arabic_sad [ث]=Arabic_theh [ق]=Arabic_qaf [ف]=Arabic_feh [غ]=Arabic_ghain
   [ع]=Arabic_ain [ه]=Arabic_heh [خ]=Arabic_khah [ح]=Arabic_hah [ج]=Arabic_jeem [چ]=Arabic_tcheh
   [ش]=Arabic_sheen [س]=Arabic_seen [ی]=Farsi_yeh [ب]=Arabic_beh [ل]=Arabic_lam [ا]=Arabic_alef
   [ت]=Arabic_teh [ن]=Arabic_noon [م]=Arabic_meem [ک]=Arabic_keheh [گ]=Arabic_gaf [ظ]=Arabic_zah
   [ط]=Arabic_tah [ز]=Arabic_zain [ر]=Arabic_ra [ذ]=Arabic_thal [د]=Arabic_dal [پ]=Arabic_peh
-  [و]=Arabic_waw [آ]=Arabic_maddaonalef [ژ]=Arabic_jeh [.]=period [" "]=space
+  [و]=Arabic_waw [آ]=Arabic_maddaonalef [ژ]=Arabic_jeh [ً]=Arabic_fathatan [.]=period [" "]=space
 )
 
 # keys_of TEXT: the keysyms of TEXT's characters into the array keys.
@@ -61,9 +61,11 @@ type_persian() {
   xdotool key --delay "$1" "${keys[@]}"
 }
 
-typed="من هر روز به مدرسه می روم و کتاب هایم را می برم. دیروز خسته تر از امروز بودم. خانه ی ما بزرگ تر است. در ماه می سفر کردم. تولد او در ماه می است. عاقا هنر مند است و نمیتوانم بیایم. من خوشحال ام. برادرم موهندس است. "
+# No tanween on a lam-alef ("مثلاً"): Wine's Notepad stops answering on it,
+# with or without the program running.
+typed="من هر روز به مدرسه می روم و کتاب هایم را می برم. دیروز خسته تر از امروز بودم. خانه ی ما بزرگ تر است. در ماه می سفر کردم. تولد او در ماه می است. عاقا هنر مند است و نمیتوانم بیایم. من خوشحال ام. برادرم موهندس است. ذتااً هتماً. "
 Z=$'\u200c'
-want="من هر روز به مدرسه می${Z}روم و کتاب${Z}هایم را می${Z}برم. دیروز خسته${Z}تر از امروز بودم. خانه${Z}ی ما بزرگتر است. در ماه می سفر کردم. تولد او در ماه می است. آقا هنرمند است و نمی${Z}توانم بیایم. من خوشحالم. برادرم مهندس است. "
+want="من هر روز به مدرسه می${Z}روم و کتاب${Z}هایم را می${Z}برم. دیروز خسته${Z}تر از امروز بودم. خانه${Z}ی ما بزرگتر است. در ماه می سفر کردم. تولد او در ماه می است. آقا هنرمند است و نمی${Z}توانم بیایم. من خوشحالم. برادرم مهندس است. ذاتاً حتماً. "
 
 setxkbmap ir || { echo "  FAIL setxkbmap ir"; exit 1; }
 # The map must be in force before Wine reads it: a key code of the ir map.
