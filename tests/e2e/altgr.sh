@@ -117,19 +117,40 @@ expect_text "Polish AltGr text exact" altgr "zażółć "
 # the typo alone. Wine's hook never learns which character the AltGr key
 # typed, so the word holding it is left alone and the words around it are
 # still watched.
+# These two follow a switch of the X keymap that Wine may not have taken in
+# yet, with nothing to wait on (above). Seen since -noreset: "the cáfé the"
+# (keys after the fix still at AltGr's level, in a full run) and "the cafe
+# the" (the AltGr key not yet a level key, in a run of this script alone, 1 in
+# 7). A step that comes out otherwise is typed once more, and says what it saw.
+typed_after_switch() {
+  local what=$1 want=$2 type=$3
+  printf '%s' "$want" >"$E2E/want"
+  text_is() { editor_text altgr >"$E2E/got" && cmp -s "$E2E/want" "$E2E/got"; }
+  $type
+  wait_for 8 text_is && return 0
+  echo "  $what: came out $(printf '%q' "$(cat "$E2E/got")"); typed again"
+  clear_editor altgr
+  $type
+  expect_text "$what" altgr "$want"
+}
+us_typos() {
+  xdotool type --delay 40 "teh caf"
+  altgr e
+  xdotool type --delay 40 " teh "
+}
+de_typo() {
+  xdotool type --delay 40 "user"
+  altgr q
+  xdotool type --delay 40 "host adn "
+}
+
 clear_editor altgr
 layout "us intl"
-xdotool type --delay 40 "teh caf"
-altgr e
-xdotool type --delay 40 " teh "
-expect_text "US-International: typos beside an AltGr word fixed" altgr "the café the "
+typed_after_switch "US-International: typos beside an AltGr word fixed" "the café the " us_typos
 
 clear_editor altgr
 layout de
-xdotool type --delay 40 "user"
-altgr q
-xdotool type --delay 40 "host adn "
-expect_text "German: a typo after user@host fixed" altgr "user@host and "
+typed_after_switch "German: a typo after user@host fixed" "user@host and " de_typo
 
 if log_has "inject failed"; then
   echo "  FAIL injection failed:"; grep -F "inject failed" "$LOG"; fails=$((fails + 1))
