@@ -125,9 +125,8 @@ expect_text "Polish AltGr text exact" altgr "zażółć "
 typed_after_switch() {
   local what=$1 want=$2 type=$3
   printf '%s' "$want" >"$E2E/want"
-  text_is() { editor_text altgr >"$E2E/got" && cmp -s "$E2E/want" "$E2E/got"; }
   $type
-  wait_for 8 text_is && return 0
+  wait_for 8 editor_shows_want altgr && return 0
   echo "  $what: came out $(printf '%q' "$(cat "$E2E/got")"); typed again"
   clear_editor altgr
   $type

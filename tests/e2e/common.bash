@@ -99,10 +99,12 @@ clear_editor() {
 expect_text() {
   local what=$1 title=$2 want=$3
   printf '%s' "$want" >"$E2E/want"
-  text_is() { editor_text "$title" >"$E2E/got" && cmp -s "$E2E/want" "$E2E/got"; }
-  wait_for 8 text_is
+  wait_for 8 editor_shows_want "$title"
   expect_file_eq "$what" "$E2E/want" "$E2E/got"
 }
+
+# editor_shows_want TITLE: the editor's text, read into $E2E/got, is $E2E/want.
+editor_shows_want() { editor_text "$1" >"$E2E/got" && cmp -s "$E2E/want" "$E2E/got"; }
 
 # log_mark: the number of the next line of the diagnostics log.
 log_mark() { echo $(( $( (cat "$LOG" 2>/dev/null || true) | wc -l) + 1 )); }
