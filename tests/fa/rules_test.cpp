@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fa/fa.hpp"
 
 namespace halvex::fa {
@@ -177,6 +181,13 @@ TEST(PersianSpelling, SoundAlikeLettersTyposAndDigits) {
   ASSERT_NE(TypoFix("سپاسگذارم"), nullptr);
   EXPECT_EQ(*TypoFix("سپاسگذارم"), "سپاسگزارم");
   EXPECT_EQ(TypoFix("سپاسگزارم"), nullptr);
+  // A tanween spelt as it sounds: the adverb, not the word it was cut to
+  // ("مستقیم") or a word alike by sound ("آمدن").
+  for (const auto& [typed, adverb] : std::vector<std::pair<std::string, std::string>>{
+           {"عمدن", "عمداً"}, {"مستقیمن", "مستقیماً"}, {"بعضن", "بعضاً"}, {"فورن", "فوراً"}}) {
+    ASSERT_NE(TypoFix(typed), nullptr) << typed;
+    EXPECT_EQ(*TypoFix(typed), adverb);
+  }
   EXPECT_TRUE(IsVerbForm("روم"));
   EXPECT_TRUE(IsVerbForm("خواستم"));
   EXPECT_FALSE(IsVerbForm("سال"));
