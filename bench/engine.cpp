@@ -9,10 +9,12 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "correct/correct.hpp"
+#include "correct/internal.hpp"
 #include "dict/dict.hpp"
 
 namespace {
@@ -277,6 +279,27 @@ BENCHMARK(BM_CheckMixFluent)->Unit(benchmark::kMicrosecond);
 // A word only the deep probe finds, in fluent mode.
 void BM_DeepProbeFluent(benchmark::State& state) { checkWords(state, true, {"bycicle"}); }
 BENCHMARK(BM_DeepProbeFluent)->Unit(benchmark::kMicrosecond);
+
+// The cold pass again, last (so that freeing its buffer disturbs no other
+// figure), with the processor's caches emptied but every page of
+// the tables already mapped: what the cold pass costs beyond the first touch
+// of each page (a page fault, whose price is the machine's: it is many times
+// dearer in a virtual machine that traps page-table updates).
+void BM_MisspellingsColdCachesBalanced(benchmark::State& state) {
+  const std::span<const std::byte> image = correct::EmbeddedImage();
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < image.size(); i += 4096) sum += static_cast<unsigned>(image[i]);
+  benchmark::DoNotOptimize(sum);
+  // Larger than the last-level cache: reading it through pushes the tables out.
+  std::vector<std::uint64_t> flush(std::size_t(128) << 17, 1);  // 128 MiB
+  std::uint64_t x = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < flush.size(); i += 8) x += flush[i]++;
+  }
+  benchmark::DoNotOptimize(x);
+  misspellingPasses(state, engine(false), true);
+}
+BENCHMARK(BM_MisspellingsColdCachesBalanced)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace
