@@ -274,6 +274,27 @@ Decision none(std::string_view word, const char* reason, std::vector<Candidate> 
 
 }  // namespace
 
+namespace {
+
+bool isVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+
+// The word an English key was meant to be when it is a common ending spelt
+// wrong: "-aly" for "-ally" ("centraly"), a consonant's "-ys" for "-ies"
+// ("familys") and "-g" for "-ing" after a stem in "-in" ("containg"); empty when it is none of
+// them. The caller looks the word up.
+std::string endingMeant(std::string_view key) {
+  const std::size_t n = key.size();
+  if (n >= 6 && key.ends_with("aly")) return std::string(key.substr(0, n - 1)) + "ly";
+  if (n >= 5 && key.ends_with("ys") && !isVowel(key[n - 3]) && key[n - 3] != 'y') {
+    return std::string(key.substr(0, n - 2)) + "ies";
+  }
+  // The "in" of a stem that ends in it taken for the ending's ("remaing").
+  if (n >= 7 && key.ends_with("ing")) return std::string(key.substr(0, n - 1)) + "ing";
+  return {};
+}
+
+}  // namespace
+
 Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
                       std::vector<Candidate> cands) {
   return {Action::Auto, std::string(text), text::RestoreCase(w, fix), text::RuneLen(text), std::move(cands),
@@ -313,6 +334,17 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   std::string madeKey;
   if (!ownKey) madeKey = text::LookupKey(best.Text);
   const std::string_view bestKey = ownKey ? best.Text : std::string_view(madeKey);
+  // The best candidate is the typed word cut short, and the typed word is a
+  // common ending spelt wrong whose word is in the lists (which rank it too
+  // rarely to be a candidate): the user meant the longer word ("centraly" is
+  // "centrally", not "central"; "familys" "families"; "containg" "containing").
+  if (script == text::Script::Latin && cfg_.AutoMaxDist >= 1 && key.size() > bestKey.size() &&
+      key.starts_with(bestKey)) {
+    if (const std::string meant = endingMeant(key);
+        !meant.empty() && t_->Listed(script, meant) && !(keep_ && keep_->contains(meant))) {
+      return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
+    }
+  }
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
   DecodeInto(word_, bestKey);

@@ -267,8 +267,14 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       // The typed word is a word and one letter more, and as near to a word
       // one letter longer: the longer form may be meant, so a card, in every
       // mode ("hellow" has no longer neighbour).
-      {def.get(), "totaly", {Action::Suggest, "totaly", "", 0, "ambiguous"}},
-      {fluent.get(), "totaly", {Action::Suggest, "totaly", "", 0, "ambiguous"}},
+      {def.get(), "happend", {Action::Suggest, "happend", "", 0, "ambiguous"}},
+      {fluent.get(), "happend", {Action::Suggest, "happend", "", 0, "ambiguous"}},
+      // Unless it is a common ending spelt wrong and the word it spells is in
+      // the lists, ranked or not: that word, not the shorter one.
+      {def.get(), "totaly", {Action::Auto, "totaly", "totally", 6, "ending"}},
+      {fluent.get(), "totaly", {Action::Auto, "totaly", "totally", 6, "ending"}},
+      {def.get(), "familys", {Action::Auto, "familys", "families", 7, "ending"}},
+      {def.get(), "containg", {Action::Auto, "containg", "containing", 8, "ending"}},
       {fluent.get(), "totall", {Action::Auto, "totall", "totally", 6, "distance-1"}},
       {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
       {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},

@@ -35,7 +35,7 @@ inline std::vector<std::string> englishRanking() {
       "hello", "help",  "held",  "hell",  "live",  "cat",    "cut",    "quick", "brown", "fox",
       "jumps", "world", "coming", "model", "mode", "bread",  "bead",   "word",  "their", "there",
       "because", "some", "when", "what",  "this",  "that",   "restaurant", "yellow", "hollow", "people",
-      "total", "totally",
+      "total", "totally", "happen", "happened", "family", "contain",
   };
   // Fillers: "qj" followed by three letters from a set no test word uses.
   const std::string letters = "vwxzkq";
@@ -55,7 +55,8 @@ inline std::shared_ptr<const dict::Dict> fixtureDict() {
   auto d = std::make_shared<dict::Dict>();
   d->EnRanked = englishRanking();
   d->EnValid = d->EnRanked;
-  for (const char* w : {"rhythm", "nth", "hellos", "tehran"}) d->EnValid.push_back(w);
+  // Forms too rare to be ranked, as in the real lists.
+  for (const char* w : {"rhythm", "nth", "hellos", "tehran", "families", "containing"}) d->EnValid.push_back(w);
   // "xا" is a Latin word by its first letter: a candidate in the wrong script.
   d->FaRanked = {"xا", "در", "کتاب", "خانه", "می", "شود", "رود", "خوب", "را", "خوانم", "کوتاه", "رفت", "میخوانم",
                  "الان", "آقا", "عکس", "اکس", "ارزش", "ارزشمند", "مثلا", "حتما", "تصادف", "برادر", "اصلن"};
