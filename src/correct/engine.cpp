@@ -279,12 +279,12 @@ namespace {
 bool isVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
 
 // The word an English key was meant to be when it is a common ending spelt
-// wrong: "-aly" for "-ally" ("centraly"), a consonant's "-ys" for "-ies"
+// wrong: "-ly" for "-lly" after a stem in "-l" ("centraly", "carefuly"), a consonant's "-ys" for "-ies"
 // ("familys") and "-g" for "-ing" after a stem in "-in" ("containg"); empty when it is none of
 // them. The caller looks the word up.
 std::string endingMeant(std::string_view key) {
   const std::size_t n = key.size();
-  if (n >= 6 && key.ends_with("aly")) return std::string(key.substr(0, n - 1)) + "ly";
+  if (n >= 6 && key.ends_with("ly") && key[n - 3] != 'l') return std::string(key.substr(0, n - 1)) + "ly";
   if (n >= 5 && key.ends_with("ys") && !isVowel(key[n - 3]) && key[n - 3] != 'y') {
     return std::string(key.substr(0, n - 2)) + "ies";
   }

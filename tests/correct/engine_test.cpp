@@ -273,6 +273,7 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       // the lists, ranked or not: that word, not the shorter one.
       {def.get(), "totaly", {Action::Auto, "totaly", "totally", 6, "ending"}},
       {fluent.get(), "totaly", {Action::Auto, "totaly", "totally", 6, "ending"}},
+      {def.get(), "carefuly", {Action::Auto, "carefuly", "carefully", 8, "ending"}},
       {def.get(), "familys", {Action::Auto, "familys", "families", 7, "ending"}},
       {def.get(), "containg", {Action::Auto, "containg", "containing", 8, "ending"}},
       {fluent.get(), "totall", {Action::Auto, "totall", "totally", 6, "distance-1"}},

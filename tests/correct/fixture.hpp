@@ -35,7 +35,7 @@ inline std::vector<std::string> englishRanking() {
       "hello", "help",  "held",  "hell",  "live",  "cat",    "cut",    "quick", "brown", "fox",
       "jumps", "world", "coming", "model", "mode", "bread",  "bead",   "word",  "their", "there",
       "because", "some", "when", "what",  "this",  "that",   "restaurant", "yellow", "hollow", "people",
-      "total", "totally", "happen", "happened", "family", "contain",
+      "total", "totally", "happen", "happened", "family", "contain", "careful",
   };
   // Fillers: "qj" followed by three letters from a set no test word uses.
   const std::string letters = "vwxzkq";
@@ -56,7 +56,7 @@ inline std::shared_ptr<const dict::Dict> fixtureDict() {
   d->EnRanked = englishRanking();
   d->EnValid = d->EnRanked;
   // Forms too rare to be ranked, as in the real lists.
-  for (const char* w : {"rhythm", "nth", "hellos", "tehran", "families", "containing"}) d->EnValid.push_back(w);
+  for (const char* w : {"rhythm", "nth", "hellos", "tehran", "families", "containing", "carefully"}) d->EnValid.push_back(w);
   // "xا" is a Latin word by its first letter: a candidate in the wrong script.
   d->FaRanked = {"xا", "در", "کتاب", "خانه", "می", "شود", "رود", "خوب", "را", "خوانم", "کوتاه", "رفت", "میخوانم",
                  "الان", "آقا", "عکس", "اکس", "ارزش", "ارزشمند", "مثلا", "حتما", "تصادف", "برادر", "اصلن"};
