@@ -19,9 +19,9 @@ xdotool key Return
 expect_text "typo fixed after Enter" typing $'I saw the cat their\r\n'
 
 clear_editor typing
-type_paced "Yesterday I saw teh cat adn the dog there becuase it was lsat week, so I recieve thier letters now. "
+type_paced "Yesterday I saw teh cat adn the dog there becuase it was lsat week, so I recieve thier letters now. It was totaly fine. "
 expect_text "sentence typed at 30-60 ms a key" typing \
-  "Yesterday I saw the cat and the dog there because it was last week, so I receive their letters now. "
+  "Yesterday I saw the cat and the dog there because it was last week, so I receive their letters now. It was totally fine. "
 
 # Addresses and file names stay as typed; a word before a full stop is fixed
 # once the key after the stop shows that the word ended there.
