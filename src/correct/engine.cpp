@@ -280,8 +280,9 @@ bool isVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c 
 
 // The word an English key was meant to be when it is a common ending spelt
 // wrong: "-ly" for "-lly" after a stem in "-l" ("centraly", "carefuly"), a consonant's "-ys" for "-ies"
-// ("familys") and "-g" for "-ing" after a stem in "-in" ("containg"); empty when it is none of
-// them. The caller looks the word up.
+// ("familys"), "-g" for "-ing" after a stem in "-in" ("containg") and a
+// silent "e" kept before "-ing" ("moveing"); empty when it is none of them.
+// The caller looks the word up.
 std::string endingMeant(std::string_view key) {
   const std::size_t n = key.size();
   if (n >= 6 && key.ends_with("ly") && key[n - 3] != 'l') return std::string(key.substr(0, n - 1)) + "ly";
@@ -289,7 +290,9 @@ std::string endingMeant(std::string_view key) {
     return std::string(key.substr(0, n - 2)) + "ies";
   }
   // The "in" of a stem that ends in it taken for the ending's ("remaing").
-  if (n >= 7 && key.ends_with("ing")) return std::string(key.substr(0, n - 1)) + "ing";
+  if (n >= 7 && key.ends_with("ing") && !key.ends_with("eing")) return std::string(key.substr(0, n - 1)) + "ing";
+  // A silent "e" kept before "-ing" ("moveing").
+  if (n >= 6 && key.ends_with("eing")) return std::string(key.substr(0, n - 4)) + "ing";
   return {};
 }
 
@@ -334,16 +337,16 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   std::string madeKey;
   if (!ownKey) madeKey = text::LookupKey(best.Text);
   const std::string_view bestKey = ownKey ? best.Text : std::string_view(madeKey);
-  // The best candidate is the typed word cut short, and the typed word is a
-  // common ending spelt wrong whose word is in the lists (which rank it too
-  // rarely to be a candidate): the user meant the longer word ("centraly" is
-  // "centrally", not "central"; "familys" "families"; "containg" "containing").
-  if (script == text::Script::Latin && cfg_.AutoMaxDist >= 1 && key.size() > bestKey.size() &&
-      key.starts_with(bestKey)) {
-    if (const std::string meant = endingMeant(key);
-        !meant.empty() && t_->Listed(script, meant) && !(keep_ && keep_->contains(meant))) {
-      return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
-    }
+  // The typed word is a common ending spelt wrong whose word is in the
+  // lists, and the best candidate is that word or the typed word cut short
+  // (the lists rank the longer word too rarely to be a candidate): the user
+  // meant that word ("centraly" is "centrally", not "central"; "familys"
+  // "families"; "containg" "containing"; "moveing" "moving", which the
+  // letter dropped inside the word would otherwise keep from a silent fix).
+  const std::string meant = script == text::Script::Latin && cfg_.AutoMaxDist >= 1 ? endingMeant(key) : std::string();
+  const auto meantListed = [&] { return t_->Listed(script, meant) && !(keep_ && keep_->contains(meant)); };
+  if (!meant.empty() && key.size() > bestKey.size() && key.starts_with(bestKey) && meantListed()) {
+    return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
   }
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
@@ -387,6 +390,7 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   if (silent && longEnough && best.Rank <= maxRank && clear && !stemOfLonger && best.Text != key) {
     return AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist), std::move(shown));
   }
+  if (!meant.empty() && meant == bestKey && meantListed()) return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
   if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {
     return none(t.Text, "below-threshold", std::move(shown));
   }

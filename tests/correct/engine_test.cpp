@@ -276,6 +276,7 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       {def.get(), "carefuly", {Action::Auto, "carefuly", "carefully", 8, "ending"}},
       {def.get(), "familys", {Action::Auto, "familys", "families", 7, "ending"}},
       {def.get(), "containg", {Action::Auto, "containg", "containing", 8, "ending"}},
+      {def.get(), "moveing", {Action::Auto, "moveing", "moving", 7, "ending"}},
       {fluent.get(), "totall", {Action::Auto, "totall", "totally", 6, "distance-1"}},
       {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
       {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},
