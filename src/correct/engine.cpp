@@ -343,10 +343,14 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   // meant that word ("centraly" is "centrally", not "central"; "familys"
   // "families"; "containg" "containing"; "moveing" "moving", which the
   // letter dropped inside the word would otherwise keep from a silent fix).
-  const std::string meant = script == text::Script::Latin && cfg_.AutoMaxDist >= 1 ? endingMeant(key) : std::string();
-  const auto meantListed = [&] { return t_->Listed(script, meant) && !(keep_ && keep_->contains(meant)); };
-  if (!meant.empty() && key.size() > bestKey.size() && key.starts_with(bestKey) && meantListed()) {
-    return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
+  const bool endings = script == text::Script::Latin && cfg_.AutoMaxDist >= 1;
+  const auto listed = [&](const std::string& m) {
+    return !m.empty() && t_->Listed(script, m) && !(keep_ && keep_->contains(m));
+  };
+  if (endings && key.size() > bestKey.size() && key.starts_with(bestKey)) {
+    if (std::string meant = endingMeant(key); listed(meant)) {
+      return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
+    }
   }
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
@@ -390,7 +394,11 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
   if (silent && longEnough && best.Rank <= maxRank && clear && !stemOfLonger && best.Text != key) {
     return AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist), std::move(shown));
   }
-  if (!meant.empty() && meant == bestKey && meantListed()) return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
+  if (endings) {
+    if (std::string meant = endingMeant(key); meant == bestKey && listed(meant)) {
+      return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
+    }
+  }
   if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {
     return none(t.Text, "below-threshold", std::move(shown));
   }
