@@ -296,6 +296,27 @@ std::string endingMeant(std::string_view key) {
   return {};
 }
 
+// The rank under which a word with its consonant doubled is fixed to as the
+// best candidate alone.
+constexpr std::int32_t kCommonDoubled = 10000;
+
+// The word an English key was meant to be when the last consonant of a
+// stem of one short vowel was not doubled before "-ing", "-ed" or "-en"
+// ("stoping", "admited", "writen"); empty when it is not such a key.
+std::string doubledMeant(std::string_view key) {
+  for (const std::string_view ending : {"ing", "ed", "en"}) {
+    if (key.size() < ending.size() + 3 || !key.ends_with(ending)) continue;
+    const std::string_view stem = key.substr(0, key.size() - ending.size());
+    const char last = stem.back();
+    const bool consonant = last >= 'a' && last <= 'z' && !isVowel(last) && last != 'w' && last != 'x' && last != 'y';
+    if (consonant && isVowel(stem[stem.size() - 2]) && !isVowel(stem[stem.size() - 3])) {
+      return std::string(stem) + last + std::string(ending);
+    }
+    return {};
+  }
+  return {};
+}
+
 }  // namespace
 
 Decision AutoDecision(std::string_view text, std::string_view w, std::string_view fix, std::string reason,
@@ -352,6 +373,20 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
       return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
     }
   }
+  // A consonant left single before an ending is a likelier mistake than
+  // another letter changed, where the word with it doubled is the most
+  // frequent candidate one edit away: "admited" is "admitted", not "admired".
+  const std::string doubled = endings ? doubledMeant(key) : std::string();
+  if (!doubled.empty() && doubled != bestKey) {
+    const Index& ix = *idx_[std::to_underlying(script)];
+    std::size_t at = 0;  // the most frequent candidate one edit away
+    for (std::size_t i = 1; i < scored_.size(); ++i) {
+      if (scored_[i].dist == 1 && (scored_[at].dist != 1 || scored_[i].rank < scored_[at].rank)) at = i;
+    }
+    if (at > 0 && ix.Word(scored_[at].pos) == doubled && listed(doubled)) {
+      return AutoDecision(t.Text, w, doubled, "ending", std::move(shown));
+    }
+  }
   // The key's code points are still in query_ from rankHits; the best
   // candidate's go to word_, which rankHits is done with.
   DecodeInto(word_, bestKey);
@@ -395,8 +430,11 @@ Decision Engine::choose(const Token& t, const std::string& w, const std::string&
     return AutoDecision(t.Text, w, best.Text, "distance-" + std::to_string(best.Dist), std::move(shown));
   }
   if (endings) {
-    if (std::string meant = endingMeant(key); meant == bestKey && listed(meant)) {
-      return AutoDecision(t.Text, w, meant, "ending", std::move(shown));
+    // The doubled word as the best candidate: only a common one, as some
+    // rare words are other words' letters doubled ("felled" for "feled").
+    if (std::string meant = endingMeant(key);
+        (meant == bestKey || (doubled == bestKey && best.Rank < kCommonDoubled)) && listed(std::string(bestKey))) {
+      return AutoDecision(t.Text, w, best.Text, "ending", std::move(shown));
     }
   }
   if (wLen < cfg_.MinLenSuggest || best.Rank == dict::kUnranked) {

@@ -277,6 +277,9 @@ TEST(Choose, OutcomesOfTheFinalChoice) {
       {def.get(), "familys", {Action::Auto, "familys", "families", 7, "ending"}},
       {def.get(), "containg", {Action::Auto, "containg", "containing", 8, "ending"}},
       {def.get(), "moveing", {Action::Auto, "moveing", "moving", 7, "ending"}},
+      // A consonant left single before an ending, where the word with it
+      // doubled is the most frequent candidate, over another letter changed.
+      {def.get(), "admited", {Action::Auto, "admited", "admitted", 7, "ending"}},
       {fluent.get(), "totall", {Action::Auto, "totall", "totally", 6, "distance-1"}},
       {def.get(), "comming", {Action::Auto, "comming", "coming", 7, "distance-1"}},
       {def.get(), "modle", {Action::Auto, "modle", "model", 5, "distance-1"}},

@@ -35,7 +35,7 @@ inline std::vector<std::string> englishRanking() {
       "hello", "help",  "held",  "hell",  "live",  "cat",    "cut",    "quick", "brown", "fox",
       "jumps", "world", "coming", "model", "mode", "bread",  "bead",   "word",  "their", "there",
       "because", "some", "when", "what",  "this",  "that",   "restaurant", "yellow", "hollow", "people",
-      "total", "totally", "happen", "happened", "family", "contain", "careful", "moving",
+      "total", "totally", "happen", "happened", "family", "contain", "careful", "moving", "admitted", "admired",
   };
   // Fillers: "qj" followed by three letters from a set no test word uses.
   const std::string letters = "vwxzkq";
